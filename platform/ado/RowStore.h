@@ -1,0 +1,79 @@
+#pragma once
+// The rows of a recordset, held column by column with typed storage: one allocation per column
+// instead of one per cell, so that a 100,000-row result loads, sorts and filters fast.
+// A store is immutable once built; recordsets and their clones share it.
+
+#include "platform/ado/Decimal.h"
+#include "platform/ado/Field.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+#include <QVariant>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace ado {
+
+class RowStore {
+public:
+    struct Column {
+        FieldDef def;
+        ValueKind kind = ValueKind::String;
+        std::vector<std::uint8_t> nulls;      // 1 = null, one per row
+        // Integer, Unsigned (bit pattern), Boolean (0/1), DateTime (ms since 1970-01-01T00:00 wall clock),
+        // Date (Julian day), Time (ms since midnight), Decimal (mantissa)
+        std::vector<std::int64_t> ints;
+        std::vector<std::uint8_t> scales;     // Decimal: scale of each value
+        std::vector<double> doubles;          // Float
+        std::vector<char16_t> chars;          // String: all values one after the other
+        std::vector<std::uint32_t> offsets;   // String: value r is chars[offsets[r], offsets[r+1])
+        std::vector<QByteArray> bytes;        // Binary
+    };
+
+    explicit RowStore(std::vector<FieldDef> fields);
+
+    int rowCount() const { return m_rowCount; }
+    int fieldCount() const { return int(m_columns.size()); }
+    const FieldDef& field(int col) const { return m_columns[size_t(col)].def; }
+    const Column& column(int col) const { return m_columns[size_t(col)]; }
+    // Field index by name, ASCII case ignored; -1 when none.
+    int indexOf(QStringView name) const;
+
+    bool isNull(int row, int col) const { return m_columns[size_t(col)].nulls[size_t(row)] != 0; }
+    QVariant value(int row, int col) const; // null QVariant of the field's type when null
+    // String columns only: the value without copying.
+    QStringView stringView(int row, int col) const;
+
+    // Building: rows are appended one at a time; a column not set in a row is null.
+    void beginRow();
+    void setNull(int col);
+    void setInteger(int col, std::int64_t v);
+    void setUnsigned(int col, std::uint64_t v);
+    void setDouble(int col, double v);
+    void setDecimal(int col, Decimal v);
+    void setBoolean(int col, bool v);
+    void setDateTimeMs(int col, std::int64_t msSinceEpoch);
+    void setDateJulian(int col, std::int64_t julianDay);
+    void setTimeMs(int col, std::int64_t msSinceMidnight);
+    void setString(int col, QStringView v);
+    void setStringUtf8(int col, const char* data, size_t size);
+    void setBinary(int col, QByteArray v);
+    // Sets from a QVariant, converting to the column's kind; throws ado::Error (Kind::Xml) when the value does not fit.
+    void setVariant(int col, const QVariant& v);
+    void endRow();
+    void reserve(int rows);
+
+private:
+    Column& current(int col);
+
+    std::vector<Column> m_columns;
+    int m_rowCount = 0;
+    bool m_inRow = false;
+};
+
+using RowStorePtr = std::shared_ptr<const RowStore>;
+
+} // namespace ado

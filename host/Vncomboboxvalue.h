@@ -1,0 +1,80 @@
+#pragma once
+// TvnComboBoxValue: a combo box with a value behind every entry. Items (texts) and Values are
+// parallel lists: entry i shows Items[i] and stands for Values[i]. The combo box follows Items;
+// fill it through Items/Values, AddItemValue or InsertItemValue, not through QComboBox::addItem.
+
+#include "host/HostExport.h"
+#include "platform/core/StringList.h"
+
+#include <QComboBox>
+#include <QString>
+#include <QStringList>
+
+class QKeyEvent;
+class QMouseEvent;
+class QWheelEvent;
+
+enum class TComboBoxStyle {
+    csDropDown, // the text can be typed
+    csDropDownList, // choice from the list only
+};
+
+class VIVUD_EXPORT TvnComboBoxValue : public QComboBox {
+    Q_OBJECT
+    // For layouts: the texts and the values, set as whole lists.
+    Q_PROPERTY(QStringList ItemTexts READ ItemTexts WRITE SetItemTexts)
+    Q_PROPERTY(QStringList ValueTexts READ ValueTexts WRITE SetValueTexts)
+    Q_PROPERTY(QString Value READ Value WRITE SetValue)
+    Q_PROPERTY(int ItemIndex READ ItemIndex WRITE SetItemIndex)
+    Q_PROPERTY(int DropDownCount READ DropDownCount WRITE SetDropDownCount)
+    Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
+
+public:
+    explicit TvnComboBoxValue(QWidget* parent = nullptr);
+
+    // After a change of Items the entry with the previously selected text stays selected;
+    // when there is none, no entry is selected.
+    platform::TStringList& Items() { return m_items; }
+    platform::TStringList& Values() { return m_values; }
+    QStringList ItemTexts() const { return m_items.Items(); }
+    void SetItemTexts(const QStringList& texts) { m_items.Assign(texts); }
+    QStringList ValueTexts() const { return m_values.Items(); }
+    void SetValueTexts(const QStringList& values) { m_values.Assign(values); }
+
+    void AddItemValue(const QString& text, const QString& value);
+    void InsertItemValue(int index, const QString& text, const QString& value);
+    void ClearItemValues();
+
+    // The selected entry's value; "" when none is selected or the entry has no value.
+    QString Value() const;
+    // Selects the first entry with this value, or none when no entry has it. No OnChange.
+    void SetValue(const QString& value);
+    int ItemIndex() const { return currentIndex(); }
+    // -1 selects none; an index outside the list is ignored. No OnChange.
+    void SetItemIndex(int index);
+
+    TComboBoxStyle Style() const;
+    void SetStyle(TComboBoxStyle style);
+    int DropDownCount() const { return maxVisibleItems(); }
+    void SetDropDownCount(int count) { setMaxVisibleItems(count); }
+    // The user cannot change the selection; code still can.
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool readOnly);
+
+signals:
+    // The user chose an entry or typed into the text.
+    void OnChange();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void showPopup() override;
+
+private:
+    void syncEntries();
+
+    platform::TStringList m_items;
+    platform::TStringList m_values;
+    bool m_readOnly = false;
+};

@@ -1,0 +1,65 @@
+#pragma once
+// Message box and small helpers of the shared UI package.
+
+#include "host/HostExport.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+// Message-box flags, as the host's callers pass them: buttons (low nibble), icon, default button.
+inline constexpr int MB_OK = 0x0;
+inline constexpr int MB_OKCANCEL = 0x1;
+inline constexpr int MB_ABORTRETRYIGNORE = 0x2;
+inline constexpr int MB_YESNOCANCEL = 0x3;
+inline constexpr int MB_YESNO = 0x4;
+inline constexpr int MB_RETRYCANCEL = 0x5;
+inline constexpr int MB_ICONERROR = 0x10;
+inline constexpr int MB_ICONQUESTION = 0x20;
+inline constexpr int MB_ICONWARNING = 0x30;
+inline constexpr int MB_ICONINFORMATION = 0x40;
+inline constexpr int MB_DEFBUTTON2 = 0x100;
+inline constexpr int MB_DEFBUTTON3 = 0x200;
+
+// The button that closed the box.
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+inline constexpr int IDABORT = 3;
+inline constexpr int IDRETRY = 4;
+inline constexpr int IDIGNORE = 5;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
+
+// Shows a modal message box over the active window and returns the ID of the button that
+// closed it. Escape or closing the window answers IDCANCEL where the box has a Cancel button,
+// IDOK for a box with OK alone; a Yes/No or Abort/Retry/Ignore box must be answered by a button.
+VIVUD_EXPORT int vnMsgBox(const QString& text, const QString& caption, int flags = MB_OK);
+
+// While one exists, vnMsgBox shows nothing: it records the box and answers at once. Recorders
+// nest; the newest one answers.
+class VIVUD_EXPORT vnMsgBoxRecorder {
+public:
+    struct Box {
+        QString text;
+        QString caption;
+        int flags = 0;
+    };
+
+    explicit vnMsgBoxRecorder(int answer = IDOK);
+    ~vnMsgBoxRecorder();
+    vnMsgBoxRecorder(const vnMsgBoxRecorder&) = delete;
+    vnMsgBoxRecorder& operator=(const vnMsgBoxRecorder&) = delete;
+
+    void setAnswer(int answer) { m_answer = answer; }
+    const QList<Box>& boxes() const { return m_boxes; }
+    void clear() { m_boxes.clear(); }
+
+private:
+    friend int vnMsgBox(const QString&, const QString&, int);
+    QList<Box> m_boxes;
+    int m_answer;
+    vnMsgBoxRecorder* m_previous;
+};
+
+// The second argument when the condition holds, else the third.
+VIVUD_EXPORT QVariant IIF(bool condition, const QVariant& whenTrue, const QVariant& whenFalse);

@@ -1,0 +1,327 @@
+#include "platform/ado/RecordView.h"
+
+#include "platform/ado/Criteria.h"
+#include "platform/ado/Error.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numeric>
+
+namespace ado {
+
+namespace {
+
+constexpr size_t FilterCapacity = 12;
+constexpr size_t SortCapacity = 8;
+constexpr size_t ViewCapacity = 16;
+
+inline char16_t foldAscii(char16_t c) { return char16_t(c - u'A') < 26u ? char16_t(c + 32) : c; }
+
+template<typename T>
+int three(const T& a, const T& b) { return a < b ? -1 : (b < a ? 1 : 0); }
+
+int threeDouble(double a, double b)
+{
+    // NaN after every number, so the order stays total
+    const bool na = std::isnan(a);
+    const bool nb = std::isnan(b);
+    if (na || nb)
+        return na == nb ? 0 : (na ? 1 : -1);
+    return three(a, b);
+}
+
+struct TextKey {
+    std::uint64_t prefix; // the first four folded code units, for a quick first comparison
+    const char16_t* chars;
+    std::uint32_t size;
+};
+
+TextKey textKey(const char16_t* p, std::uint32_t n)
+{
+    std::uint64_t prefix = 0;
+    for (std::uint32_t i = 0; i < 4; ++i)
+        prefix = (prefix << 16) | (i < n ? foldAscii(p[i]) : 0);
+    return {prefix, p, n};
+}
+
+int threeText(const TextKey& a, const TextKey& b)
+{
+    if (a.prefix != b.prefix)
+        return a.prefix < b.prefix ? -1 : 1;
+    const std::uint32_t common = std::min(a.size, b.size);
+    for (std::uint32_t i = 4; i < common; ++i) {
+        const char16_t x = foldAscii(a.chars[i]);
+        const char16_t y = foldAscii(b.chars[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return three(a.size, b.size);
+}
+
+int threeBytes(const QByteArray* a, const QByteArray* b)
+{
+    const int c = std::memcmp(a->constData(), b->constData(), size_t(std::min(a->size(), b->size())));
+    return c != 0 ? (c < 0 ? -1 : 1) : three(a->size(), b->size());
+}
+
+template<typename K>
+struct Keyed {
+    K key;
+    int row;
+};
+
+// Sorts the non-null rows by key (ties by row, which keeps store order), puts the nulls at their
+// end, and gives each row the number of its group of equal keys when ranks are asked for.
+template<typename K, typename Cmp>
+std::vector<int> arrange(std::vector<Keyed<K>>& keyed, const std::vector<int>& nulls, bool descending, Cmp cmp,
+    std::vector<std::uint32_t>* ranks, int rowCount)
+{
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed<K>& a, const Keyed<K>& b) {
+        const int c = descending ? cmp(b.key, a.key) : cmp(a.key, b.key);
+        return c != 0 ? c < 0 : a.row < b.row;
+    });
+    std::vector<int> out;
+    out.reserve(size_t(rowCount));
+    std::uint32_t group = 0;
+    if (ranks)
+        ranks->assign(size_t(rowCount), 0);
+    const auto putNulls = [&] {
+        if (nulls.empty())
+            return;
+        for (int r : nulls) {
+            out.push_back(r);
+            if (ranks)
+                (*ranks)[size_t(r)] = group;
+        }
+        ++group;
+    };
+    if (!descending)
+        putNulls();
+    for (size_t i = 0; i < keyed.size(); ++i) {
+        if (i > 0 && cmp(keyed[i - 1].key, keyed[i].key) != 0)
+            ++group;
+        out.push_back(keyed[i].row);
+        if (ranks)
+            (*ranks)[size_t(keyed[i].row)] = group;
+    }
+    if (!keyed.empty())
+        ++group;
+    if (descending)
+        putNulls();
+    return out;
+}
+
+template<typename K, typename Extract, typename Cmp>
+std::vector<int> sortBy(const RowStore::Column& col, int n, bool descending, Extract extract, Cmp cmp,
+    std::vector<std::uint32_t>* ranks)
+{
+    std::vector<Keyed<K>> keyed;
+    keyed.reserve(size_t(n));
+    std::vector<int> nulls;
+    for (int r = 0; r < n; ++r) {
+        if (col.nulls[size_t(r)])
+            nulls.push_back(r);
+        else
+            keyed.push_back({extract(size_t(r)), r});
+    }
+    return arrange(keyed, nulls, descending, cmp, ranks, n);
+}
+
+std::vector<int> singleOrder(const RowStore& store, const SortKey& key, std::vector<std::uint32_t>* ranks)
+{
+    const RowStore::Column& col = store.column(key.column);
+    const int n = store.rowCount();
+    const bool desc = key.descending;
+    switch (col.kind) {
+    case ValueKind::Integer:
+    case ValueKind::Boolean:
+    case ValueKind::DateTime:
+    case ValueKind::Date:
+    case ValueKind::Time:
+        return sortBy<std::int64_t>(col, n, desc, [&](size_t r) { return col.ints[r]; }, three<std::int64_t>, ranks);
+    case ValueKind::Unsigned:
+        return sortBy<std::uint64_t>(col, n, desc, [&](size_t r) { return std::uint64_t(col.ints[r]); },
+            three<std::uint64_t>, ranks);
+    case ValueKind::Float:
+        return sortBy<double>(col, n, desc, [&](size_t r) { return col.doubles[r]; }, threeDouble, ranks);
+    case ValueKind::Decimal: {
+        // One scale for all values: the finest in the column. Plain 64-bit keys when they fit.
+        int scale = 0;
+        for (size_t r = 0; r < size_t(n); ++r) {
+            if (!col.nulls[r])
+                scale = std::max<int>(scale, col.scales[r]);
+        }
+        std::int64_t pow10[Decimal::MaxScale + 1];
+        pow10[0] = 1;
+        for (int i = 1; i <= Decimal::MaxScale; ++i)
+            pow10[i] = pow10[i - 1] * 10;
+        bool fits = true;
+        for (size_t r = 0; r < size_t(n) && fits; ++r) {
+            std::int64_t scaled = 0;
+            if (!col.nulls[r])
+                fits = !__builtin_mul_overflow(col.ints[r], pow10[scale - col.scales[r]], &scaled);
+        }
+        if (fits) {
+            return sortBy<std::int64_t>(col, n, desc,
+                [&](size_t r) { return col.ints[r] * pow10[scale - col.scales[r]]; }, three<std::int64_t>, ranks);
+        }
+        return sortBy<__int128>(col, n, desc,
+            [&](size_t r) {
+                __int128 m = col.ints[r];
+                for (int i = col.scales[r]; i < scale; ++i)
+                    m *= 10;
+                return m;
+            },
+            three<__int128>, ranks);
+    }
+    case ValueKind::String:
+        return sortBy<TextKey>(col, n, desc,
+            [&](size_t r) { return textKey(col.chars.data() + col.offsets[r], col.offsets[r + 1] - col.offsets[r]); },
+            threeText, ranks);
+    case ValueKind::Binary:
+        return sortBy<const QByteArray*>(col, n, desc, [&](size_t r) { return &col.bytes[r]; }, threeBytes, ranks);
+    }
+    return {};
+}
+
+[[noreturn]] void failSort(QStringView text, const QString& problem)
+{
+    throw Error(Error::Kind::Criteria, QStringLiteral("Sort \"%1\": %2.").arg(text.toString(), problem));
+}
+
+} // namespace
+
+namespace sorting {
+
+std::vector<SortKey> parse(QStringView text, const RowStore& store)
+{
+    std::vector<SortKey> keys;
+    for (QStringView item : text.split(u',')) {
+        item = item.trimmed();
+        if (item.isEmpty())
+            failSort(text, QStringLiteral("a field name is missing"));
+        SortKey key;
+        const qsizetype blank = item.lastIndexOf(u' ');
+        if (blank > 0) {
+            const QStringView word = item.sliced(blank + 1);
+            const bool asc = word.compare(QLatin1StringView("ASC"), Qt::CaseInsensitive) == 0;
+            const bool desc = word.compare(QLatin1StringView("DESC"), Qt::CaseInsensitive) == 0;
+            if (asc || desc) {
+                key.descending = desc;
+                item = item.first(blank).trimmed();
+            }
+        }
+        if (item.startsWith(u'[')) {
+            if (!item.endsWith(u']') || item.size() < 3)
+                failSort(text, QStringLiteral("the bracketed name %1 is not closed").arg(item.toString()));
+            item = item.sliced(1, item.size() - 2).trimmed();
+        }
+        key.column = store.indexOf(item);
+        if (key.column < 0)
+            failSort(text, QStringLiteral("the recordset has no field \"%1\"").arg(item.toString()));
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+std::vector<int> order(const RowStore& store, const std::vector<SortKey>& keys)
+{
+    if (keys.size() == 1)
+        return singleOrder(store, keys.front(), nullptr);
+    std::vector<std::vector<std::uint32_t>> ranks(keys.size());
+    for (size_t k = 0; k < keys.size(); ++k)
+        singleOrder(store, keys[k], &ranks[k]);
+    std::vector<int> rows(size_t(store.rowCount()));
+    std::iota(rows.begin(), rows.end(), 0);
+    std::sort(rows.begin(), rows.end(), [&](int a, int b) {
+        for (const auto& rank : ranks) {
+            if (rank[size_t(a)] != rank[size_t(b)])
+                return rank[size_t(a)] < rank[size_t(b)];
+        }
+        return a < b;
+    });
+    return rows;
+}
+
+} // namespace sorting
+
+ViewCache::ViewCache(RowStorePtr store)
+    : m_store(std::move(store))
+{
+}
+
+template<typename K, typename V>
+void ViewCache::remember(std::map<K, Entry<V>>& map, const K& key, V value, size_t capacity)
+{
+    if (map.size() >= capacity) {
+        auto oldest = map.begin();
+        for (auto it = map.begin(); it != map.end(); ++it) {
+            if (it->second.lastUse < oldest->second.lastUse)
+                oldest = it;
+        }
+        map.erase(oldest);
+    }
+    map[key] = Entry<V> {std::move(value), ++m_tick};
+}
+
+std::shared_ptr<const std::vector<std::uint8_t>> ViewCache::matchesOf(const QString& filter)
+{
+    if (auto it = m_filters.find(filter); it != m_filters.end()) {
+        it->second.lastUse = ++m_tick;
+        return it->second.value;
+    }
+    const RowMatcher matcher(criteria::parse(filter), *m_store);
+    const int n = m_store->rowCount();
+    auto matches = std::make_shared<std::vector<std::uint8_t>>(size_t(n));
+    for (int r = 0; r < n; ++r)
+        (*matches)[size_t(r)] = matcher.matches(r) ? 1 : 0;
+    remember(m_filters, filter, std::shared_ptr<const std::vector<std::uint8_t>>(matches), FilterCapacity);
+    return matches;
+}
+
+std::shared_ptr<const std::vector<int>> ViewCache::orderOf(const QString& sort)
+{
+    if (auto it = m_sorts.find(sort); it != m_sorts.end()) {
+        it->second.lastUse = ++m_tick;
+        return it->second.value;
+    }
+    auto rows = std::make_shared<const std::vector<int>>(sorting::order(*m_store, sorting::parse(sort, *m_store)));
+    remember(m_sorts, sort, std::shared_ptr<const std::vector<int>>(rows), SortCapacity);
+    return rows;
+}
+
+RecordViewPtr ViewCache::view(const QString& filter, const QString& sort)
+{
+    const std::lock_guard lock(m_mutex);
+    std::pair<QString, QString> key(filter.trimmed(), sort.trimmed());
+    if (auto it = m_views.find(key); it != m_views.end()) {
+        it->second.lastUse = ++m_tick;
+        return it->second.value;
+    }
+    const auto matches = key.first.isEmpty() ? nullptr : matchesOf(key.first);
+    const auto order = key.second.isEmpty() ? nullptr : orderOf(key.second);
+    const int n = m_store->rowCount();
+    auto view = std::make_shared<RecordView>();
+    view->positionOf.assign(size_t(n), 0);
+    const auto add = [&](int r) {
+        if (matches && !(*matches)[size_t(r)])
+            return;
+        view->rows.push_back(r);
+        view->positionOf[size_t(r)] = int(view->rows.size());
+    };
+    view->rows.reserve(matches ? size_t(std::count(matches->begin(), matches->end(), 1)) : size_t(n));
+    if (order) {
+        for (int r : *order)
+            add(r);
+    } else {
+        for (int r = 0; r < n; ++r)
+            add(r);
+    }
+    RecordViewPtr out = view;
+    remember(m_views, key, out, ViewCapacity);
+    return out;
+}
+
+} // namespace ado

@@ -3,6 +3,7 @@
 // assigning replaces the handler, and a handler carries an identity so that a component can
 // remove "its own" handler only while it is still the installed one.
 
+#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -14,7 +15,7 @@ struct HandlerId {
     const char* name = nullptr;
     friend bool operator==(const HandlerId& a, const HandlerId& b)
     {
-        return a.object == b.object && (a.name == b.name || (a.name && b.name && std::char_traits<char>::compare(a.name, b.name, std::char_traits<char>::length(a.name) + 1) == 0));
+        return a.object == b.object && (a.name == b.name || (a.name && b.name && std::strcmp(a.name, b.name) == 0));
     }
 };
 

@@ -3,16 +3,47 @@
 // position rules. Recordsets are handed around as shared pointers, as ADO hands out interface
 // references; clones share the rows and have their own cursor, filter and sort.
 //
+// Clones share the store and its cache of filtered and sorted views, so a clone given the same
+// filter and sort text as its original reuses the original's index instead of rebuilding it.
+//
 // Decisions where ADO's documentation is silent (each has a test):
 // - Sort is stable: rows with equal keys keep their order in the store. Nulls sort before every
 //   value ascending, after every value descending. Strings compare by UTF-16 code units with
 //   ASCII letter case ignored. Setting Sort keeps the current record current (first row when the
-//   cursor was at BOF or EOF).
-// - Filter and Find compare strings with ASCII letter case ignored, for '=' and LIKE alike.
-// - Setting a filter moves to the first visible row; clearing it moves to the first row.
+//   cursor was at BOF or EOF). Field names may be bracketed; an unknown field or a word other
+//   than ASC/DESC after the name raises ado::Error (Kind::Criteria).
+// - Criteria name fields by their field name (not the XML alias), ASCII case ignored; a name with
+//   blanks or operator characters goes in [brackets]. Operators and AND/OR in any letter case.
+// - Values: 'text' with '' for a quote; #'text'# takes the text as it is; #date#; numbers with
+//   sign, '$', fraction and exponent. An unquoted word (NULL too) is an error.
+// - Filter and Find compare strings with ASCII letter case ignored, for '=', '<' ... and LIKE alike.
+// - LIKE takes a quoted pattern on a text field: '*' or '%' at the end (prefix) or at both ends
+//   (contains); a wildcard anywhere else is an error, not a literal. '_' and '?' are literal.
+//   Without a wildcard LIKE is '='.
+// - AND binds tighter than OR: "A OR B AND C" is "A OR (B AND C)", an OR of AND groups, the only
+//   shape the language has. An OR group in parentheses joined by AND, "(A OR B) AND C", is an
+//   error that says how to write it.
+// - Values are converted to the field's type: a number or quoted text that reads as a number for
+//   numeric fields (compared exactly within 18 digits); 'True'/'False' or a number (non-zero is
+//   true) for booleans; #date# or a quoted date for date/time fields; quoted text, or a number as
+//   written, for text fields. Anything else, binary fields and #date# against text are errors.
+// - Dates: yyyy-mm-dd (or /), m/d/yyyy or m/d/yy (yy below 30 is 20yy), optional time
+//   hh:mm[:ss] after a blank or 'T' with optional AM/PM, or a time alone (the day 1899-12-30).
+//   Milliseconds are an error. A date field compares at midnight; a time field uses the time.
+// - A null cell meets no clause, '<>' included.
+// - Criteria that cannot be used raise ado::Error (Kind::Criteria) and leave filter and cursor
+//   as they were.
+// - Setting a filter moves to the first visible row; clearing it ("" or blanks) moves to the
+//   first row.
 // - AbsolutePosition outside 1..RecordCount raises ado::Error (Kind::Position).
-// - Find at EOF (or BOF backward) without a start bookmark finds nothing; a matching last row is
-//   found when the search starts on it.
+// - Find takes one clause. It starts on the current row (or start), offset by skipRecords in the
+//   search direction. Forward from BOF starts on the first row, backward from EOF on the last;
+//   forward at EOF and backward at BOF find nothing. A matching last row is found when the
+//   search starts on it. No match leaves the cursor at EOF (forward) or BOF (backward).
+// - Bookmarks are accepted by every recordset over the same store; one whose row the filter
+//   hides raises ado::Error (Kind::Position).
+// - A clone is read-only when asked with adLockReadOnly or when its original is.
+// - Every cursor operation on a closed recordset raises ado::Error (Kind::Closed).
 
 #include "platform/ado/Error.h"
 #include "platform/ado/Field.h"

@@ -1,0 +1,100 @@
+#include "installation/app/HostSession.h"
+
+#include "installation/app/HostApplication.h"
+#include "installation/app/HostWindow.h"
+#include "installation/app/ModuleLoader.h"
+#include "installation/backend/DemoData.h"
+#include "installation/backend/HostDatabase.h"
+#include "installation/backend/HostUsers.h"
+#include "installation/radiRev/BusinessBackend.h"
+
+#include "host/NavigatorIntf.h"
+
+#include <QPixmap>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace {
+
+class StartError : public std::runtime_error {
+public:
+    explicit StartError(const QString& message)
+        : std::runtime_error(message.toStdString())
+    {
+    }
+};
+
+} // namespace
+
+// Tells the framework package about the backend, the user and the library folder for the
+// session's lifetime.
+class HostSession::Registration {
+public:
+    Registration(backend::SqliteBackend& backend, const backend::HostUser& user, const QString& libraryFolder)
+    {
+        radiRev::RegisterBusinessBackend(&backend);
+        radiRev::SetCurrentUser(user.id, user.code);
+        radiRev::SetLibraryFolder(libraryFolder);
+    }
+    ~Registration()
+    {
+        radiRev::RegisterBusinessBackend(nullptr);
+        radiRev::SetCurrentUser(0, QString());
+    }
+    Registration(const Registration&) = delete;
+    Registration& operator=(const Registration&) = delete;
+};
+
+HostSession::HostSession(HostApplication& app, const HostOptions& options)
+    : m_app(app)
+    , m_options(options)
+{
+}
+
+HostSession::~HostSession() = default;
+
+int HostSession::run()
+{
+    m_db = backend::openHostDatabase(m_options.database);
+    if (m_options.demoRows)
+        backend::replaceScaleRows(*m_db, *m_options.demoRows);
+    m_backend = std::make_unique<backend::SqliteBackend>(*m_db);
+    logOn();
+    startModule();
+    m_window->show();
+    if (!m_options.screenshot.isEmpty())
+        QTimer::singleShot(0, m_window.get(), [this] { m_app.exit(saveScreenshot()); });
+    return m_app.exec();
+}
+
+void HostSession::logOn()
+{
+    const std::optional<backend::HostUser> user = m_options.user.isEmpty()
+        ? backend::firstUser(*m_db)
+        : backend::findUser(*m_db, m_options.user);
+    if (!user) {
+        throw StartError(m_options.user.isEmpty()
+                ? QStringLiteral("数据库“%1”中没有用户").arg(m_options.database)
+                : QStringLiteral("未知的用户“%1”：数据库“%2”中没有这个用户").arg(m_options.user, m_options.database));
+    }
+    m_registration = std::make_unique<Registration>(*m_backend, *user, m_options.libraryFolder);
+}
+
+void HostSession::startModule()
+{
+    const LoadedModule module = loadModule(m_options.libraryFolder);
+    m_window = std::make_unique<HostWindow>();
+    m_window->placeModule(module.navigator->GetNavigatorPanel(), module.form);
+    module.navigator->BuildNavigator();
+}
+
+int HostSession::saveScreenshot()
+{
+    const QPixmap shot = m_window->grab();
+    if (!shot.save(m_options.screenshot, "PNG")) {
+        m_app.reportError(QStringLiteral("无法保存截图“%1”").arg(m_options.screenshot));
+        return 1;
+    }
+    return m_app.errorReported() ? 1 : 0;
+}

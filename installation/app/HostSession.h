@@ -1,0 +1,38 @@
+#pragma once
+// One run of the host: the database, the backend registered with the framework package under the
+// logged-on user, the module's form in the main window. Members are destroyed in reverse order,
+// so the window and the module's form go before the backend they call.
+
+#include "installation/app/HostOptions.h"
+#include "installation/backend/SqliteBackend.h"
+#include "installation/backend/SqliteDb.h"
+
+#include <memory>
+
+class HostApplication;
+class HostWindow;
+
+class HostSession {
+public:
+    HostSession(HostApplication& app, const HostOptions& options);
+    ~HostSession();
+    HostSession(const HostSession&) = delete;
+    HostSession& operator=(const HostSession&) = delete;
+
+    // Starts up and runs the event loop; throws std::exception subclasses on start-up failures.
+    int run();
+
+private:
+    class Registration;
+
+    void logOn();
+    void startModule();
+    int saveScreenshot();
+
+    HostApplication& m_app;
+    HostOptions m_options;
+    std::unique_ptr<backend::SqliteDb> m_db;
+    std::unique_ptr<backend::SqliteBackend> m_backend;
+    std::unique_ptr<Registration> m_registration;
+    std::unique_ptr<HostWindow> m_window;
+};

@@ -1,0 +1,61 @@
+#include "installation/backend/HostDatabase.h"
+
+#include "installation/backend/DemoData.h"
+#include "installation/backend/Schema.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace backend {
+
+namespace {
+
+void configure(SqliteDb& db)
+{
+    db.exec("PRAGMA foreign_keys = ON");
+}
+
+void createDatabase(const QString& path, const DemoOptions& demo)
+{
+    const QFileInfo target(path);
+    if (!QDir().mkpath(target.absolutePath()))
+        throw SqliteError(QStringLiteral("无法创建数据库所在的文件夹“%1”").arg(target.absolutePath()));
+    const QString building = path + QStringLiteral(".creating-%1").arg(QCoreApplication::applicationPid());
+    QFile::remove(building);
+    {
+        SqliteDb db(building, SqliteDb::Mode::Create);
+        configure(db);
+        Transaction transaction(db);
+        createSchema(db);
+        fillDemoData(db, demo.databaseDate.isValid() ? demo.databaseDate : QDate::currentDate());
+        transaction.commit();
+    }
+    // rename never replaces an existing file: another process that created it first wins.
+    if (!QFile::rename(building, path)) {
+        QFile::remove(building);
+        if (!QFileInfo::exists(path))
+            throw SqliteError(QStringLiteral("无法创建数据库文件“%1”").arg(path));
+    }
+}
+
+} // namespace
+
+std::unique_ptr<SqliteDb> openHostDatabase(const QString& path, const DemoOptions& demo)
+{
+    if (!QFileInfo::exists(path))
+        createDatabase(path, demo);
+    else if (!QFileInfo(path).isFile())
+        throw SqliteError(QStringLiteral("“%1”不是文件，不能作为数据库打开").arg(path));
+    {
+        // Looked at read-only first, so a foreign file is never touched.
+        SqliteDb probe(path, SqliteDb::Mode::ReadOnly);
+        checkSchemaMarker(probe);
+    }
+    auto db = std::make_unique<SqliteDb>(path, SqliteDb::Mode::ReadWrite);
+    configure(*db);
+    return db;
+}
+
+} // namespace backend

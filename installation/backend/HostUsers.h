@@ -1,0 +1,23 @@
+#pragma once
+// The host's users as the host application logs them on.
+
+#include "installation/backend/SqliteDb.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace backend {
+
+struct HostUser {
+    int id = 0;
+    QString code;
+    QString name;
+};
+
+std::optional<HostUser> findUser(SqliteDb& db, const QString& code);
+// The user with the lowest ID: who works when nobody is named.
+std::optional<HostUser> firstUser(SqliteDb& db);
+bool userExists(SqliteDb& db, int userId);
+
+} // namespace backend

@@ -1,0 +1,23 @@
+#pragma once
+// The host database's tables and the marker that tells our databases from any other SQLite file:
+// the header's application id plus the schema version in user_version.
+
+#include "installation/backend/SqliteDb.h"
+
+namespace backend {
+
+inline constexpr int ApplicationId = 0x464E4448; // "FNDH"
+inline constexpr int SchemaVersion = 1;
+
+// Account-set kinds.
+inline constexpr int FundAccountSet = 1;
+inline constexpr int ManagementAccountSet = 2;
+
+// Creates the tables and writes the marker; call inside the creating transaction.
+void createSchema(SqliteDb& db);
+
+// Throws SqliteError naming the problem when the file is not one of our databases or has a
+// schema version this program does not know.
+void checkSchemaMarker(SqliteDb& db);
+
+} // namespace backend

@@ -1,0 +1,50 @@
+#pragma once
+// A demo database in a temporary folder, its backend, and helpers that call a method and read
+// the answer back as a recordset.
+
+#include "installation/backend/HostDatabase.h"
+#include "installation/backend/SqliteBackend.h"
+
+#include "platform/ado/Recordset.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+inline const QDate DemoDay(2024, 3, 15);
+
+struct Answer {
+    int status = 0;
+    QVariant result;
+    QString error;
+    ado::RecordsetPtr rows; // the result read back when the call succeeded
+};
+
+class BackendFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    QString path() const { return m_dir.filePath(QStringLiteral("host.db")); }
+    backend::SqliteDb& db() { return *m_db; }
+    backend::SqliteBackend& backend() { return *m_backend; }
+
+    Answer call(const QString& method, const QString& param, int userId = 1);
+    // The values of one field over all rows, as text ("" for null).
+    static QStringList column(const ado::RecordsetPtr& rows, const char* field);
+
+    // Adds a trade that only the test knows, with the key fields it asks for.
+    int addTrade(QDate day, int type, int accountSet, const QString& number);
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<backend::SqliteDb> m_db;
+    std::unique_ptr<backend::SqliteBackend> m_backend;
+};
+
+QString listParam(int fundId, QDate day, int type);
+QByteArray fileBytes(const QString& path);

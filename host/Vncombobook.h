@@ -51,6 +51,8 @@ public:
     // when the selection changed; false, and the selection unchanged, when none has the code.
     bool SelectByCode(const QString& code);
 
+    void showPopup() override;
+
 signals:
     // The selection changed, by the user or by SelectByCode.
     void OnChange();
@@ -59,7 +61,6 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void showPopup() override;
 
 private:
     QString m_bookType;

@@ -61,6 +61,8 @@ public:
     bool ReadOnly() const { return m_readOnly; }
     void SetReadOnly(bool readOnly);
 
+    void showPopup() override;
+
 signals:
     // The user chose an entry or typed into the text.
     void OnChange();
@@ -69,7 +71,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
-    void showPopup() override;
 
 private:
     void syncEntries();

@@ -18,9 +18,10 @@ void doListSort(QList<T>& list, Compare compare)
 }
 
 // A list of variants in the order they were added, with a hash index so that IndexOf answers in
-// constant time on average. Items compare by value: numbers by their numeric value whatever
-// their type, texts exactly (letter case counts), arrays (QVariantList) element by element;
-// the null QVariant equals only itself.
+// constant time on average. Items compare by value: whole numbers by their value whatever their
+// type (5, 5u, 5LL, 5.0 and the decimal 5.00 are one value), fractions within their kind
+// (floating or decimal), texts exactly (letter case counts), arrays (QVariantList) element by
+// element; the null QVariant equals only itself.
 class VIVUD_EXPORT TVariantList {
 public:
     TVariantList();

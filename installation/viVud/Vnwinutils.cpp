@@ -1,0 +1,110 @@
+// vnMsgBox over QMessageBox: the Windows flags choose icon, buttons and default button, and the
+// answer is the Windows ID of the button pressed.
+
+#include "host/Vnwinutils.h"
+
+#include <QApplication>
+#include <QHash>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+vnMsgBoxRecorder*& activeRecorder()
+{
+    static vnMsgBoxRecorder* recorder = nullptr;
+    return recorder;
+}
+
+struct ButtonSpec {
+    int id;
+    const char* text;
+    QMessageBox::ButtonRole role;
+};
+
+QList<ButtonSpec> buttonsOf(int flags)
+{
+    const ButtonSpec ok { IDOK, "确定", QMessageBox::AcceptRole };
+    const ButtonSpec cancel { IDCANCEL, "取消", QMessageBox::RejectRole };
+    const ButtonSpec abort { IDABORT, "中止", QMessageBox::RejectRole };
+    const ButtonSpec retry { IDRETRY, "重试", QMessageBox::AcceptRole };
+    const ButtonSpec ignore { IDIGNORE, "忽略", QMessageBox::AcceptRole };
+    const ButtonSpec yes { IDYES, "是", QMessageBox::YesRole };
+    const ButtonSpec no { IDNO, "否", QMessageBox::NoRole };
+    switch (flags & 0xF) {
+    case MB_OKCANCEL:
+        return { ok, cancel };
+    case MB_ABORTRETRYIGNORE:
+        return { abort, retry, ignore };
+    case MB_YESNOCANCEL:
+        return { yes, no, cancel };
+    case MB_YESNO:
+        return { yes, no };
+    case MB_RETRYCANCEL:
+        return { retry, cancel };
+    default:
+        return { ok };
+    }
+}
+
+QMessageBox::Icon iconOf(int flags)
+{
+    switch (flags & 0xF0) {
+    case MB_ICONERROR:
+        return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+        return QMessageBox::Question;
+    case MB_ICONWARNING:
+        return QMessageBox::Warning;
+    case MB_ICONINFORMATION:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+} // namespace
+
+vnMsgBoxRecorder::vnMsgBoxRecorder(int answer)
+    : m_answer(answer)
+    , m_previous(activeRecorder())
+{
+    activeRecorder() = this;
+}
+
+vnMsgBoxRecorder::~vnMsgBoxRecorder()
+{
+    activeRecorder() = m_previous;
+}
+
+int vnMsgBox(const QString& text, const QString& caption, int flags)
+{
+    if (vnMsgBoxRecorder* recorder = activeRecorder()) {
+        recorder->m_boxes.append({ text, caption, flags });
+        return recorder->m_answer;
+    }
+
+    QMessageBox box(iconOf(flags), caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+    const QList<ButtonSpec> specs = buttonsOf(flags);
+    QHash<QAbstractButton*, int> ids;
+    QList<QPushButton*> buttons;
+    int escapeId = 0;
+    for (const ButtonSpec& spec : specs) {
+        QPushButton* button = box.addButton(QString::fromUtf8(spec.text), spec.role);
+        ids.insert(button, spec.id);
+        buttons.append(button);
+        if (spec.id == IDCANCEL || (specs.size() == 1 && spec.id == IDOK)) {
+            box.setEscapeButton(button);
+            escapeId = spec.id;
+        }
+    }
+    const int defaultIndex = std::min<int>((flags >> 8) & 0xF, int(buttons.size()) - 1);
+    box.setDefaultButton(buttons[defaultIndex]);
+    box.exec();
+    return ids.value(box.clickedButton(), escapeId ? escapeId : IDCANCEL);
+}
+
+QVariant IIF(bool condition, const QVariant& whenTrue, const QVariant& whenFalse)
+{
+    return condition ? whenTrue : whenFalse;
+}

@@ -1,0 +1,233 @@
+#include "platform/data/Values.h"
+
+#include "platform/data/FormatFloat.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+#include <limits>
+
+namespace data::values {
+
+namespace {
+
+const QDate TimeOnlyDate(1899, 12, 30);
+
+QDateTime wallClock(const QDate& date, const QTime& time)
+{
+    return QDateTime(date, time, Qt::UTC);
+}
+
+bool isText(const QVariant& value)
+{
+    return value.metaType() == QMetaType::fromType<QString>();
+}
+
+std::optional<bool> truthOf(const QVariant& key)
+{
+    if (key.metaType() == QMetaType::fromType<bool>())
+        return key.toBool();
+    if (const auto d = toDecimal(key); d && !isText(key))
+        return d->mantissa() != 0;
+    if (isFloat(key))
+        return key.toDouble() != 0;
+    const QString text = key.toString().trimmed();
+    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || text == QLatin1String("1"))
+        return true;
+    if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || text == QLatin1String("0"))
+        return false;
+    return std::nullopt;
+}
+
+std::optional<double> doubleOf(const QVariant& value)
+{
+    if (isFloat(value) || isInteger(value))
+        return value.toDouble();
+    if (isDecimal(value))
+        return value.value<ado::Decimal>().toDouble();
+    if (isText(value)) {
+        bool ok = false;
+        const double d = value.toString().trimmed().toDouble(&ok);
+        if (ok)
+            return d;
+    }
+    return std::nullopt;
+}
+
+bool numbersMatch(const QVariant& stored, const QVariant& key)
+{
+    if (!isFloat(stored) && !isFloat(key)) {
+        const auto a = toDecimal(stored);
+        const auto b = toDecimal(key);
+        if (a && b)
+            return *a == *b;
+    }
+    const auto a = doubleOf(stored);
+    const auto b = doubleOf(key);
+    return a && b && *a == *b;
+}
+
+bool datesMatch(const QVariant& stored, const QVariant& key)
+{
+    const auto a = dateTimeOf(stored);
+    auto b = dateTimeOf(key);
+    if (!a || !b)
+        return false;
+    // A time field is matched by its time of day, whatever date a key carries.
+    if (stored.metaType() == QMetaType::fromType<QTime>())
+        return a->time() == b->time();
+    return *a == *b;
+}
+
+} // namespace
+
+std::optional<QDateTime> dateTimeOf(const QVariant& value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        return wallClock(dt.date(), dt.time());
+    }
+    case QMetaType::QDate:
+        return wallClock(value.toDate(), QTime(0, 0));
+    case QMetaType::QTime:
+        return wallClock(TimeOnlyDate, value.toTime());
+    case QMetaType::QString: {
+        const QDateTime dt = QDateTime::fromString(value.toString().trimmed(), Qt::ISODateWithMs);
+        if (dt.isValid())
+            return wallClock(dt.date(), dt.time());
+        const QDate d = QDate::fromString(value.toString().trimmed(), Qt::ISODate);
+        if (d.isValid())
+            return wallClock(d, QTime(0, 0));
+        return std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+bool isDecimal(const QVariant& value)
+{
+    return value.metaType() == QMetaType::fromType<ado::Decimal>();
+}
+
+bool isInteger(const QVariant& value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isFloat(const QVariant& value)
+{
+    const int id = value.metaType().id();
+    return id == QMetaType::Double || id == QMetaType::Float;
+}
+
+std::optional<ado::Decimal> toDecimal(const QVariant& value)
+{
+    if (isDecimal(value))
+        return value.value<ado::Decimal>();
+    if (isInteger(value)) {
+        const int id = value.metaType().id();
+        if (id == QMetaType::ULongLong || id == QMetaType::ULong) {
+            const qulonglong u = value.toULongLong();
+            if (u > qulonglong(std::numeric_limits<qlonglong>::max()))
+                return std::nullopt;
+            return ado::Decimal(qlonglong(u), 0);
+        }
+        return ado::Decimal(value.toLongLong(), 0);
+    }
+    if (isText(value))
+        return ado::Decimal::parse(QStringView(value.toString()).trimmed());
+    return std::nullopt;
+}
+
+QString plainText(const QVariant& value)
+{
+    if (value.isNull())
+        return QString();
+    if (isDecimal(value))
+        return FormatDecimal(QString(), value.value<ado::Decimal>());
+    if (isFloat(value))
+        return FormatFloat(QString(), value.toDouble());
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        return FormatDateTime(QStringLiteral("c"), wallClock(dt.date(), dt.time()));
+    }
+    case QMetaType::QDate:
+        return FormatDateTime(QStringLiteral("ddddd"), wallClock(value.toDate(), QTime(0, 0)));
+    case QMetaType::QTime:
+        return FormatDateTime(QStringLiteral("tt"), wallClock(TimeOnlyDate, value.toTime()));
+    case QMetaType::QByteArray:
+        return QString::fromLatin1(value.toByteArray().toHex().toUpper());
+    default:
+        return value.toString();
+    }
+}
+
+bool keyMatches(const QVariant& stored, const QVariant& key, bool caseInsensitive, bool partial)
+{
+    if (key.isNull())
+        return stored.isNull();
+    if (stored.isNull())
+        return false;
+    if (isText(stored)) {
+        const QString text = stored.toString();
+        const QString wanted = plainText(key);
+        const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        return partial ? text.startsWith(wanted, cs) : text.compare(wanted, cs) == 0;
+    }
+    if (isInteger(stored) || isDecimal(stored) || isFloat(stored))
+        return numbersMatch(stored, key);
+    switch (stored.metaType().id()) {
+    case QMetaType::Bool: {
+        const auto truth = truthOf(key);
+        return truth && *truth == stored.toBool();
+    }
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+        return datesMatch(stored, key);
+    case QMetaType::QByteArray:
+        return key.metaType() == QMetaType::fromType<QByteArray>() && key.toByteArray() == stored.toByteArray();
+    default:
+        return stored == key;
+    }
+}
+
+bool asciiEqualNoCase(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode();
+        char16_t y = b[i].unicode();
+        if (x >= u'A' && x <= u'Z')
+            x = char16_t(x + 32);
+        if (y >= u'A' && y <= u'Z')
+            y = char16_t(y + 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+} // namespace data::values

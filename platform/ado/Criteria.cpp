@@ -643,14 +643,14 @@ bool RowMatcher::test(const Clause& c, int row) const
         const size_t n = col.offsets[r + 1] - col.offsets[r];
         const char16_t* p = c.needle.data();
         const size_t m = c.needle.size();
-        if (c.like == Clause::Like::Prefix) {
-            if (n < m)
+        if (c.like == Clause::Like::Prefix || (c.like == Clause::Like::None && c.op == CompareOp::Equal)) {
+            if (n < m || (c.like == Clause::Like::None && n != m))
                 return false;
-            for (size_t i = 0; i < m; ++i) {
-                if (foldAscii(s[i]) != p[i])
-                    return false;
-            }
-            return true;
+            // no early exit: a fixed number of steps keeps the branch predictable row after row
+            unsigned diff = 0;
+            for (size_t i = 0; i < m; ++i)
+                diff |= unsigned(foldAscii(s[i]) ^ p[i]);
+            return diff == 0;
         }
         if (c.like == Clause::Like::Contains) {
             if (m == 0)

@@ -4,10 +4,13 @@
 #include "platform/ado/Error.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <optional>
+#include <type_traits>
 
 namespace ado {
 
@@ -72,16 +75,13 @@ struct Keyed {
     int row;
 };
 
-// Sorts the non-null rows by key (ties by row, which keeps store order), puts the nulls at their
-// end, and gives each row the number of its group of equal keys when ranks are asked for.
-template<typename K, typename Cmp>
-std::vector<int> arrange(std::vector<Keyed<K>>& keyed, const std::vector<int>& nulls, bool descending, Cmp cmp,
+// Lays out a sorted run of non-null rows with the nulls at their end and, when asked, gives each
+// row the number of its group of equal keys. rowAt(i) is the i-th sorted row; sameKey(i) tells
+// whether it has the key of the row before it.
+template<typename RowAt, typename SameKey>
+std::vector<int> assemble(size_t count, RowAt rowAt, SameKey sameKey, const std::vector<int>& nulls, bool descending,
     std::vector<std::uint32_t>* ranks, int rowCount)
 {
-    std::sort(keyed.begin(), keyed.end(), [&](const Keyed<K>& a, const Keyed<K>& b) {
-        const int c = descending ? cmp(b.key, a.key) : cmp(a.key, b.key);
-        return c != 0 ? c < 0 : a.row < b.row;
-    });
     std::vector<int> out;
     out.reserve(size_t(rowCount));
     std::uint32_t group = 0;
@@ -99,18 +99,69 @@ std::vector<int> arrange(std::vector<Keyed<K>>& keyed, const std::vector<int>& n
     };
     if (!descending)
         putNulls();
-    for (size_t i = 0; i < keyed.size(); ++i) {
-        if (i > 0 && cmp(keyed[i - 1].key, keyed[i].key) != 0)
-            ++group;
-        out.push_back(keyed[i].row);
-        if (ranks)
-            (*ranks)[size_t(keyed[i].row)] = group;
+    for (size_t i = 0; i < count; ++i) {
+        const int row = rowAt(i);
+        if (ranks) {
+            if (i > 0 && !sameKey(i))
+                ++group;
+            (*ranks)[size_t(row)] = group;
+        }
+        out.push_back(row);
     }
-    if (!keyed.empty())
+    if (count > 0)
         ++group;
     if (descending)
         putNulls();
     return out;
+}
+
+// Integer keys whose spread leaves room for the row number are packed with it into one 64-bit
+// word, so the sort moves and compares plain words; ties fall to the row, keeping store order.
+template<typename K>
+std::optional<std::vector<int>> sortPacked(const std::vector<Keyed<K>>& keyed, const std::vector<int>& nulls,
+    bool descending, std::vector<std::uint32_t>* ranks, int rowCount)
+{
+    if (keyed.empty())
+        return std::nullopt;
+    K lo = keyed.front().key;
+    K hi = lo;
+    for (const auto& e : keyed) {
+        lo = std::min(lo, e.key);
+        hi = std::max(hi, e.key);
+    }
+    const int rowBits = std::bit_width(unsigned(rowCount));
+    const auto spread = static_cast<unsigned __int128>(__int128(hi) - __int128(lo));
+    if (rowBits >= 64 || (spread >> (64 - rowBits)) != 0)
+        return std::nullopt;
+    std::vector<std::uint64_t> packed;
+    packed.reserve(keyed.size());
+    for (const auto& e : keyed) {
+        const auto k = std::uint64_t(descending ? __int128(hi) - __int128(e.key) : __int128(e.key) - __int128(lo));
+        packed.push_back((k << rowBits) | std::uint64_t(e.row));
+    }
+    std::sort(packed.begin(), packed.end());
+    const std::uint64_t rowMask = (std::uint64_t(1) << rowBits) - 1;
+    return assemble(
+        packed.size(), [&](size_t i) { return int(packed[i] & rowMask); },
+        [&](size_t i) { return (packed[i] >> rowBits) == (packed[i - 1] >> rowBits); }, nulls, descending, ranks,
+        rowCount);
+}
+
+template<typename K, typename Cmp>
+std::vector<int> arrange(std::vector<Keyed<K>>& keyed, const std::vector<int>& nulls, bool descending, Cmp cmp,
+    std::vector<std::uint32_t>* ranks, int rowCount)
+{
+    if constexpr (std::is_integral_v<K>) {
+        if (auto packed = sortPacked(keyed, nulls, descending, ranks, rowCount))
+            return std::move(*packed);
+    }
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed<K>& a, const Keyed<K>& b) {
+        const int c = descending ? cmp(b.key, a.key) : cmp(a.key, b.key);
+        return c != 0 ? c < 0 : a.row < b.row;
+    });
+    return assemble(
+        keyed.size(), [&](size_t i) { return keyed[i].row; },
+        [&](size_t i) { return cmp(keyed[i - 1].key, keyed[i].key) == 0; }, nulls, descending, ranks, rowCount);
 }
 
 template<typename K, typename Extract, typename Cmp>
@@ -305,19 +356,25 @@ RecordViewPtr ViewCache::view(const QString& filter, const QString& sort)
     const int n = m_store->rowCount();
     auto view = std::make_shared<RecordView>();
     view->positionOf.assign(size_t(n), 0);
-    const auto add = [&](int r) {
-        if (matches && !(*matches)[size_t(r)])
-            return;
-        view->rows.push_back(r);
-        view->positionOf[size_t(r)] = int(view->rows.size());
-    };
-    view->rows.reserve(matches ? size_t(std::count(matches->begin(), matches->end(), 1)) : size_t(n));
-    if (order) {
-        for (int r : *order)
-            add(r);
+    if (!matches && !order) {
+        view->rows.resize(size_t(n));
+        std::iota(view->rows.begin(), view->rows.end(), 0);
+        std::iota(view->positionOf.begin(), view->positionOf.end(), 1);
     } else {
-        for (int r = 0; r < n; ++r)
-            add(r);
+        const auto add = [&](int r) {
+            if (matches && !(*matches)[size_t(r)])
+                return;
+            view->rows.push_back(r);
+            view->positionOf[size_t(r)] = int(view->rows.size());
+        };
+        view->rows.reserve(matches ? size_t(std::count(matches->begin(), matches->end(), 1)) : size_t(n));
+        if (order) {
+            for (int r : *order)
+                add(r);
+        } else {
+            for (int r = 0; r < n; ++r)
+                add(r);
+        }
     }
     RecordViewPtr out = view;
     remember(m_views, key, out, ViewCapacity);

@@ -1,0 +1,266 @@
+// Recordset speed against peers measured in the same run: sorting against std::sort of the
+// extracted keys, filtering against SQLite's in-memory table, Find on a clone against a plain
+// loop over the column. Each ratio is printed at the end with its limit.
+
+#include "TradeGenerator.h"
+
+#include "platform/ado/Recordset.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+constexpr int Rows = 100000;
+const QString FindCode = QStringLiteral("ZZ000001");
+
+const std::vector<tradeGenerator::Trade>& trades()
+{
+    static const std::vector<tradeGenerator::Trade> rows = [] {
+        auto t = tradeGenerator::trades(Rows);
+        t.back().code = FindCode; // the only match, so Find and the loop both walk every row
+        return t;
+    }();
+    return rows;
+}
+
+const ado::RowStorePtr& store()
+{
+    static const ado::RowStorePtr s = tradeGenerator::store(trades());
+    return s;
+}
+
+inline char16_t fold(char16_t c) { return char16_t(c - u'A') < 26u ? char16_t(c + 32) : c; }
+
+bool lessNoCase(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = fold(a[i].unicode());
+        const char16_t y = fold(b[i].unicode());
+        if (x != y)
+            return x < y;
+    }
+    return a.size() < b.size();
+}
+
+// A fresh recordset per iteration, so nothing cached by an earlier one is reused.
+void BM_SortNumeric(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const auto rs = ado::Recordset::create(store());
+        rs->setSort(QStringLiteral("en_cjje ASC"));
+        benchmark::DoNotOptimize(rs->rowAt(1));
+    }
+}
+BENCHMARK(BM_SortNumeric)->Unit(benchmark::kMillisecond);
+
+void BM_StdSortNumericKeys(benchmark::State& state)
+{
+    std::vector<std::int64_t> keys;
+    for (const auto& t : trades())
+        keys.push_back(t.cents);
+    std::vector<std::int64_t> work;
+    for (auto _ : state) {
+        work = keys;
+        std::sort(work.begin(), work.end());
+        benchmark::DoNotOptimize(work.data());
+    }
+}
+BENCHMARK(BM_StdSortNumericKeys)->Unit(benchmark::kMillisecond);
+
+void BM_SortText(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const auto rs = ado::Recordset::create(store());
+        rs->setSort(QStringLiteral("vc_isin DESC"));
+        benchmark::DoNotOptimize(rs->rowAt(1));
+    }
+}
+BENCHMARK(BM_SortText)->Unit(benchmark::kMillisecond);
+
+void BM_StdSortTextKeys(benchmark::State& state)
+{
+    std::vector<QString> keys;
+    for (const auto& t : trades())
+        keys.push_back(t.code);
+    std::vector<QString> work;
+    for (auto _ : state) {
+        work = keys;
+        std::sort(work.begin(), work.end(), [](const QString& a, const QString& b) { return lessNoCase(b, a); });
+        benchmark::DoNotOptimize(work.data());
+    }
+}
+BENCHMARK(BM_StdSortTextKeys)->Unit(benchmark::kMillisecond);
+
+void BM_FilterPrefix(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const auto rs = ado::Recordset::create(store());
+        rs->setFilter(QStringLiteral("vc_isin like 'IB01%'"));
+        benchmark::DoNotOptimize(rs->recordCount());
+    }
+}
+BENCHMARK(BM_FilterPrefix)->Unit(benchmark::kMillisecond);
+
+class SqliteTrades {
+public:
+    SqliteTrades()
+    {
+        check(sqlite3_open(":memory:", &m_db));
+        exec("CREATE TABLE trades (sn INTEGER, vc_isin TEXT, en_cjje NUMERIC, d_cjrq INTEGER)");
+        exec("BEGIN");
+        sqlite3_stmt* insert = nullptr;
+        check(sqlite3_prepare_v2(m_db, "INSERT INTO trades VALUES (?, ?, ?, ?)", -1, &insert, nullptr));
+        for (const auto& t : trades()) {
+            const QByteArray code = t.code.toUtf8();
+            sqlite3_bind_int(insert, 1, t.sn);
+            sqlite3_bind_text(insert, 2, code.constData(), int(code.size()), SQLITE_TRANSIENT);
+            if (t.sn % 97 != 0)
+                sqlite3_bind_double(insert, 3, double(t.cents) / 100.0);
+            else
+                sqlite3_bind_null(insert, 3);
+            sqlite3_bind_int64(insert, 4, t.julianDay);
+            if (sqlite3_step(insert) != SQLITE_DONE)
+                throw std::runtime_error(sqlite3_errmsg(m_db));
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        exec("COMMIT");
+        check(sqlite3_prepare_v2(m_db, "SELECT rowid FROM trades WHERE vc_isin LIKE ?", -1, &m_query, nullptr));
+        sqlite3_bind_text(m_query, 1, "IB01%", -1, SQLITE_STATIC);
+    }
+    ~SqliteTrades()
+    {
+        sqlite3_finalize(m_query);
+        sqlite3_close(m_db);
+    }
+
+    std::vector<std::int64_t> matches()
+    {
+        std::vector<std::int64_t> ids;
+        while (sqlite3_step(m_query) == SQLITE_ROW)
+            ids.push_back(sqlite3_column_int64(m_query, 0));
+        sqlite3_reset(m_query);
+        return ids;
+    }
+
+private:
+    void check(int rc)
+    {
+        if (rc != SQLITE_OK)
+            throw std::runtime_error(m_db ? sqlite3_errmsg(m_db) : "sqlite3_open failed");
+    }
+    void exec(const char* sql) { check(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr)); }
+
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_query = nullptr;
+};
+
+void BM_SqliteFilterPrefix(benchmark::State& state)
+{
+    SqliteTrades db;
+    const auto rs = ado::Recordset::create(store());
+    rs->setFilter(QStringLiteral("vc_isin like 'IB01%'"));
+    if (db.matches().size() != size_t(rs->recordCount()))
+        state.SkipWithError("SQLite and the filter disagree on the matching rows");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(db.matches());
+}
+BENCHMARK(BM_SqliteFilterPrefix)->Unit(benchmark::kMillisecond);
+
+void BM_FindPrefixOnClone(benchmark::State& state)
+{
+    const auto rs = ado::Recordset::create(store());
+    for (auto _ : state) {
+        const auto clone = rs->clone(ado::adLockReadOnly);
+        clone->find(QStringLiteral("vc_isin like 'zz0%'"), 0, ado::adSearchForward);
+        benchmark::DoNotOptimize(clone->absolutePosition());
+    }
+    if (rs->clone()->absolutePosition() != 1)
+        state.SkipWithError("clone not on its first row");
+}
+BENCHMARK(BM_FindPrefixOnClone)->Unit(benchmark::kMillisecond);
+
+void BM_LoopPrefix(benchmark::State& state)
+{
+    const ado::RowStore& s = *store();
+    const int col = s.indexOf(u"vc_isin");
+    const QString prefix = QStringLiteral("zz0");
+    for (auto _ : state) {
+        int found = -1;
+        for (int r = 0; r < s.rowCount(); ++r) {
+            if (!s.isNull(r, col) && s.stringView(r, col).startsWith(prefix, Qt::CaseInsensitive)) {
+                found = r;
+                break;
+            }
+        }
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_LoopPrefix)->Unit(benchmark::kMillisecond);
+
+// What reading a node ID of a painted cell costs once the views are cached.
+void BM_CloneFilterSortPosition(benchmark::State& state)
+{
+    const auto rs = ado::Recordset::create(store());
+    rs->setFilter(QStringLiteral("vc_isin like 'IB%'"));
+    rs->setSort(QStringLiteral("en_cjje DESC"));
+    int position = 1;
+    for (auto _ : state) {
+        const auto clone = rs->clone(ado::adLockReadOnly);
+        clone->setFilter(rs->filter());
+        clone->setSort(rs->sort());
+        clone->setAbsolutePosition(position);
+        benchmark::DoNotOptimize(clone->value(0));
+        position = position % rs->recordCount() + 1;
+    }
+}
+BENCHMARK(BM_CloneFilterSortPosition)->Unit(benchmark::kMicrosecond);
+
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            if (run.run_type == Run::RT_Iteration && run.repetitions <= 1)
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean")
+                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+void printRatio(const RecordingReporter& r, const char* what, const char* ours, const char* peer, double limit)
+{
+    const auto a = r.times.find(ours);
+    const auto b = r.times.find(peer);
+    if (a == r.times.end() || b == r.times.end() || b->second <= 0)
+        return;
+    std::printf("ratio %s: %.2f (limit %.2f)\n", what, a->second / b->second, limit);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printRatio(reporter, "sort numeric / std::sort of keys", "BM_SortNumeric", "BM_StdSortNumericKeys", 3.0);
+    printRatio(reporter, "sort text / std::sort of keys", "BM_SortText", "BM_StdSortTextKeys", 3.0);
+    printRatio(reporter, "filter / SQLite", "BM_FilterPrefix", "BM_SqliteFilterPrefix", 1.0);
+    printRatio(reporter, "find on clone / plain loop", "BM_FindPrefixOnClone", "BM_LoopPrefix", 3.0);
+    benchmark::Shutdown();
+    return 0;
+}

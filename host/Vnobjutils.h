@@ -21,7 +21,7 @@ void doListSort(QList<T>& list, Compare compare)
 // constant time on average. Items compare by value: whole numbers by their value whatever their
 // type (5, 5u, 5LL, 5.0 and the decimal 5.00 are one value), fractions within their kind
 // (floating or decimal), texts exactly (letter case counts), arrays (QVariantList) element by
-// element; the null QVariant equals only itself.
+// element; a null (of any type) equals only a null.
 class VIVUD_EXPORT TVariantList {
 public:
     TVariantList();

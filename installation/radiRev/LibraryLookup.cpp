@@ -40,7 +40,8 @@ QString ownFolder()
 // only, so no name reaches outside the folder. "" for any other name.
 QString sharedObjectName(const QString& dllName)
 {
-    static const QRegularExpression pattern(QStringLiteral("^([A-Za-z0-9_-]+)\\.[dD][lL][lL]$"));
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("([A-Za-z0-9_-]+)\\.[dD][lL][lL]")));
     const QRegularExpressionMatch match = pattern.match(dllName);
     if (!match.hasMatch())
         return QString();

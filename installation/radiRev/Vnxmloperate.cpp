@@ -6,6 +6,7 @@
 
 #include <QMetaType>
 
+#include <cstring>
 #include <sstream>
 
 EXmlOperatorError::EXmlOperatorError(const QString& message)
@@ -29,6 +30,24 @@ bool isXmlName(const QString& name)
             return false;
     }
     return true;
+}
+
+// pugixml leaves this part of well-formedness to its user, as it does a second root element.
+const char* duplicateAttribute(const pugi::xml_node& element)
+{
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+        for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute()) {
+            if (std::strcmp(a.name(), b.name()) == 0)
+                return a.name();
+        }
+    }
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element) {
+            if (const char* name = duplicateAttribute(child))
+                return name;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -104,8 +123,13 @@ TXMLOperator::TXMLOperator(const QString& xml)
         throw EXmlOperatorError(QStringLiteral("XML 文本无法解析：%1（位置 %2）")
                                     .arg(QString::fromUtf8(parsed.description()))
                                     .arg(parsed.offset));
-    if (!d->root())
-        throw EXmlOperatorError(QStringLiteral("XML 文本没有根元素"));
+    int roots = 0;
+    for (pugi::xml_node node = d->document.first_child(); node; node = node.next_sibling())
+        roots += node.type() == pugi::node_element ? 1 : 0;
+    if (roots != 1)
+        throw EXmlOperatorError(roots == 0 ? QStringLiteral("XML 文本没有根元素") : QStringLiteral("XML 文本有多个根元素"));
+    if (const char* name = duplicateAttribute(d->root()))
+        throw EXmlOperatorError(QStringLiteral("XML 文本中同一元素的属性“%1”出现了两次").arg(QString::fromUtf8(name)));
 }
 
 TXMLOperator::~TXMLOperator() = default;

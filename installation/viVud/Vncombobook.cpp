@@ -96,16 +96,17 @@ void TvnComboBook::Reload()
     clear();
     m_loadError.clear();
 
+    const QString common = QString::fromUtf8(CommonAccountSetName);
     QList<Entry> entries;
     QStringList errors;
     const QStringList parts = m_bookType.split(QLatin1Char('+'), Qt::SkipEmptyParts);
     for (const QString& part : parts) {
-        if (part.trimmed() == QLatin1String(CommonAccountSetName))
-            entries.prepend({ QLatin1String(CommonAccountSetCode), QLatin1String(CommonAccountSetName) });
+        if (part.trimmed() == common)
+            entries.prepend({ QString::fromUtf8(CommonAccountSetCode), common });
     }
     for (const QString& part : parts) {
         const QString dictionary = part.trimmed();
-        if (dictionary.isEmpty() || dictionary == QLatin1String(CommonAccountSetName))
+        if (dictionary.isEmpty() || dictionary == common)
             continue;
         QString error;
         entries += loadDictionary(dictionary, error);

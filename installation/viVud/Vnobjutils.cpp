@@ -11,10 +11,12 @@
 
 namespace {
 
-// Integral numbers become qlonglong (qulonglong above its range) whatever their type;
+// Nulls of every type become the null QVariant. Integral numbers become qlonglong (qulonglong above its range) whatever their type;
 // fractions stay double or ado::Decimal (trailing zeros dropped); arrays element by element.
 QVariant canonical(const QVariant& v)
 {
+    if (v.isNull()) // also a null typed by its field
+        return QVariant();
     switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::Long:

@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include "host/DllInterface.h"
 #include "installation/radiRev/BusinessBackend.h"
 

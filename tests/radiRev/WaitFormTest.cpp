@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include "host/Vnwaitform.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include "host/Vnxmloperate.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include "RowsetText.h"
 
 #include "host/Vncombobook.h"

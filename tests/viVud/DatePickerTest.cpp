@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include "host/Vnfdatetimepicker.h"
 
 #include <QSignalSpy>

@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include "host/CodePage.h"
 #include "host/Vniniutils.h"
 

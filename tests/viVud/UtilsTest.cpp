@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include "host/Vndateutils.h"
 #include "host/Vnobjutils.h"
 #include "host/Vnstrutils.h"

@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include "host/Vnobjutils.h"
 #include "platform/ado/Decimal.h"
 

@@ -1,0 +1,23 @@
+#pragma once
+// Readable Qt values in test failure messages.
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+inline void PrintTo(const QStringList& list, std::ostream* os)
+{
+    *os << '[' << list.join(", ").toStdString() << ']';
+}
+
+inline void PrintTo(const QVariant& value, std::ostream* os)
+{
+    *os << (value.isValid() ? value.typeName() : "invalid") << '(' << value.toString().toStdString() << ')';
+}

@@ -10,12 +10,11 @@
 // which runs the base's FormCreate first.
 
 #include <QDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
 
 #include <memory>
-
-class QFrame;
-class QLabel;
-class QPushButton;
 
 namespace Ui {
 class TBaseDialogForm;

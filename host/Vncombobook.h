@@ -2,7 +2,8 @@
 // TvnComboBook: the account-set chooser. BookType names what it offers, as "+"-joined parts:
 // a host dictionary of account sets ("基金账套", "用户账套", "管理账套") or "[公共]", the
 // common pseudo account set with code 0, which always stands first. Entries show the code and
-// the name; the first entry is selected after loading.
+// the name; the first entry is selected after loading. Property setters follow Qt's naming so
+// that layouts (.ui files) can set them.
 
 #include "host/HostExport.h"
 
@@ -17,17 +18,17 @@ inline constexpr const char* CommonAccountSetCode = "0";
 
 class VIVUD_EXPORT TvnComboBook : public QComboBox {
     Q_OBJECT
-    Q_PROPERTY(QString BookType READ BookType WRITE SetBookType)
-    Q_PROPERTY(int EntryID READ EntryID WRITE SetEntryID)
-    Q_PROPERTY(bool MultiSelect READ MultiSelect WRITE SetMultiSelect)
-    Q_PROPERTY(bool DropDownAutoWidth READ DropDownAutoWidth WRITE SetDropDownAutoWidth)
+    Q_PROPERTY(QString BookType READ BookType WRITE setBookType)
+    Q_PROPERTY(int EntryID READ EntryID WRITE setEntryID)
+    Q_PROPERTY(bool MultiSelect READ MultiSelect WRITE setMultiSelect)
+    Q_PROPERTY(bool DropDownAutoWidth READ DropDownAutoWidth WRITE setDropDownAutoWidth)
 
 public:
     explicit TvnComboBook(QWidget* parent = nullptr);
 
     QString BookType() const { return m_bookType; }
     // Loads the account sets of the new type (no OnChange for the load itself).
-    void SetBookType(const QString& bookType);
+    void setBookType(const QString& bookType);
     // Loads the entries again from the host, keeping the selected code when it is still offered.
     void Reload();
     // The host's message when the last load could not get a dictionary ("" after a good load);
@@ -36,13 +37,13 @@ public:
 
     // Which of the host's entry points the chooser serves; stored for the host.
     int EntryID() const { return m_entryId; }
-    void SetEntryID(int entryId) { m_entryId = entryId; }
+    void setEntryID(int entryId) { m_entryId = entryId; }
     // The chooser offers single selection only; the flag is kept as layouts set it.
     bool MultiSelect() const { return m_multiSelect; }
-    void SetMultiSelect(bool multiSelect) { m_multiSelect = multiSelect; }
+    void setMultiSelect(bool multiSelect) { m_multiSelect = multiSelect; }
     // The drop-down list is made as wide as its longest entry.
     bool DropDownAutoWidth() const { return m_dropDownAutoWidth; }
-    void SetDropDownAutoWidth(bool autoWidth) { m_dropDownAutoWidth = autoWidth; }
+    void setDropDownAutoWidth(bool autoWidth) { m_dropDownAutoWidth = autoWidth; }
 
     // The selected account set's code, "" when none is selected.
     QString Code() const;

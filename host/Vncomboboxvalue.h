@@ -2,6 +2,7 @@
 // TvnComboBoxValue: a combo box with a value behind every entry. Items (texts) and Values are
 // parallel lists: entry i shows Items[i] and stands for Values[i]. The combo box follows Items;
 // fill it through Items/Values, AddItemValue or InsertItemValue, not through QComboBox::addItem.
+// Property setters follow Qt's naming so that layouts (.ui files) can set them.
 
 #include "host/HostExport.h"
 #include "platform/core/StringList.h"
@@ -22,12 +23,12 @@ enum class TComboBoxStyle {
 class VIVUD_EXPORT TvnComboBoxValue : public QComboBox {
     Q_OBJECT
     // For layouts: the texts and the values, set as whole lists.
-    Q_PROPERTY(QStringList ItemTexts READ ItemTexts WRITE SetItemTexts)
-    Q_PROPERTY(QStringList ValueTexts READ ValueTexts WRITE SetValueTexts)
-    Q_PROPERTY(QString Value READ Value WRITE SetValue)
-    Q_PROPERTY(int ItemIndex READ ItemIndex WRITE SetItemIndex)
-    Q_PROPERTY(int DropDownCount READ DropDownCount WRITE SetDropDownCount)
-    Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
+    Q_PROPERTY(QStringList ItemTexts READ ItemTexts WRITE setItemTexts)
+    Q_PROPERTY(QStringList ValueTexts READ ValueTexts WRITE setValueTexts)
+    Q_PROPERTY(QString Value READ Value WRITE setValue)
+    Q_PROPERTY(int ItemIndex READ ItemIndex WRITE setItemIndex)
+    Q_PROPERTY(int DropDownCount READ DropDownCount WRITE setDropDownCount)
+    Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE setReadOnly)
 
 public:
     explicit TvnComboBoxValue(QWidget* parent = nullptr);
@@ -37,9 +38,9 @@ public:
     platform::TStringList& Items() { return m_items; }
     platform::TStringList& Values() { return m_values; }
     QStringList ItemTexts() const { return m_items.Items(); }
-    void SetItemTexts(const QStringList& texts) { m_items.Assign(texts); }
+    void setItemTexts(const QStringList& texts) { m_items.Assign(texts); }
     QStringList ValueTexts() const { return m_values.Items(); }
-    void SetValueTexts(const QStringList& values) { m_values.Assign(values); }
+    void setValueTexts(const QStringList& values) { m_values.Assign(values); }
 
     void AddItemValue(const QString& text, const QString& value);
     void InsertItemValue(int index, const QString& text, const QString& value);
@@ -48,18 +49,19 @@ public:
     // The selected entry's value; "" when none is selected or the entry has no value.
     QString Value() const;
     // Selects the first entry with this value, or none when no entry has it. No OnChange.
-    void SetValue(const QString& value);
+    void setValue(const QString& value);
     int ItemIndex() const { return currentIndex(); }
     // -1 selects none; an index outside the list is ignored. No OnChange.
-    void SetItemIndex(int index);
+    void setItemIndex(int index);
 
+    // Named apart from QWidget::setStyle, which takes a widget style.
     TComboBoxStyle Style() const;
     void SetStyle(TComboBoxStyle style);
     int DropDownCount() const { return maxVisibleItems(); }
-    void SetDropDownCount(int count) { setMaxVisibleItems(count); }
+    void setDropDownCount(int count) { setMaxVisibleItems(count); }
     // The user cannot change the selection; code still can.
     bool ReadOnly() const { return m_readOnly; }
-    void SetReadOnly(bool readOnly);
+    void setReadOnly(bool readOnly);
 
     void showPopup() override;
 

@@ -11,7 +11,7 @@ class QKeyEvent;
 class VIVUD_EXPORT TvnfDateTimePicker : public QDateEdit {
     Q_OBJECT
     // False: the date cannot be typed, only stepped with the arrow keys or picked in the calendar.
-    Q_PROPERTY(bool ParseInput READ ParseInput WRITE SetParseInput)
+    Q_PROPERTY(bool ParseInput READ ParseInput WRITE setParseInput)
 
 public:
     explicit TvnfDateTimePicker(QWidget* parent = nullptr);
@@ -21,7 +21,7 @@ public:
     void SetDate(const QDate& value);
 
     bool ParseInput() const { return m_parseInput; }
-    void SetParseInput(bool parseInput) { m_parseInput = parseInput; }
+    void setParseInput(bool parseInput) { m_parseInput = parseInput; }
 
 signals:
     // The user changed the date.

@@ -31,8 +31,8 @@ inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
 
 // Shows a modal message box over the active window and returns the ID of the button that
-// closed it. Escape or closing the window answers IDCANCEL where the box has a Cancel button,
-// IDOK for a box with OK alone; a Yes/No or Abort/Retry/Ignore box must be answered by a button.
+// closed it. Escape or closing the window answers the box's most cautious button: Cancel where
+// it has one, else OK when it is alone, else No or Abort.
 VIVUD_EXPORT int vnMsgBox(const QString& text, const QString& caption, int flags = MB_OK);
 
 // While one exists, vnMsgBox shows nothing: it records the box and answers at once. Recorders

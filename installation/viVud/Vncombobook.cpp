@@ -83,7 +83,7 @@ TvnComboBook::TvnComboBook(QWidget* parent)
     });
 }
 
-void TvnComboBook::SetBookType(const QString& bookType)
+void TvnComboBook::setBookType(const QString& bookType)
 {
     m_bookType = bookType;
     Reload();

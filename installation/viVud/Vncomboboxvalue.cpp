@@ -48,13 +48,13 @@ QString TvnComboBoxValue::Value() const
     return index >= 0 && index < m_values.Count() ? m_values[index] : QString();
 }
 
-void TvnComboBoxValue::SetValue(const QString& value)
+void TvnComboBoxValue::setValue(const QString& value)
 {
     const int index = m_values.IndexOf(value);
     setCurrentIndex(index < count() ? index : -1);
 }
 
-void TvnComboBoxValue::SetItemIndex(int index)
+void TvnComboBoxValue::setItemIndex(int index)
 {
     if (index >= -1 && index < count())
         setCurrentIndex(index);
@@ -77,7 +77,7 @@ void TvnComboBoxValue::SetStyle(TComboBoxStyle style)
     }
 }
 
-void TvnComboBoxValue::SetReadOnly(bool readOnly)
+void TvnComboBoxValue::setReadOnly(bool readOnly)
 {
     m_readOnly = readOnly;
     if (QLineEdit* edit = lineEdit())

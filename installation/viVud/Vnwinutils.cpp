@@ -87,21 +87,26 @@ int vnMsgBox(const QString& text, const QString& caption, int flags)
     QMessageBox box(iconOf(flags), caption, text, QMessageBox::NoButton, QApplication::activeWindow());
     const QList<ButtonSpec> specs = buttonsOf(flags);
     QHash<QAbstractButton*, int> ids;
+    QHash<int, QPushButton*> byId;
     QList<QPushButton*> buttons;
-    int escapeId = 0;
     for (const ButtonSpec& spec : specs) {
         QPushButton* button = box.addButton(QString::fromUtf8(spec.text), spec.role);
         ids.insert(button, spec.id);
+        byId.insert(spec.id, button);
         buttons.append(button);
-        if (spec.id == IDCANCEL || (specs.size() == 1 && spec.id == IDOK)) {
-            box.setEscapeButton(button);
-            escapeId = spec.id;
+    }
+    int escapeId = IDOK;
+    for (const int id : { IDCANCEL, IDNO, IDABORT }) {
+        if (byId.contains(id)) {
+            escapeId = id;
+            break;
         }
     }
+    box.setEscapeButton(byId.value(escapeId));
     const int defaultIndex = std::min<int>((flags >> 8) & 0xF, int(buttons.size()) - 1);
     box.setDefaultButton(buttons[defaultIndex]);
     box.exec();
-    return ids.value(box.clickedButton(), escapeId ? escapeId : IDCANCEL);
+    return ids.value(box.clickedButton(), escapeId);
 }
 
 QVariant IIF(bool condition, const QVariant& whenTrue, const QVariant& whenFalse)

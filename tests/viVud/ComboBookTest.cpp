@@ -86,14 +86,14 @@ TEST_F(ComboBook, OffersTheAccountSetsOfItsBookType)
     for (const OfferCase& c : cases) {
         TvnComboBook book;
         QSignalSpy changes(&book, &TvnComboBook::OnChange);
-        book.SetBookType(c.bookType);
+        book.setBookType(c.bookType);
         EXPECT_EQ(book.Codes(), c.codes) << c.bookType.toStdString();
         EXPECT_EQ(book.Code(), c.codes.value(0)) << c.bookType.toStdString();
         EXPECT_EQ(book.LoadError(), "");
         EXPECT_EQ(changes.count(), 0);
     }
     TvnComboBook book;
-    book.SetBookType("基金账套+[公共]");
+    book.setBookType("基金账套+[公共]");
     EXPECT_EQ(book.itemText(0), "0 [公共]");
     EXPECT_EQ(book.itemText(2), "2 二号基金");
     EXPECT_EQ(backend.params.last(), R"(<param Name="基金账套"/>)");
@@ -102,7 +102,7 @@ TEST_F(ComboBook, OffersTheAccountSetsOfItsBookType)
 TEST_F(ComboBook, SelectByCodeChangesTheSelectionAndRaisesOnChange)
 {
     TvnComboBook book;
-    book.SetBookType("基金账套+[公共]");
+    book.setBookType("基金账套+[公共]");
     QSignalSpy changes(&book, &TvnComboBook::OnChange);
 
     EXPECT_TRUE(book.SelectByCode("37"));
@@ -125,7 +125,7 @@ TEST_F(ComboBook, SelectByCodeChangesTheSelectionAndRaisesOnChange)
 TEST_F(ComboBook, ReportsKeysBeforeItsOwnHandlingAndTheUsersChoice)
 {
     TvnComboBook book;
-    book.SetBookType("用户账套");
+    book.setBookType("用户账套");
     QSignalSpy changes(&book, &TvnComboBook::OnChange);
     QList<int> keys;
     bool consume = false;
@@ -149,18 +149,18 @@ TEST_F(ComboBook, ReportsKeysBeforeItsOwnHandlingAndTheUsersChoice)
 TEST_F(ComboBook, FollowsTheUserAndReportsHostFailures)
 {
     TvnComboBook book;
-    book.SetBookType("用户账套");
+    book.setBookType("用户账套");
     radiRev::SetCurrentUser(8, "u08");
     book.Reload();
     EXPECT_EQ(book.Codes(), QStringList { "1" });
     EXPECT_EQ(book.Code(), "1"); // the old choice is not offered to this user
 
-    book.SetBookType("[公共]+托管账套");
+    book.setBookType("[公共]+托管账套");
     EXPECT_EQ(book.Codes(), QStringList { "0" });
     EXPECT_TRUE(book.LoadError().contains("托管账套")) << book.LoadError().toStdString();
 
     backend.answerOverride = "<xml>不是记录集</xml>";
-    book.SetBookType("基金账套");
+    book.setBookType("基金账套");
     EXPECT_TRUE(book.Codes().isEmpty());
     EXPECT_EQ(book.Code(), "");
     EXPECT_FALSE(book.LoadError().isEmpty());
@@ -173,9 +173,9 @@ TEST_F(ComboBook, FollowsTheUserAndReportsHostFailures)
 TEST_F(ComboBook, DropDownCanBeAsWideAsItsLongestEntry)
 {
     TvnComboBook book;
-    book.SetBookType("基金账套");
+    book.setBookType("基金账套");
     book.resize(80, book.sizeHint().height());
-    book.SetDropDownAutoWidth(true);
+    book.setDropDownAutoWidth(true);
     book.show();
     book.showPopup();
     const int longest = book.view()->fontMetrics().horizontalAdvance(book.itemText(2));

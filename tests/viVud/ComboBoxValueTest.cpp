@@ -22,7 +22,7 @@ TEST(ComboBoxValue, KeepsValuesBehindTheEntries)
     EXPECT_EQ(combo.ItemIndex(), -1);
     EXPECT_EQ(combo.Value(), "");
 
-    combo.SetValue("1");
+    combo.setValue("1");
     EXPECT_EQ(combo.ItemIndex(), 2);
     EXPECT_EQ(combo.currentText(), "名称");
     EXPECT_EQ(combo.Value(), "1");
@@ -30,13 +30,13 @@ TEST(ComboBoxValue, KeepsValuesBehindTheEntries)
     combo.InsertItemValue(0, "首", "F"); // the selected entry stays selected
     EXPECT_EQ(combo.Value(), "1");
 
-    combo.SetValue("nothing");
+    combo.setValue("nothing");
     EXPECT_EQ(combo.ItemIndex(), -1);
     EXPECT_EQ(combo.Value(), "");
 
-    combo.SetItemIndex(1);
+    combo.setItemIndex(1);
     EXPECT_EQ(combo.Value(), "All");
-    combo.SetItemIndex(10);
+    combo.setItemIndex(10);
     EXPECT_EQ(combo.Value(), "All");
 
     combo.ClearItemValues();
@@ -48,7 +48,7 @@ TEST(ComboBoxValue, FollowsItsListsWhenTheyAreFilledInUpdateMode)
 {
     TvnComboBoxValue combo;
     combo.AddItemValue("交易性金融资产", "0");
-    combo.SetValue("0");
+    combo.setValue("0");
 
     {
         platform::StringListUpdate names(combo.Items());
@@ -77,20 +77,20 @@ TEST(ComboBoxValue, OnChangeReportsTheUsersChoiceOnly)
     combo.AddItemValue("交易性金融负债", "5");
     QSignalSpy changes(&combo, &TvnComboBoxValue::OnChange);
 
-    combo.SetValue("0");
+    combo.setValue("0");
     EXPECT_EQ(changes.count(), 0);
 
     QTest::keyClick(&combo, Qt::Key_Down);
     EXPECT_EQ(combo.Value(), "5");
     EXPECT_EQ(changes.count(), 1);
 
-    combo.SetReadOnly(true);
+    combo.setReadOnly(true);
     QTest::keyClick(&combo, Qt::Key_Up);
     combo.showPopup();
     EXPECT_EQ(combo.Value(), "5");
     EXPECT_FALSE(combo.view()->isVisible());
     EXPECT_EQ(changes.count(), 1);
-    combo.SetValue("0"); // code still can
+    combo.setValue("0"); // code still can
     EXPECT_EQ(combo.Value(), "0");
 }
 

@@ -23,7 +23,7 @@ TEST(DatePicker, WithoutParseInputTheDateIsSteppedNotTyped)
 {
     TvnfDateTimePicker picker;
     picker.SetDate(QDate(2024, 3, 5));
-    picker.SetParseInput(false);
+    picker.setParseInput(false);
     picker.show();
     picker.setFocus();
     QSignalSpy changes(&picker, &TvnfDateTimePicker::OnChange);

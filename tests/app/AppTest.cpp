@@ -18,7 +18,7 @@ struct HostRun {
     QString err;
 };
 
-class AppTest : public ::testing::Test {
+class HostAppTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -31,10 +31,12 @@ protected:
     QString path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
 
     HostRun run(QStringList arguments, const QString& libraryFolder = QStringLiteral(TEST_MODULE_FOLDER),
-        const QProcessEnvironment& extra = {})
+        const QProcessEnvironment& extra = {}, bool unattended = true)
     {
         QFile::remove(screenshot());
-        arguments << QStringLiteral("--library-folder") << libraryFolder << QStringLiteral("--screenshot") << screenshot();
+        arguments << QStringLiteral("--library-folder") << libraryFolder;
+        if (unattended)
+            arguments << QStringLiteral("--screenshot") << screenshot();
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -54,7 +56,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-TEST_F(AppTest, StartsTheModuleForTheUserAndSavesTheWindow)
+TEST_F(HostAppTest, StartsTheModuleForTheUserAndSavesTheWindow)
 {
     struct Case {
         QStringList arguments;
@@ -76,7 +78,7 @@ TEST_F(AppTest, StartsTheModuleForTheUserAndSavesTheWindow)
     }
 }
 
-TEST_F(AppTest, MissingDatabaseIsCreatedAndDemoRowsAreAdded)
+TEST_F(HostAppTest, MissingDatabaseIsCreatedAndDemoRowsAreAdded)
 {
     const QString fresh = path("new/fresh.db");
     const HostRun first = run({"--db", fresh});
@@ -94,7 +96,7 @@ TEST_F(AppTest, MissingDatabaseIsCreatedAndDemoRowsAreAdded)
     EXPECT_EQ(rows(scaled), rows(before) + 300);
 }
 
-TEST_F(AppTest, StartUpFailuresSayWhatAndExitNonZero)
+TEST_F(HostAppTest, StartUpFailuresSayWhatAndExitNonZero)
 {
     QTemporaryDir emptyFolder;
     const QString foreign = path("foreign.db");
@@ -125,7 +127,7 @@ TEST_F(AppTest, StartUpFailuresSayWhatAndExitNonZero)
     EXPECT_EQ(file.readAll(), QByteArray("not a database"));
 }
 
-TEST_F(AppTest, ExceptionInAnEventHandlerIsReportedAndTheRunGoesOn)
+TEST_F(HostAppTest, ExceptionInAnEventHandlerIsReportedAndTheRunGoesOn)
 {
     QProcessEnvironment extra;
     extra.insert(QStringLiteral("TEST_MODULE_THROW"), QStringLiteral("1"));
@@ -133,6 +135,14 @@ TEST_F(AppTest, ExceptionInAnEventHandlerIsReportedAndTheRunGoesOn)
     EXPECT_TRUE(result.err.contains(QStringLiteral("测试模块的处理程序失败"))) << qPrintable(result.err);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_FALSE(QImage(screenshot()).isNull());
+}
+
+TEST_F(HostAppTest, ClosingTheModulesFormEndsTheApplication)
+{
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("TEST_MODULE_CLOSE"), QStringLiteral("1"));
+    const HostRun result = run({"--db", database()}, QStringLiteral(TEST_MODULE_FOLDER), extra, false);
+    EXPECT_EQ(result.exitCode, 0) << qPrintable(result.err);
 }
 
 } // namespace

@@ -53,6 +53,8 @@ public:
         std::fflush(stdout);
         if (qEnvironmentVariableIsSet("TEST_MODULE_THROW"))
             QTimer::singleShot(0, this, [] { throw std::runtime_error("测试模块的处理程序失败"); });
+        if (qEnvironmentVariableIsSet("TEST_MODULE_CLOSE"))
+            QTimer::singleShot(0, this, &QWidget::close);
     }
 
 private:

@@ -8,9 +8,9 @@
 
 namespace {
 
-using DemoDataTest = BackendFixture;
+using BackendDemoDataTest = BackendFixture;
 
-TEST_F(DemoDataTest, EveryCategoryOnThreeDaysWithSplitAndOpenTradesAndLargeAmounts)
+TEST_F(BackendDemoDataTest, EveryCategoryOnThreeDaysWithSplitAndOpenTradesAndLargeAmounts)
 {
     int split = 0;
     int open = 0;
@@ -48,7 +48,7 @@ TEST_F(DemoDataTest, EveryCategoryOnThreeDaysWithSplitAndOpenTradesAndLargeAmoun
     EXPECT_GT(bondCodes.filter(QRegularExpression(QStringLiteral("^IB02"))).size(), 1);
 }
 
-TEST_F(DemoDataTest, SameDayGivesTheSameRows)
+TEST_F(BackendDemoDataTest, SameDayGivesTheSameRows)
 {
     QTemporaryDir other;
     auto db = backend::openHostDatabase(other.filePath(QStringLiteral("again.db")), backend::DemoOptions{DemoDay});
@@ -61,7 +61,7 @@ TEST_F(DemoDataTest, SameDayGivesTheSameRows)
     }
 }
 
-TEST_F(DemoDataTest, ScaleRowsAreReplacedNotAdded)
+TEST_F(BackendDemoDataTest, ScaleRowsAreReplacedNotAdded)
 {
     auto count = [this] {
         return call(QStringLiteral("bank_DataSeperate_List"), listParam(1, DemoDay, 1)).rows->recordCount();

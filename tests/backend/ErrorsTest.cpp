@@ -2,9 +2,9 @@
 
 namespace {
 
-using ErrorsTest = BackendFixture;
+using BackendErrorsTest = BackendFixture;
 
-TEST_F(ErrorsTest, BadCallsFailWithAMessageAndWriteNothing)
+TEST_F(BackendErrorsTest, BadCallsFailWithAMessageAndWriteNothing)
 {
     struct Case {
         const char* method;
@@ -45,7 +45,7 @@ TEST_F(ErrorsTest, BadCallsFailWithAMessageAndWriteNothing)
     EXPECT_EQ(fileBytes(path()), before);
 }
 
-TEST_F(ErrorsTest, CallerWhoIsNotAUserOfTheDatabaseIsRefused)
+TEST_F(BackendErrorsTest, CallerWhoIsNotAUserOfTheDatabaseIsRefused)
 {
     const Answer answer = call(QStringLiteral("sys_Dictionary"), QStringLiteral("<param Name=\"用户账套\"/>"), 99);
     EXPECT_LT(answer.status, 0);

@@ -26,7 +26,7 @@ void writeSqlite(const QString& path, const char* sql)
     sqlite3_close(db);
 }
 
-TEST(OpenDatabaseTest, ForeignFilesAreReportedAndLeftAsTheyWere)
+TEST(BackendOpenDatabaseTest, ForeignFilesAreReportedAndLeftAsTheyWere)
 {
     struct Case {
         const char* name;
@@ -66,13 +66,13 @@ TEST(OpenDatabaseTest, ForeignFilesAreReportedAndLeftAsTheyWere)
     }
 }
 
-TEST(OpenDatabaseTest, FolderIsNotADatabase)
+TEST(BackendOpenDatabaseTest, FolderIsNotADatabase)
 {
     QTemporaryDir dir;
     EXPECT_THROW(backend::openHostDatabase(dir.path()), backend::SqliteError);
 }
 
-TEST(OpenDatabaseTest, MissingFileIsCreatedWithItsFolderOnceAndReopened)
+TEST(BackendOpenDatabaseTest, MissingFileIsCreatedWithItsFolderOnceAndReopened)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("new/folder/host.db"));

@@ -4,14 +4,14 @@
 
 namespace {
 
-using ParamsTest = BackendFixture;
+using BackendParamsTest = BackendFixture;
 
 QString paramRequest(int fundId, const QString& name, const QString& fallback)
 {
     return QStringLiteral("<Param FundID=\"%1\" Param=\"%2\" Default=\"%3\" Desc=\"\"/>").arg(fundId).arg(name, fallback);
 }
 
-TEST_F(ParamsTest, AccountParameterIsTheFirstFieldOfTheFirstRowOrTheDefault)
+TEST_F(BackendParamsTest, AccountParameterIsTheFirstFieldOfTheFirstRowOrTheDefault)
 {
     struct Case {
         int fundId;
@@ -39,7 +39,7 @@ TEST_F(ParamsTest, AccountParameterIsTheFirstFieldOfTheFirstRowOrTheDefault)
     }
 }
 
-TEST_F(ParamsTest, EncryptedParameterListHasCodeAndMethodInOrder)
+TEST_F(BackendParamsTest, EncryptedParameterListHasCodeAndMethodInOrder)
 {
     const Answer answer = call(QStringLiteral("Get_SysParam_Encrypt"), QString());
     ASSERT_EQ(answer.status, 0) << qPrintable(answer.error);
@@ -48,9 +48,9 @@ TEST_F(ParamsTest, EncryptedParameterListHasCodeAndMethodInOrder)
     EXPECT_EQ(answer.rows->field(1).type, ado::adInteger);
 }
 
-using DictionaryTest = BackendFixture;
+using BackendDictionaryTest = BackendFixture;
 
-TEST_F(DictionaryTest, DictionariesInOrderWithTheCallersAccountSets)
+TEST_F(BackendDictionaryTest, DictionariesInOrderWithTheCallersAccountSets)
 {
     struct Case {
         int userId;
@@ -78,9 +78,9 @@ TEST_F(DictionaryTest, DictionariesInOrderWithTheCallersAccountSets)
         (QStringList{QStringLiteral("鼎元稳健增利债券型证券投资基金"), QStringLiteral("鼎元中短债债券型证券投资基金")}));
 }
 
-using DatabaseDateTest = BackendFixture;
+using BackendDatabaseDateTest = BackendFixture;
 
-TEST_F(DatabaseDateTest, FixedDayFixedMomentOrTheClock)
+TEST_F(BackendDatabaseDateTest, FixedDayFixedMomentOrTheClock)
 {
     auto now = [this] {
         const Answer answer = call(QStringLiteral("sys_DatabaseDate"), QString());
@@ -105,9 +105,9 @@ TEST_F(DatabaseDateTest, FixedDayFixedMomentOrTheClock)
     EXPECT_TRUE(bad.error.contains(QStringLiteral("soon"))) << qPrintable(bad.error);
 }
 
-using RightsTest = BackendFixture;
+using BackendRightsTest = BackendFixture;
 
-TEST_F(RightsTest, FormGrantPerUserAndForm)
+TEST_F(BackendRightsTest, FormGrantPerUserAndForm)
 {
     struct Case {
         int userId;

@@ -7,7 +7,7 @@ namespace {
 
 const QDate Day(2031, 6, 2); // no demo trades on this day
 
-class TradeListTest : public BackendFixture {
+class BackendTradeListTest : public BackendFixture {
 protected:
     void SetUp() override
     {
@@ -21,7 +21,7 @@ protected:
     }
 };
 
-TEST_F(TradeListTest, FiltersByAccountSetDateAndType)
+TEST_F(BackendTradeListTest, FiltersByAccountSetDateAndType)
 {
     struct Case {
         int fundId;
@@ -47,7 +47,7 @@ TEST_F(TradeListTest, FiltersByAccountSetDateAndType)
     }
 }
 
-TEST_F(TradeListTest, AnswersEveryFieldWithItsTypeAndExactValues)
+TEST_F(BackendTradeListTest, AnswersEveryFieldWithItsTypeAndExactValues)
 {
     const int sn = addTrade(Day.addDays(7), 3, 2, QStringLiteral("ORP-1"));
     backend::Statement update(db(),
@@ -88,7 +88,7 @@ TEST_F(TradeListTest, AnswersEveryFieldWithItsTypeAndExactValues)
     EXPECT_EQ(rows->value(u"vc_bz").toString(), QStringLiteral("O'Neil & \"债券\" <T+1>"));
 }
 
-TEST_F(TradeListTest, StoredDateThatIsNotADateFailsNamingTheTrade)
+TEST_F(BackendTradeListTest, StoredDateThatIsNotADateFailsNamingTheTrade)
 {
     const int sn = addTrade(Day.addDays(9), 1, 1, QStringLiteral("BAD"));
     backend::Statement(db(), "UPDATE bank_trade SET clrdt = 'soon' WHERE vc_cjbh = 'BAD'").run();

@@ -34,7 +34,7 @@ public:
     explicit TvnComboBoxValue(QWidget* parent = nullptr);
 
     // After a change of Items the entry with the previously selected text stays selected;
-    // when there is none, no entry is selected.
+    // when there is none, no entry is selected. Items().OnChange is the control's own handler.
     platform::TStringList& Items() { return m_items; }
     platform::TStringList& Values() { return m_values; }
     QStringList ItemTexts() const { return m_items.Items(); }

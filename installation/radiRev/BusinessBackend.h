@@ -12,7 +12,8 @@ namespace radiRev {
 class BusinessBackend {
 public:
     virtual ~BusinessBackend() = default;
-    // Same conventions as BussinessMethod; `userId` is the logged-on user.
+    // Same conventions as BussinessMethod; `userId` is the logged-on user. A std::exception that
+    // escapes becomes a failure status with its message (no rights, for formGrant).
     virtual int call(int userId, const QString& method, const QString& param, QVariant& result, QString& error) = 0;
     // Rights mask of the user on a form (the form's object name, e.g. "DataSeperateForm").
     virtual int formGrant(int userId, const QString& formName) = 0;

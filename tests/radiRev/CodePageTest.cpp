@@ -10,7 +10,7 @@ struct CodePageCase {
     QByteArray bytes;
 };
 
-TEST(CodePage, ConvertsBothWays)
+TEST(RadiRevCodePage, ConvertsBothWays)
 {
     const CodePageCase cases[] = {
         { "", "" },
@@ -27,7 +27,7 @@ TEST(CodePage, ConvertsBothWays)
     EXPECT_EQ(FromCodePage("\xD6\xD0"), "中");
 }
 
-TEST(CodePage, UndecodableBytesBecomeReplacementCharacters)
+TEST(RadiRevCodePage, UndecodableBytesBecomeReplacementCharacters)
 {
     EXPECT_EQ(FromCodePage(QByteArray("A\xFF" "B")), QString("A") + QChar(0xFFFD) + "B");
     EXPECT_EQ(FromCodePage(QByteArray("A\xD6")), QString("A") + QChar(0xFFFD)); // cut off at the end

@@ -53,7 +53,7 @@ public:
     }
 };
 
-class Gateway : public ::testing::Test {
+class RadiRevGateway : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -75,7 +75,7 @@ struct StatusCase {
     bool resultKept; // a failure hands back no result data
 };
 
-TEST_F(Gateway, PassesStatusResultAndErrorThroughBothOverloads)
+TEST_F(RadiRevGateway, PassesStatusResultAndErrorThroughBothOverloads)
 {
     const StatusCase cases[] = {
         { 0, "<xml/>", "", true },
@@ -106,7 +106,7 @@ TEST_F(Gateway, PassesStatusResultAndErrorThroughBothOverloads)
     EXPECT_EQ(radiRev::CurrentUserCode(), "u07");
 }
 
-TEST_F(Gateway, WithoutBackendFailsWithAMessage)
+TEST_F(RadiRevGateway, WithoutBackendFailsWithAMessage)
 {
     radiRev::RegisterBusinessBackend(nullptr);
     QVariant result = QStringLiteral("stale");
@@ -116,7 +116,7 @@ TEST_F(Gateway, WithoutBackendFailsWithAMessage)
     EXPECT_FALSE(result.isValid());
 }
 
-TEST_F(Gateway, BackendExceptionBecomesFailureWithItsMessage)
+TEST_F(RadiRevGateway, BackendExceptionBecomesFailureWithItsMessage)
 {
     backend.throws = true;
     QVariant result;
@@ -130,7 +130,7 @@ TEST_F(Gateway, BackendExceptionBecomesFailureWithItsMessage)
     EXPECT_EQ(GetFormGrantFunc(&form), 0);
 }
 
-TEST_F(Gateway, FormGrantAsksForTheCurrentUserAndTheFormName)
+TEST_F(RadiRevGateway, FormGrantAsksForTheCurrentUserAndTheFormName)
 {
     backend.grant = 5;
     QWidget form;
@@ -144,7 +144,7 @@ TEST_F(Gateway, FormGrantAsksForTheCurrentUserAndTheFormName)
     EXPECT_EQ(GetFormGrantFunc(&form), 0);
 }
 
-TEST(XmlToRecordSet, MakesARecordsetOrLeavesItUnassigned)
+TEST(RadiRevXmlToRecordSet, MakesARecordsetOrLeavesItUnassigned)
 {
     const QString good = testrowset::textRowset("code", "name", { { "1", "一号基金" }, { "37", QString() } });
     ado::RecordsetPtr rows;
@@ -184,7 +184,7 @@ public:
     }
 };
 
-TEST(AccountSetMessage, ArrivesThroughTheEventLoopWithBothParameters)
+TEST(RadiRevAccountSetMessage, ArrivesThroughTheEventLoopWithBothParameters)
 {
     MessageTarget form;
     PostAccountSetMessage(&form, TAccountSetMessage::SelectAccountSet, 37);

@@ -12,14 +12,14 @@ namespace {
 
 using ProbeFunc = int (*)();
 
-class LibraryLookup : public ::testing::Test {
+class RadiRevLibraryLookup : public ::testing::Test {
 protected:
     void SetUp() override { folder = radiRev::LibraryFolder(); }
     void TearDown() override { radiRev::SetLibraryFolder(folder); }
     QString folder;
 };
 
-TEST_F(LibraryLookup, FindsAFunctionOfALibraryByItsHostName)
+TEST_F(RadiRevLibraryLookup, FindsAFunctionOfALibraryByItsHostName)
 {
     ASSERT_TRUE(QFile::exists(QDir(folder).filePath("libradiRevProbe.so"))) << folder.toStdString();
     for (const char* name : { "radiRevProbe.dll", "radiRevProbe.DLL" }) {
@@ -32,7 +32,7 @@ TEST_F(LibraryLookup, FindsAFunctionOfALibraryByItsHostName)
     EXPECT_EQ(GetLibProcAddress("noSuchLibrary.dll", "ProbeAnswer"), nullptr);
 }
 
-TEST_F(LibraryLookup, NamesCannotReachOutsideTheLibraryFolder)
+TEST_F(RadiRevLibraryLookup, NamesCannotReachOutsideTheLibraryFolder)
 {
     // Each of these would name an existing file if it were taken as a path.
     const QString probe = QDir(folder).filePath("libradiRevProbe.so");
@@ -54,7 +54,7 @@ TEST_F(LibraryLookup, NamesCannotReachOutsideTheLibraryFolder)
         EXPECT_EQ(GetLibProcAddress(name, "ProbeAnswer"), nullptr) << name.toStdString();
 }
 
-TEST_F(LibraryLookup, LooksInTheFolderSetByTheHost)
+TEST_F(RadiRevLibraryLookup, LooksInTheFolderSetByTheHost)
 {
     QTemporaryDir other;
     ASSERT_TRUE(other.isValid());

@@ -24,7 +24,7 @@ QString shownMessage()
     return forms.size() == 1 ? forms[0]->findChild<QLabel*>("WaitFormMessage")->text() : QString();
 }
 
-TEST(WaitForm, ShowsReCaptionsAndCloses)
+TEST(RadiRevWaitForm, ShowsReCaptionsAndCloses)
 {
     ShowWaitForm("读取拆分数据开始，请稍候...");
     EXPECT_EQ(shownMessage(), "读取拆分数据开始，请稍候...");

@@ -5,7 +5,7 @@
 
 namespace {
 
-TEST(XmlOperator, AddsAttributesInTheOrderGivenAndKeepsExistingOnesInPlace)
+TEST(RadiRevXmlOperator, AddsAttributesInTheOrderGivenAndKeepsExistingOnesInPlace)
 {
     TXMLOperator xml("<param/>");
     xml.SetElement("", { "FundID", "Ywrq", "Type" }, { "0", "2024-03-01", 1 });
@@ -19,7 +19,7 @@ TEST(XmlOperator, AddsAttributesInTheOrderGivenAndKeepsExistingOnesInPlace)
     EXPECT_FALSE(xml.GetElementAttr("", "Missing").isValid());
 }
 
-TEST(XmlOperator, ReadsAndWritesElementsByPathAndIndex)
+TEST(RadiRevXmlOperator, ReadsAndWritesElementsByPathAndIndex)
 {
     TXMLOperator xml(R"(<Param sjcf="0"><Item sqbh="11"/><Item sqbh="12"/></Param>)");
     EXPECT_EQ(xml.GetElementAttr("Item", "sqbh", 1), QVariant("12"));
@@ -32,7 +32,7 @@ TEST(XmlOperator, ReadsAndWritesElementsByPathAndIndex)
     EXPECT_THROW(xml.SetElement("Item", { "sqbh" }, { 15 }, QString(), 4), EXmlOperatorError);
 }
 
-TEST(XmlOperator, EscapesValuesSoTheTextReadsBack)
+TEST(RadiRevXmlOperator, EscapesValuesSoTheTextReadsBack)
 {
     const QString value = QStringLiteral("A&B <\"基金\"> 'x'");
     TXMLOperator xml("<param/>");
@@ -41,7 +41,7 @@ TEST(XmlOperator, EscapesValuesSoTheTextReadsBack)
     EXPECT_EQ(again.GetElementAttr("", "Name"), QVariant(value));
 }
 
-TEST(XmlOperator, RefusesTextsAndArgumentsItCannotUse)
+TEST(RadiRevXmlOperator, RefusesTextsAndArgumentsItCannotUse)
 {
     for (const char* text : { "", "<param", "<a></b>", "不是XML", "<a/><b/>", "<a x='1' x='2'/>" }) {
         try {

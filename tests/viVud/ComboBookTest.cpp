@@ -55,7 +55,7 @@ public:
     int formGrant(int, const QString&) override { return 0; }
 };
 
-class ComboBook : public ::testing::Test {
+class ViVudComboBook : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -75,7 +75,7 @@ struct OfferCase {
     QStringList codes;
 };
 
-TEST_F(ComboBook, OffersTheAccountSetsOfItsBookType)
+TEST_F(ViVudComboBook, OffersTheAccountSetsOfItsBookType)
 {
     const OfferCase cases[] = {
         { "基金账套+[公共]", { "0", "1", "2", "37" } },
@@ -99,7 +99,7 @@ TEST_F(ComboBook, OffersTheAccountSetsOfItsBookType)
     EXPECT_EQ(backend.params.last(), R"(<param Name="基金账套"/>)");
 }
 
-TEST_F(ComboBook, SelectByCodeChangesTheSelectionAndRaisesOnChange)
+TEST_F(ViVudComboBook, SelectByCodeChangesTheSelectionAndRaisesOnChange)
 {
     TvnComboBook book;
     book.setBookType("基金账套+[公共]");
@@ -122,7 +122,7 @@ TEST_F(ComboBook, SelectByCodeChangesTheSelectionAndRaisesOnChange)
     EXPECT_EQ(changes.count(), 1);
 }
 
-TEST_F(ComboBook, ReportsKeysBeforeItsOwnHandlingAndTheUsersChoice)
+TEST_F(ViVudComboBook, ReportsKeysBeforeItsOwnHandlingAndTheUsersChoice)
 {
     TvnComboBook book;
     book.setBookType("用户账套");
@@ -146,7 +146,7 @@ TEST_F(ComboBook, ReportsKeysBeforeItsOwnHandlingAndTheUsersChoice)
     EXPECT_EQ(keys, (QList<int> { Qt::Key_Down, Qt::Key_Up }));
 }
 
-TEST_F(ComboBook, FollowsTheUserAndReportsHostFailures)
+TEST_F(ViVudComboBook, FollowsTheUserAndReportsHostFailures)
 {
     TvnComboBook book;
     book.setBookType("用户账套");
@@ -170,7 +170,7 @@ TEST_F(ComboBook, FollowsTheUserAndReportsHostFailures)
     EXPECT_TRUE(book.LoadError().contains("sys_Dictionary")) << book.LoadError().toStdString();
 }
 
-TEST_F(ComboBook, DropDownCanBeAsWideAsItsLongestEntry)
+TEST_F(ViVudComboBook, DropDownCanBeAsWideAsItsLongestEntry)
 {
     TvnComboBook book;
     book.setBookType("基金账套");

@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(ComboBoxValue, KeepsValuesBehindTheEntries)
+TEST(ViVudComboBoxValue, KeepsValuesBehindTheEntries)
 {
     TvnComboBoxValue combo;
     combo.AddItemValue("代码", "0");
@@ -44,7 +44,7 @@ TEST(ComboBoxValue, KeepsValuesBehindTheEntries)
     EXPECT_EQ(combo.Value(), "");
 }
 
-TEST(ComboBoxValue, FollowsItsListsWhenTheyAreFilledInUpdateMode)
+TEST(ViVudComboBoxValue, FollowsItsListsWhenTheyAreFilledInUpdateMode)
 {
     TvnComboBoxValue combo;
     combo.AddItemValue("交易性金融资产", "0");
@@ -70,7 +70,7 @@ TEST(ComboBoxValue, FollowsItsListsWhenTheyAreFilledInUpdateMode)
     EXPECT_EQ(combo.ItemIndex(), -1);
 }
 
-TEST(ComboBoxValue, OnChangeReportsTheUsersChoiceOnly)
+TEST(ViVudComboBoxValue, OnChangeReportsTheUsersChoiceOnly)
 {
     TvnComboBoxValue combo;
     combo.AddItemValue("交易性金融资产", "0");
@@ -94,7 +94,7 @@ TEST(ComboBoxValue, OnChangeReportsTheUsersChoiceOnly)
     EXPECT_EQ(combo.Value(), "0");
 }
 
-TEST(ComboBoxValue, EditableStyleReportsTyping)
+TEST(ViVudComboBoxValue, EditableStyleReportsTyping)
 {
     TvnComboBoxValue combo;
     EXPECT_EQ(combo.Style(), TComboBoxStyle::csDropDownList);

@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(DatePicker, SetsAndGetsTheDateWithoutReportingAChange)
+TEST(ViVudDatePicker, SetsAndGetsTheDateWithoutReportingAChange)
 {
     TvnfDateTimePicker picker;
     QSignalSpy changes(&picker, &TvnfDateTimePicker::OnChange);
@@ -19,7 +19,7 @@ TEST(DatePicker, SetsAndGetsTheDateWithoutReportingAChange)
     EXPECT_EQ(changes.count(), 0);
 }
 
-TEST(DatePicker, WithoutParseInputTheDateIsSteppedNotTyped)
+TEST(ViVudDatePicker, WithoutParseInputTheDateIsSteppedNotTyped)
 {
     TvnfDateTimePicker picker;
     picker.SetDate(QDate(2024, 3, 5));

@@ -10,7 +10,7 @@
 
 namespace {
 
-class IniFile : public ::testing::Test {
+class ViVudIniFile : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
@@ -36,7 +36,7 @@ struct ReadCase {
     int expected; // preset 7 stays when nothing usable is stored
 };
 
-TEST_F(IniFile, ReadsStoredValuesAndLeavesThePresetOtherwise)
+TEST_F(ViVudIniFile, ReadsStoredValuesAndLeavesThePresetOtherwise)
 {
     write("; host settings\r\n[SysInfo]\r\nAccountDateStep = -1\r\nName=一号\r\nBad=3x\r\nEmpty=\r\n\r\n[Other]\r\nAccountDateStep=9\r\n");
     const ReadCase cases[] = {
@@ -65,7 +65,7 @@ TEST_F(IniFile, ReadsStoredValuesAndLeavesThePresetOtherwise)
     EXPECT_EQ(missingFile, 7);
 }
 
-TEST_F(IniFile, WritesValuesAndKeepsTheRestOfTheFile)
+TEST_F(ViVudIniFile, WritesValuesAndKeepsTheRestOfTheFile)
 {
     WriteIniValue(path, "DataSeprateImport", "DefaultExt", "1");
     EXPECT_EQ(content(), "[DataSeprateImport]\nDefaultExt=1\n");
@@ -86,7 +86,7 @@ TEST_F(IniFile, WritesValuesAndKeepsTheRestOfTheFile)
     EXPECT_EQ(title, "基金");
 }
 
-TEST_F(IniFile, RefusesWritesThatWouldBreakTheFile)
+TEST_F(ViVudIniFile, RefusesWritesThatWouldBreakTheFile)
 {
     write("[SysInfo]\nA=1\n");
     EXPECT_THROW(WriteIniValue(path, "SysInfo", "A", "1\n[Other]\nB=2"), EIniFileError);
@@ -97,7 +97,7 @@ TEST_F(IniFile, RefusesWritesThatWouldBreakTheFile)
     EXPECT_EQ(content(), "[SysInfo]\nA=1\n");
 }
 
-TEST(IniFilename, IsTheExecutablesPathWithTheIniExtension)
+TEST(ViVudIniFilename, IsTheExecutablesPathWithTheIniExtension)
 {
     const QString exe = QCoreApplication::applicationFilePath();
     ASSERT_FALSE(exe.endsWith(".ini"));

@@ -13,7 +13,7 @@
 
 namespace {
 
-TEST(MsgBoxRecorder, RecordsBoxesAndAnswersWithoutShowingThem)
+TEST(ViVudMsgBoxRecorder, RecordsBoxesAndAnswersWithoutShowingThem)
 {
     vnMsgBoxRecorder outer(IDOK);
     {
@@ -50,7 +50,7 @@ void press(QMessageBox* box, const QString& text)
     box->reject();
 }
 
-TEST(MsgBox, ShowsTheIconAndButtonsOfItsFlagsAndAnswersTheButtonId)
+TEST(ViVudMsgBox, ShowsTheIconAndButtonsOfItsFlagsAndAnswersTheButtonId)
 {
     const BoxCase cases[] = {
         { 0, QMessageBox::NoIcon, { "确定" }, "确定", [](QMessageBox* b) { press(b, "确定"); }, IDOK },

@@ -15,7 +15,7 @@ struct SplitCase {
     QStringList pieces;
 };
 
-TEST(StrToArray, GivesThePiecesInOrderWithEmptyOnes)
+TEST(ViVudStrToArray, GivesThePiecesInOrderWithEmptyOnes)
 {
     const SplitCase cases[] = {
         { "银行间业务", "|", { "银行间业务" } },
@@ -39,7 +39,7 @@ struct ReplaceCase {
     QString expected;
 };
 
-TEST(StrReplace, ReplacesFirstOrAllOccurrences)
+TEST(ViVudStrReplace, ReplacesFirstOrAllOccurrences)
 {
     const ReplaceCase cases[] = {
         { "AB'C", "'", "''", rfReplaceAll, "AB''C" },
@@ -55,7 +55,7 @@ TEST(StrReplace, ReplacesFirstOrAllOccurrences)
         EXPECT_EQ(vnStrReplace(c.text, c.from, c.to, c.flags), c.expected) << c.text.toStdString();
 }
 
-TEST(DateToStr, WritesTheHostsDateForm)
+TEST(ViVudDateToStr, WritesTheHostsDateForm)
 {
     EXPECT_EQ(vnDateToStr(QDate(2024, 3, 5)), "2024-03-05");
     EXPECT_EQ(vnDateToStr(QDate()), "");
@@ -67,7 +67,7 @@ struct Placed {
     int id;
 };
 
-TEST(ListSort, SortsByTheComparisonAndKeepsTiesInOrder)
+TEST(ViVudListSort, SortsByTheComparisonAndKeepsTiesInOrder)
 {
     Placed a { 10, 5, 1 }, b { 0, 50, 2 }, c { 10, 5, 3 }, d { 0, 10, 4 };
     QList<Placed*> list { &a, &b, &c, &d };

@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(VariantList, KeepsOrderAndFindsEqualValuesOfAnyNumberType)
+TEST(ViVudVariantList, KeepsOrderAndFindsEqualValuesOfAnyNumberType)
 {
     TVariantList list;
     EXPECT_EQ(list.Add(101), 0);
@@ -42,7 +42,7 @@ TEST(VariantList, KeepsOrderAndFindsEqualValuesOfAnyNumberType)
         EXPECT_EQ(list.IndexOf(c.probe), c.index) << c.probe.toString().toStdString();
 }
 
-TEST(VariantList, ComparesArraysElementByElement)
+TEST(ViVudVariantList, ComparesArraysElementByElement)
 {
     TVariantList list;
     list.Add(QVariantList { 1, "A" });
@@ -55,7 +55,7 @@ TEST(VariantList, ComparesArraysElementByElement)
     EXPECT_EQ(list.IndexOf(1), -1);
 }
 
-TEST(VariantList, DeleteAndClearKeepTheIndexRight)
+TEST(ViVudVariantList, DeleteAndClearKeepTheIndexRight)
 {
     TVariantList list;
     for (const QVariant& v : { QVariant(5), QVariant(6), QVariant(5), QVariant(7), QVariant() })

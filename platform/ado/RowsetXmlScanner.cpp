@@ -1,0 +1,641 @@
+#include "platform/ado/RowsetXmlScanner.h"
+
+#include "platform/ado/Error.h"
+#include "platform/ado/RowsetXmlText.h"
+
+#include <cstring>
+
+namespace ado::rowsetxml {
+
+namespace {
+
+const char* const XmlUri = "http://www.w3.org/XML/1998/namespace";
+const char* const XmlnsUri = "http://www.w3.org/2000/xmlns/";
+
+// Byte classes of text and attribute values; Plain needs no attention.
+enum : std::uint8_t { Plain, Lt, Amp, Quote, Space, Control, High, Bracket };
+
+struct ByteClasses {
+    std::uint8_t table[256];
+    constexpr ByteClasses()
+        : table()
+    {
+        for (int c = 0; c < 256; ++c)
+            table[c] = c < 0x20 ? Control : c >= 0x80 ? High : Plain;
+        table[int('\t')] = table[int('\n')] = table[int('\r')] = Space;
+        table[int('<')] = Lt;
+        table[int('&')] = Amp;
+        table[int('"')] = table[int('\'')] = Quote;
+        table[int(']')] = Bracket;
+    }
+};
+constexpr ByteClasses byteClasses;
+
+// ASCII name characters: bit 0 may start a name, bit 1 may continue one (':' is handled apart).
+struct NameClasses {
+    std::uint8_t table[128];
+    constexpr NameClasses()
+        : table()
+    {
+        for (int c = 'A'; c <= 'Z'; ++c)
+            table[c] = table[c + 32] = 3;
+        table[int('_')] = 3;
+        for (int c = '0'; c <= '9'; ++c)
+            table[c] = 2;
+        table[int('-')] = table[int('.')] = 2;
+    }
+};
+constexpr NameClasses nameClasses;
+
+bool startsWith(const char* p, const char* end, const char* text)
+{
+    const std::size_t n = std::strlen(text);
+    return std::size_t(end - p) >= n && std::memcmp(p, text, n) == 0;
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// A reference after its '&': the five predefined entities or a character reference.
+bool parseReference(const char*& p, const char* end, char32_t& cp)
+{
+    const char* q = p + 1;
+    if (q < end && *q == '#') {
+        ++q;
+        const bool hex = q < end && *q == 'x';
+        if (hex)
+            ++q;
+        std::uint32_t v = 0;
+        const char* digits = q;
+        for (; q < end && *q != ';'; ++q) {
+            const char c = *q;
+            std::uint32_t d;
+            if (c >= '0' && c <= '9')
+                d = std::uint32_t(c - '0');
+            else if (hex && c >= 'a' && c <= 'f')
+                d = std::uint32_t(c - 'a' + 10);
+            else if (hex && c >= 'A' && c <= 'F')
+                d = std::uint32_t(c - 'A' + 10);
+            else
+                return false;
+            v = v * (hex ? 16 : 10) + d;
+            if (v > 0x10FFFF)
+                return false;
+        }
+        if (q == digits || q == end || !isXmlChar(v))
+            return false;
+        cp = v;
+        p = q + 1;
+        return true;
+    }
+    static const struct {
+        const char* name;
+        char32_t cp;
+    } entities[] = {{"lt;", '<'}, {"gt;", '>'}, {"amp;", '&'}, {"apos;", '\''}, {"quot;", '"'}};
+    for (const auto& e : entities) {
+        if (startsWith(q, end, e.name)) {
+            cp = e.cp;
+            p = q + std::strlen(e.name);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+Scanner::Scanner(const char* begin, const char* end)
+    : m_begin(begin)
+    , m_end(end)
+    , m_p(begin)
+{
+    m_bindings.push_back({"xml", XmlUri, Ns::Xml});
+    if (startsWith(m_p, m_end, "<?xml") && m_end - m_p > 5 && (isSpace(m_p[5]) || m_p[5] == '?'))
+        parseDeclaration();
+}
+
+int Scanner::lineOf(const char* at) const
+{
+    int line = 1;
+    for (const char* p = m_begin; p < at && p < m_end; ++p) {
+        if (*p == '\n' || (*p == '\r' && (p + 1 == m_end || p[1] != '\n')))
+            ++line;
+    }
+    return line;
+}
+
+void Scanner::fail(const char* at, const QString& message) const
+{
+    throw Error(Error::Kind::Xml, QStringLiteral("Rowset XML, line %1: %2").arg(lineOf(at)).arg(message));
+}
+
+const char* Scanner::skipSpace(const char* p) const
+{
+    while (p < m_end && isSpace(*p))
+        ++p;
+    return p;
+}
+
+const char* Scanner::scanUtf8(const char* p) const
+{
+    char32_t cp = 0;
+    const int n = decodeUtf8(p, m_end, cp);
+    if (n == 0)
+        fail(p, QStringLiteral("the text is not valid UTF-8"));
+    if (!isXmlChar(cp))
+        fail(p, QStringLiteral("character U+%1 is not allowed in XML").arg(uint(cp), 4, 16, QLatin1Char('0')));
+    return p + n;
+}
+
+void Scanner::scanReference(const char*& p) const
+{
+    const char* at = p;
+    char32_t cp = 0;
+    if (!parseReference(p, m_end, cp)) {
+        const char* stop = at;
+        while (stop < m_end && stop - at < 12 && *stop != ';' && !isSpace(*stop))
+            ++stop;
+        fail(at, QStringLiteral("\"%1\" is not a known entity or a valid character reference")
+                     .arg(QString::fromUtf8(at, stop - at + (stop < m_end && *stop == ';'))));
+    }
+}
+
+const char* Scanner::scanName(const char* p, std::uint32_t& localOffset, std::uint32_t* hash) const
+{
+    const char* start = p;
+    bool first = true;
+    localOffset = 0;
+    while (p < m_end) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x80) {
+            if (c == ':') {
+                if (first || localOffset)
+                    fail(p, QStringLiteral("a name may hold one ':' between two parts"));
+                localOffset = std::uint32_t(p - start + 1);
+                ++p;
+                continue;
+            }
+            if (!(nameClasses.table[c] & (first ? 1 : 2)))
+                break;
+            ++p;
+        } else {
+            char32_t cp = 0;
+            const int n = decodeUtf8(p, m_end, cp);
+            if (n == 0)
+                fail(p, QStringLiteral("the text is not valid UTF-8"));
+            if (!(first ? isNameStart(cp) : isNameChar(cp)))
+                break;
+            p += n;
+        }
+        first = false;
+    }
+    if (first)
+        fail(p, p == start ? QStringLiteral("a name was expected") : QStringLiteral("a name must not end with ':'"));
+    if (hash) {
+        std::uint32_t h = 2166136261u;
+        for (const char* q = start; q < p; ++q)
+            h = (h ^ static_cast<unsigned char>(*q)) * 16777619u;
+        *hash = h;
+    }
+    return p;
+}
+
+void Scanner::parseDeclaration()
+{
+    const char* p = m_p + 5;
+    const auto malformed = [&] { fail(p, QStringLiteral("the XML declaration is malformed")); };
+    // Reads ` name = 'value'`, returning false when the next pseudo-attribute is not `name`.
+    const auto pseudo = [&](const char* name, std::string_view& value) {
+        const char* q = skipSpace(p);
+        if (q == p || !startsWith(q, m_end, name))
+            return false;
+        q = skipSpace(q + std::strlen(name));
+        if (q == m_end || *q != '=')
+            malformed();
+        q = skipSpace(q + 1);
+        if (q == m_end || (*q != '"' && *q != '\''))
+            malformed();
+        const char quote = *q++;
+        const char* v = q;
+        while (q < m_end && *q != quote && *q != '<')
+            ++q;
+        if (q == m_end || *q != quote)
+            malformed();
+        value = std::string_view(v, std::size_t(q - v));
+        p = q + 1;
+        return true;
+    };
+    std::string_view v;
+    if (!pseudo("version", v) || v.size() < 3 || v.substr(0, 2) != "1."
+        || v.substr(2).find_first_not_of("0123456789") != std::string_view::npos)
+        malformed();
+    if (pseudo("encoding", v)) {
+        const auto ok = [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; };
+        if (v.empty() || !ok(v[0]))
+            malformed();
+        for (char c : v) {
+            if (!ok(c) && !(c >= '0' && c <= '9') && c != '.' && c != '_' && c != '-')
+                malformed();
+        }
+    }
+    if (pseudo("standalone", v) && v != "yes" && v != "no")
+        malformed();
+    p = skipSpace(p);
+    if (!startsWith(p, m_end, "?>"))
+        malformed();
+    m_p = p + 2;
+}
+
+bool Scanner::scanText()
+{
+    const bool top = m_open.empty();
+    const char* p = m_p;
+    while (p < m_end) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        const std::uint8_t k = byteClasses.table[c];
+        if (k == Space) {
+            ++p;
+            continue;
+        }
+        if (k == Lt) {
+            m_p = p;
+            return true;
+        }
+        if (top)
+            fail(p, QStringLiteral("text outside the root element"));
+        switch (k) {
+        case Amp:
+            scanReference(p);
+            break;
+        case Control:
+            fail(p, QStringLiteral("control character U+%1 is not allowed in XML").arg(uint(c), 4, 16, QLatin1Char('0')));
+        case High:
+            p = scanUtf8(p);
+            break;
+        case Bracket:
+            if (startsWith(p, m_end, "]]>"))
+                fail(p, QStringLiteral("\"]]>\" is not allowed in text"));
+            ++p;
+            break;
+        default:
+            ++p;
+            break;
+        }
+    }
+    m_p = p;
+    return false;
+}
+
+Scanner::Event Scanner::next()
+{
+    if (m_pendingEnd) {
+        m_pendingEnd = false;
+        m_bindings.resize(m_open.back().bindings);
+        m_open.pop_back();
+        m_rootClosed = m_open.empty();
+        return Event::End;
+    }
+    for (;;) {
+        if (!scanText()) {
+            if (!m_open.empty())
+                fail(m_end, QStringLiteral("the document ends inside element <%1>")
+                                .arg(QString::fromUtf8(m_open.back().name, m_open.back().size)));
+            if (!m_rootSeen)
+                fail(m_end, QStringLiteral("the document has no root element"));
+            return Event::Done;
+        }
+        const char* p = m_p;
+        if (p + 1 >= m_end)
+            fail(p, QStringLiteral("the document ends inside a tag"));
+        switch (p[1]) {
+        case '/':
+            scanEndTag();
+            return Event::End;
+        case '!':
+            if (startsWith(p, m_end, "<!--"))
+                scanComment();
+            else if (startsWith(p, m_end, "<![CDATA["))
+                scanCData();
+            else if (startsWith(p, m_end, "<!DOCTYPE"))
+                fail(p, QStringLiteral("document type declarations are not supported"));
+            else
+                fail(p, QStringLiteral("malformed markup after \"<!\""));
+            break;
+        case '?':
+            scanProcessingInstruction();
+            break;
+        default:
+            scanStartTag();
+            return Event::Start;
+        }
+    }
+}
+
+void Scanner::skipContent()
+{
+    const std::size_t depth = m_open.size();
+    while (!(next() == Event::End && m_open.size() < depth)) {
+    }
+}
+
+void Scanner::scanStartTag()
+{
+    m_tagStart = m_p;
+    const char* p = m_p + 1;
+    std::uint32_t elementLocal = 0;
+    p = scanName(p, elementLocal, nullptr);
+    m_qname = std::string_view(m_tagStart + 1, std::size_t(p - m_tagStart - 1));
+    m_local = m_qname.substr(elementLocal);
+    m_attributes.clear();
+    bool empty = false;
+    for (;;) {
+        const char* q = skipSpace(p);
+        if (q == m_end)
+            fail(m_tagStart, QStringLiteral("the tag <%1 is not closed").arg(QString::fromUtf8(m_qname.data(), qsizetype(m_qname.size()))));
+        if (*q == '>') {
+            p = q + 1;
+            break;
+        }
+        if (*q == '/') {
+            if (q + 1 < m_end && q[1] == '>') {
+                p = q + 2;
+                empty = true;
+                break;
+            }
+            fail(q, QStringLiteral("'/' must be followed by '>'"));
+        }
+        if (q == p)
+            fail(q, QStringLiteral("attributes must be separated by white space"));
+        RawAttribute a;
+        a.name = q;
+        p = scanName(q, a.localOffset, &a.hash);
+        a.nameSize = std::uint32_t(p - q);
+        p = skipSpace(p);
+        if (p == m_end || *p != '=')
+            fail(p, QStringLiteral("'=' expected after attribute %1").arg(QString::fromUtf8(a.name, a.nameSize)));
+        p = skipSpace(p + 1);
+        if (p == m_end || (*p != '"' && *p != '\''))
+            fail(p, QStringLiteral("quoted value expected for attribute %1").arg(QString::fromUtf8(a.name, a.nameSize)));
+        const char quote = *p++;
+        a.value = p;
+        for (;;) {
+            if (p == m_end)
+                fail(a.value, QStringLiteral("the value of attribute %1 is not closed").arg(QString::fromUtf8(a.name, a.nameSize)));
+            const unsigned char c = static_cast<unsigned char>(*p);
+            const std::uint8_t k = byteClasses.table[c];
+            if (k == Plain || k == Bracket) {
+                ++p;
+                continue;
+            }
+            if (k == Quote) {
+                if (c == static_cast<unsigned char>(quote))
+                    break;
+                ++p;
+            } else if (k == Space) {
+                a.needsDecoding = true;
+                ++p;
+            } else if (k == Amp) {
+                a.needsDecoding = true;
+                a.ascii = false; // a reference may stand for any character
+                scanReference(p);
+            } else if (k == High) {
+                a.ascii = false;
+                p = scanUtf8(p);
+            } else if (k == Lt) {
+                fail(p, QStringLiteral("'<' is not allowed in an attribute value"));
+            } else {
+                fail(p, QStringLiteral("control character U+%1 is not allowed in XML").arg(uint(c), 4, 16, QLatin1Char('0')));
+            }
+        }
+        a.valueSize = std::uint32_t(p - a.value);
+        ++p;
+        a.isDeclaration = (a.nameSize == 5 && std::memcmp(a.name, "xmlns", 5) == 0)
+            || (a.localOffset == 6 && std::memcmp(a.name, "xmlns:", 6) == 0);
+        for (const RawAttribute& other : m_attributes) {
+            if (other.hash == a.hash && other.qname() == a.qname())
+                fail(q, QStringLiteral("attribute %1 appears twice").arg(QString::fromUtf8(a.name, a.nameSize)));
+        }
+        m_attributes.push_back(a);
+    }
+    m_p = p;
+    if (m_open.empty()) {
+        if (m_rootClosed)
+            fail(m_tagStart, QStringLiteral("the document has more than one root element"));
+        m_rootSeen = true;
+    }
+    m_open.push_back({m_qname.data(), std::uint32_t(m_qname.size()), m_bindings.size()});
+    declareNamespaces();
+    resolveNames();
+    m_pendingEnd = empty;
+}
+
+void Scanner::declareNamespaces()
+{
+    for (const RawAttribute& a : m_attributes) {
+        if (!a.isDeclaration)
+            continue;
+        const std::string_view prefix = a.localOffset ? a.local() : std::string_view();
+        std::string scratch;
+        const std::string uri(value(a, scratch));
+        if (prefix == "xmlns")
+            fail(a.name, QStringLiteral("the prefix xmlns cannot be declared"));
+        if ((prefix == "xml") != (uri == XmlUri) || uri == XmlnsUri)
+            fail(a.name, QStringLiteral("the reserved namespace of prefix %1 cannot be changed").arg(QString::fromUtf8(a.name, a.nameSize)));
+        if (!prefix.empty() && uri.empty())
+            fail(a.name, QStringLiteral("prefix %1 cannot be bound to an empty namespace").arg(QString::fromUtf8(prefix.data(), qsizetype(prefix.size()))));
+        m_bindings.push_back({std::string(prefix), uri, nsOfUri(uri)});
+    }
+}
+
+int Scanner::findBinding(std::string_view prefix) const
+{
+    for (std::size_t i = m_bindings.size(); i-- > 0;) {
+        if (m_bindings[i].prefix == prefix)
+            return int(i);
+    }
+    return -1;
+}
+
+void Scanner::resolveNames()
+{
+    const std::string_view elementPrefix = m_qname.substr(0, m_qname.size() - m_local.size());
+    const int element = findBinding(elementPrefix.empty() ? elementPrefix : elementPrefix.substr(0, elementPrefix.size() - 1));
+    if (element < 0 && !elementPrefix.empty())
+        fail(m_tagStart, QStringLiteral("prefix %1 is not declared").arg(QString::fromUtf8(elementPrefix.data(), qsizetype(elementPrefix.size() - 1))));
+    m_elementNs = element < 0 ? Ns::None : m_bindings[std::size_t(element)].ns;
+    bool prefixed = false;
+    for (RawAttribute& a : m_attributes) {
+        if (a.localOffset == 0 || a.isDeclaration)
+            continue;
+        a.binding = findBinding(a.prefix());
+        if (a.binding < 0)
+            fail(a.name, QStringLiteral("prefix %1 is not declared").arg(QString::fromUtf8(a.name, qsizetype(a.localOffset - 1))));
+        a.ns = m_bindings[std::size_t(a.binding)].ns;
+        prefixed = true;
+    }
+    if (!prefixed)
+        return;
+    for (std::size_t i = 0; i < m_attributes.size(); ++i) {
+        const RawAttribute& a = m_attributes[i];
+        if (a.binding < 0)
+            continue;
+        for (std::size_t j = 0; j < i; ++j) {
+            const RawAttribute& b = m_attributes[j];
+            if (b.binding >= 0 && a.local() == b.local() && uri(a) == uri(b))
+                fail(a.name, QStringLiteral("attribute %1 appears twice in one namespace").arg(QString::fromUtf8(a.name, a.nameSize)));
+        }
+    }
+}
+
+void Scanner::scanEndTag()
+{
+    const char* at = m_p;
+    std::uint32_t local = 0;
+    const char* p = scanName(m_p + 2, local, nullptr);
+    const std::string_view name(at + 2, std::size_t(p - at - 2));
+    p = skipSpace(p);
+    if (p == m_end || *p != '>')
+        fail(at, QStringLiteral("the end tag </%1 is not closed").arg(QString::fromUtf8(name.data(), qsizetype(name.size()))));
+    if (m_open.empty())
+        fail(at, QStringLiteral("end tag </%1> has no start tag").arg(QString::fromUtf8(name.data(), qsizetype(name.size()))));
+    const Open& top = m_open.back();
+    if (name != std::string_view(top.name, top.size))
+        fail(at, QStringLiteral("end tag </%1> does not match <%2>")
+                     .arg(QString::fromUtf8(name.data(), qsizetype(name.size())), QString::fromUtf8(top.name, top.size)));
+    m_p = p + 1;
+    m_bindings.resize(top.bindings);
+    m_open.pop_back();
+    m_rootClosed = m_open.empty();
+}
+
+void Scanner::scanComment()
+{
+    const char* p = m_p + 4;
+    for (;;) {
+        if (p >= m_end)
+            fail(m_p, QStringLiteral("the comment is not closed"));
+        if (*p == '-' && p + 1 < m_end && p[1] == '-') {
+            if (p + 2 < m_end && p[2] == '>') {
+                m_p = p + 3;
+                return;
+            }
+            fail(p, QStringLiteral("\"--\" is not allowed inside a comment"));
+        }
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c >= 0x80)
+            p = scanUtf8(p);
+        else if (c < 0x20 && !isSpace(char(c)))
+            fail(p, QStringLiteral("control character U+%1 is not allowed in XML").arg(uint(c), 4, 16, QLatin1Char('0')));
+        else
+            ++p;
+    }
+}
+
+void Scanner::scanCData()
+{
+    if (m_open.empty())
+        fail(m_p, QStringLiteral("CDATA outside the root element"));
+    const char* p = m_p + 9;
+    for (;;) {
+        if (p >= m_end)
+            fail(m_p, QStringLiteral("the CDATA section is not closed"));
+        if (*p == ']' && startsWith(p, m_end, "]]>")) {
+            m_p = p + 3;
+            return;
+        }
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c >= 0x80)
+            p = scanUtf8(p);
+        else if (c < 0x20 && !isSpace(char(c)))
+            fail(p, QStringLiteral("control character U+%1 is not allowed in XML").arg(uint(c), 4, 16, QLatin1Char('0')));
+        else
+            ++p;
+    }
+}
+
+void Scanner::scanProcessingInstruction()
+{
+    const char* at = m_p;
+    std::uint32_t local = 0;
+    const char* p = scanName(m_p + 2, local, nullptr);
+    const std::string_view target(at + 2, std::size_t(p - at - 2));
+    if (local)
+        fail(at, QStringLiteral("a processing instruction target must not hold ':'"));
+    if (target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' && (target[2] | 0x20) == 'l')
+        fail(at, QStringLiteral("the XML declaration must stand at the very beginning"));
+    if (!startsWith(p, m_end, "?>")) {
+        if (p == m_end || !isSpace(*p))
+            fail(p, QStringLiteral("the processing instruction is malformed"));
+        for (;;) {
+            if (p >= m_end)
+                fail(at, QStringLiteral("the processing instruction is not closed"));
+            if (*p == '?' && startsWith(p, m_end, "?>"))
+                break;
+            const unsigned char c = static_cast<unsigned char>(*p);
+            if (c >= 0x80)
+                p = scanUtf8(p);
+            else if (c < 0x20 && !isSpace(char(c)))
+                fail(p, QStringLiteral("control character U+%1 is not allowed in XML").arg(uint(c), 4, 16, QLatin1Char('0')));
+            else
+                ++p;
+        }
+    }
+    m_p = p + 2;
+}
+
+std::string_view Scanner::value(const RawAttribute& a, std::string& scratch) const
+{
+    if (!a.needsDecoding)
+        return std::string_view(a.value, a.valueSize);
+    scratch.clear();
+    const char* p = a.value;
+    const char* end = a.value + a.valueSize;
+    while (p < end) {
+        const char c = *p;
+        if (c == '&') {
+            char32_t cp = 0;
+            parseReference(p, end, cp);
+            appendUtf8(scratch, cp);
+        } else if (c == '\r') {
+            scratch += ' ';
+            p += (p + 1 < end && p[1] == '\n') ? 2 : 1;
+        } else {
+            scratch += (c == '\t' || c == '\n') ? ' ' : c;
+            ++p;
+        }
+    }
+    return scratch;
+}
+
+QString Scanner::valueText(const RawAttribute& a) const
+{
+    std::string scratch;
+    const std::string_view v = value(a, scratch);
+    return QString::fromUtf8(v.data(), qsizetype(v.size()));
+}
+
+const std::string& Scanner::uri(const RawAttribute& a) const
+{
+    return m_bindings[std::size_t(a.binding)].uri;
+}
+
+Ns Scanner::nsOfUri(std::string_view uri)
+{
+    if (uri.empty())
+        return Ns::None;
+    if (uri == "uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882")
+        return Ns::Schema;
+    if (uri == "uuid:C2F41010-65B3-11d1-A29F-00AA00C14882")
+        return Ns::DataType;
+    if (uri == "urn:schemas-microsoft-com:rowset")
+        return Ns::Rowset;
+    if (uri == "#RowsetSchema")
+        return Ns::Row;
+    if (uri == XmlUri)
+        return Ns::Xml;
+    return Ns::Other;
+}
+
+} // namespace ado::rowsetxml

@@ -1,0 +1,732 @@
+#include "platform/ado/RowsetXmlValues.h"
+
+#include "platform/ado/RowsetXmlText.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace ado::rowsetxml {
+
+namespace {
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        if (x >= 'A' && x <= 'Z')
+            x = char(x + 32);
+        if (x != b[i])
+            return false;
+    }
+    return true;
+}
+
+// Exactly n digits at text[at..].
+bool digits(std::string_view text, std::size_t at, int n, int& out)
+{
+    if (text.size() < at + std::size_t(n))
+        return false;
+    out = 0;
+    for (int i = 0; i < n; ++i) {
+        const char c = text[at + std::size_t(i)];
+        if (!isDigit(c))
+            return false;
+        out = out * 10 + (c - '0');
+    }
+    return true;
+}
+
+bool isLeapYear(int y)
+{
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+int daysInMonth(int y, int m)
+{
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && isLeapYear(y) ? 29 : days[m - 1];
+}
+
+bool parseCalendarDate(std::string_view t, std::int64_t& days)
+{
+    int y = 0, m = 0, d = 0;
+    if (!digits(t, 0, 4, y) || t.size() < 10 || t[4] != '-' || !digits(t, 5, 2, m) || t[7] != '-'
+        || !digits(t, 8, 2, d))
+        return false;
+    if (y < 1 || m < 1 || m > 12 || d < 1 || d > daysInMonth(y, m))
+        return false;
+    days = daysFromCivil(y, m, d);
+    return true;
+}
+
+// hh:mm:ss with an optional fraction of any length; digits past milliseconds are dropped.
+bool parseClock(std::string_view t, std::int64_t& ms)
+{
+    int h = 0, mi = 0, s = 0;
+    if (!digits(t, 0, 2, h) || t.size() < 8 || t[2] != ':' || !digits(t, 3, 2, mi) || t[5] != ':'
+        || !digits(t, 6, 2, s))
+        return false;
+    if (h > 23 || mi > 59 || s > 59)
+        return false;
+    int fraction = 0;
+    if (t.size() > 8) {
+        if (t[8] != '.' || t.size() == 9)
+            return false;
+        for (std::size_t i = 9; i < t.size(); ++i) {
+            if (!isDigit(t[i]))
+                return false;
+            if (i < 12)
+                fraction += (t[i] - '0') * (i == 9 ? 100 : i == 10 ? 10 : 1);
+        }
+    }
+    ms = ((std::int64_t(h) * 60 + mi) * 60 + s) * 1000 + fraction;
+    return true;
+}
+
+void civilFromDays(std::int64_t z, int& y, int& m, int& d)
+{
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = unsigned(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = int(doy - (153 * mp + 2) / 5 + 1);
+    m = int(mp < 10 ? mp + 3 : mp - 9);
+    y = int(std::int64_t(yoe) + era * 400 + (m <= 2));
+}
+
+void appendDigits(QByteArray& out, int value, int width)
+{
+    char buf[12];
+    for (int i = width - 1; i >= 0; --i) {
+        buf[i] = char('0' + value % 10);
+        value /= 10;
+    }
+    out.append(buf, width);
+}
+
+void appendClock(QByteArray& out, std::int64_t ms)
+{
+    const int total = int(ms / 1000);
+    appendDigits(out, total / 3600, 2);
+    out += ':';
+    appendDigits(out, total / 60 % 60, 2);
+    out += ':';
+    appendDigits(out, total % 60, 2);
+    if (ms % 1000) {
+        out += '.';
+        appendDigits(out, int(ms % 1000), 3);
+    }
+}
+
+bool appendCalendarDate(QByteArray& out, std::int64_t days)
+{
+    if (days < daysFromCivil(1, 1, 1) || days > daysFromCivil(9999, 12, 31))
+        return false;
+    int y = 0, m = 0, d = 0;
+    civilFromDays(days, y, m, d);
+    appendDigits(out, y, 4);
+    out += '-';
+    appendDigits(out, m, 2);
+    out += '-';
+    appendDigits(out, d, 2);
+    return true;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+std::int64_t daysFromCivil(int year, int month, int day)
+{
+    const int y = year - (month <= 2);
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = unsigned((153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1);
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + std::int64_t(doe) - 719468;
+}
+
+FieldRule ruleFor(const FieldDef& field)
+{
+    FieldRule r;
+    r.type = field.type;
+    r.kind = valueKind(field.type);
+    switch (field.type) {
+    case adTinyInt:
+        r.minimum = -128;
+        r.maximum = 127;
+        break;
+    case adSmallInt:
+        r.minimum = -32768;
+        r.maximum = 32767;
+        break;
+    case adInteger:
+        r.minimum = std::numeric_limits<std::int32_t>::min();
+        r.maximum = std::numeric_limits<std::int32_t>::max();
+        break;
+    case adBigInt:
+        r.minimum = std::numeric_limits<std::int64_t>::min();
+        r.maximum = std::numeric_limits<std::int64_t>::max();
+        break;
+    case adUnsignedTinyInt:
+        r.maximumUnsigned = 0xFF;
+        break;
+    case adUnsignedSmallInt:
+        r.maximumUnsigned = 0xFFFF;
+        break;
+    case adUnsignedInt:
+        r.maximumUnsigned = 0xFFFFFFFF;
+        break;
+    case adUnsignedBigInt:
+        r.maximumUnsigned = std::numeric_limits<std::uint64_t>::max();
+        break;
+    case adSingle:
+        r.single = true;
+        break;
+    case adCurrency:
+        r.scale = 4;
+        break;
+    case adNumeric:
+        r.scale = field.numericScale;
+        break;
+    case adDecimal:
+        r.scale = field.numericScale > 0 ? field.numericScale : -1;
+        break;
+    case adGUID:
+        r.guid = true;
+        break;
+    default:
+        break;
+    }
+    if (r.kind == ValueKind::Decimal && r.scale >= 0 && field.precision > 0 && field.type != adCurrency)
+        r.integerDigits = std::max(field.precision - r.scale, 0);
+    const bool text = r.kind == ValueKind::String && !r.guid;
+    if ((text || r.kind == ValueKind::Binary) && !field.isLong && field.definedSize > 0
+        && field.type != adLongVarChar && field.type != adLongVarWChar && field.type != adLongVarBinary) {
+        r.length = field.definedSize;
+        r.exactLength = field.fixedLength || field.type == adChar || field.type == adWChar || field.type == adBinary;
+        r.codePageLength = field.type == adChar || field.type == adVarChar;
+    }
+    return r;
+}
+
+std::string_view dtTypeOf(DataTypeEnum type)
+{
+    switch (type) {
+    case adTinyInt: return "i1";
+    case adSmallInt: return "i2";
+    case adInteger: return "int";
+    case adBigInt: return "i8";
+    case adUnsignedTinyInt: return "ui1";
+    case adUnsignedSmallInt: return "ui2";
+    case adUnsignedInt: return "ui4";
+    case adUnsignedBigInt: return "ui8";
+    case adSingle: return "r4";
+    case adDouble: return "float";
+    case adCurrency:
+    case adNumeric:
+    case adDecimal: return "number";
+    case adBoolean: return "boolean";
+    case adDate:
+    case adDBTimeStamp: return "dateTime";
+    case adDBDate: return "date";
+    case adDBTime: return "time";
+    case adGUID: return "uuid";
+    case adBinary:
+    case adVarBinary:
+    case adLongVarBinary: return "bin.hex";
+    case adEmpty:
+    case adBSTR:
+    case adChar:
+    case adWChar:
+    case adVarChar:
+    case adLongVarChar:
+    case adVarWChar:
+    case adLongVarWChar: break;
+    }
+    return "string";
+}
+
+std::string_view dbTypeOf(DataTypeEnum type)
+{
+    switch (type) {
+    case adCurrency: return "currency";
+    case adNumeric: return "numeric";
+    case adDate: return "variantdate";
+    case adDBTimeStamp: return "timestamp";
+    case adChar:
+    case adVarChar:
+    case adLongVarChar: return "str";
+    case adBSTR: return "bstr";
+    default: return {};
+    }
+}
+
+DataTypeEnum typeOfPair(std::string_view dt, std::string_view db, bool fixedLength, bool isLong)
+{
+    const auto plain = [&](DataTypeEnum t) { return db.empty() ? t : adEmpty; };
+    if (dt.empty() || dt == "string") {
+        if (db.empty() || db == "wstr")
+            return isLong ? adLongVarWChar : fixedLength ? adWChar : adVarWChar;
+        if (db == "str")
+            return isLong ? adLongVarChar : fixedLength ? adChar : adVarChar;
+        if (db == "bstr")
+            return adBSTR;
+        return adEmpty;
+    }
+    if (dt == "int" || dt == "i4")
+        return plain(adInteger);
+    if (dt == "i1")
+        return plain(adTinyInt);
+    if (dt == "i2")
+        return plain(adSmallInt);
+    if (dt == "i8")
+        return plain(adBigInt);
+    if (dt == "ui1")
+        return plain(adUnsignedTinyInt);
+    if (dt == "ui2")
+        return plain(adUnsignedSmallInt);
+    if (dt == "ui4")
+        return plain(adUnsignedInt);
+    if (dt == "ui8")
+        return plain(adUnsignedBigInt);
+    if (dt == "r4")
+        return plain(adSingle);
+    if (dt == "float" || dt == "r8")
+        return plain(adDouble);
+    if (dt == "number") {
+        if (db.empty() || db == "decimal")
+            return adDecimal;
+        if (db == "numeric")
+            return adNumeric;
+        if (db == "currency")
+            return adCurrency;
+        return adEmpty;
+    }
+    if (dt == "fixed.14.4")
+        return db.empty() || db == "currency" ? adCurrency : adEmpty;
+    if (dt == "boolean")
+        return plain(adBoolean);
+    if (dt == "datetime") {
+        if (db.empty() || db == "timestamp")
+            return adDBTimeStamp;
+        return db == "variantdate" ? adDate : adEmpty;
+    }
+    if (dt == "date")
+        return plain(adDBDate);
+    if (dt == "time")
+        return plain(adDBTime);
+    if (dt == "uuid")
+        return plain(adGUID);
+    if (dt == "bin.hex")
+        return plain(isLong ? adLongVarBinary : fixedLength ? adBinary : adVarBinary);
+    return adEmpty;
+}
+
+std::string_view trimmed(std::string_view t)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!t.empty() && blank(t.front()))
+        t.remove_prefix(1);
+    while (!t.empty() && blank(t.back()))
+        t.remove_suffix(1);
+    return t;
+}
+
+bool fitsInteger(const FieldRule& rule, std::int64_t value)
+{
+    return value >= rule.minimum && value <= rule.maximum;
+}
+
+bool fitsUnsigned(const FieldRule& rule, std::uint64_t value)
+{
+    return value <= rule.maximumUnsigned;
+}
+
+bool parseInteger(std::string_view text, const FieldRule& rule, std::int64_t& out)
+{
+    const std::string_view t = trimmed(text);
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-'))
+        negative = t[i++] == '-';
+    if (i == t.size())
+        return false;
+    std::uint64_t v = 0;
+    const std::uint64_t limit = negative ? std::uint64_t(1) << 63 : (std::uint64_t(1) << 63) - 1;
+    for (; i < t.size(); ++i) {
+        if (!isDigit(t[i]))
+            return false;
+        const std::uint64_t d = std::uint64_t(t[i] - '0');
+        if (v > (limit - d) / 10)
+            return false;
+        v = v * 10 + d;
+    }
+    out = negative ? std::int64_t(0 - v) : std::int64_t(v);
+    return fitsInteger(rule, out);
+}
+
+bool parseUnsigned(std::string_view text, const FieldRule& rule, std::uint64_t& out)
+{
+    const std::string_view t = trimmed(text);
+    std::size_t i = 0;
+    if (i < t.size() && t[i] == '+')
+        ++i;
+    if (i == t.size())
+        return false;
+    std::uint64_t v = 0;
+    for (; i < t.size(); ++i) {
+        if (!isDigit(t[i]))
+            return false;
+        const std::uint64_t d = std::uint64_t(t[i] - '0');
+        if (v > (std::numeric_limits<std::uint64_t>::max() - d) / 10)
+            return false;
+        v = v * 10 + d;
+    }
+    out = v;
+    return fitsUnsigned(rule, v);
+}
+
+bool fitsFloat(const FieldRule& rule, double value)
+{
+    return !rule.single || !std::isfinite(value) || std::fabs(value) <= double(std::numeric_limits<float>::max());
+}
+
+bool parseFloat(std::string_view text, const FieldRule& rule, double& out)
+{
+    std::string_view t = trimmed(text);
+    bool negative = false;
+    if (!t.empty() && (t.front() == '+' || t.front() == '-')) {
+        negative = t.front() == '-';
+        t.remove_prefix(1);
+    }
+    if (t.empty())
+        return false;
+    double v = 0;
+    if (equalsNoCase(t, "inf") || equalsNoCase(t, "infinity")) {
+        v = std::numeric_limits<double>::infinity();
+    } else if (equalsNoCase(t, "nan")) {
+        v = std::numeric_limits<double>::quiet_NaN();
+    } else {
+        if (!isDigit(t.front()) && t.front() != '.')
+            return false;
+        const auto res = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
+        if (res.ec != std::errc() || res.ptr != t.data() + t.size())
+            return false;
+    }
+    if (negative)
+        v = -v;
+    if (!fitsFloat(rule, v))
+        return false;
+    out = rule.single ? double(float(v)) : v;
+    return true;
+}
+
+std::optional<Decimal> fitDecimal(Decimal value, const FieldRule& rule)
+{
+    if (rule.scale >= 0 && value.scale() != rule.scale) {
+        const std::optional<Decimal> r = value.rescaled(rule.scale);
+        if (!r || (value.scale() > rule.scale && !(*r == value)))
+            return std::nullopt;
+        value = *r;
+    }
+    if (rule.integerDigits >= 0) {
+        const std::int64_t m = value.mantissa();
+        std::uint64_t whole = m < 0 ? 0 - std::uint64_t(m) : std::uint64_t(m);
+        for (int i = 0; i < value.scale(); ++i)
+            whole /= 10;
+        int count = 0;
+        for (; whole; whole /= 10)
+            ++count;
+        if (count > rule.integerDigits)
+            return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<Decimal> parseDecimal(std::string_view text, const FieldRule& rule)
+{
+    const std::string_view t = trimmed(text);
+    const std::optional<Decimal> v = Decimal::parse(t.data(), t.data() + t.size());
+    if (!v)
+        return std::nullopt;
+    return fitDecimal(*v, rule);
+}
+
+bool parseBoolean(std::string_view text, bool& out)
+{
+    const std::string_view t = trimmed(text);
+    if (equalsNoCase(t, "true") || t == "1")
+        out = true;
+    else if (equalsNoCase(t, "false") || t == "0")
+        out = false;
+    else
+        return false;
+    return true;
+}
+
+bool parseDateTime(std::string_view text, std::int64_t& ms)
+{
+    const std::string_view t = trimmed(text);
+    std::int64_t days = 0;
+    if (!parseCalendarDate(t, days))
+        return false;
+    std::int64_t clock = 0;
+    if (t.size() > 10 && (t[10] != 'T' || !parseClock(t.substr(11), clock)))
+        return false;
+    ms = days * MsPerDay + clock;
+    return true;
+}
+
+bool parseDate(std::string_view text, std::int64_t& julianDay)
+{
+    const std::string_view t = trimmed(text);
+    std::int64_t days = 0;
+    if (t.size() != 10 || !parseCalendarDate(t, days))
+        return false;
+    julianDay = days + JulianDayOfEpoch;
+    return true;
+}
+
+bool parseTime(std::string_view text, std::int64_t& ms)
+{
+    return parseClock(trimmed(text), ms);
+}
+
+bool parseGuid(std::string_view text, QString& out)
+{
+    std::string_view t = trimmed(text);
+    if (!t.empty() && t.front() == '{') {
+        if (t.back() != '}')
+            return false;
+        t = t.substr(1, t.size() - 2);
+    }
+    if (t.size() != 36)
+        return false;
+    out.resize(38);
+    out[0] = QLatin1Char('{');
+    out[37] = QLatin1Char('}');
+    for (std::size_t i = 0; i < 36; ++i) {
+        const char c = t[i];
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? c != '-' : hexValue(c) < 0)
+            return false;
+        out[qsizetype(i) + 1] = QLatin1Char(c >= 'a' && c <= 'f' ? char(c - 32) : c);
+    }
+    return true;
+}
+
+bool parseHex(std::string_view text, QByteArray& out)
+{
+    const std::string_view t = trimmed(text);
+    if (t.size() % 2)
+        return false;
+    out.resize(qsizetype(t.size() / 2));
+    for (std::size_t i = 0; i < t.size(); i += 2) {
+        const int hi = hexValue(t[i]);
+        const int lo = hexValue(t[i + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        out[qsizetype(i / 2)] = char(hi * 16 + lo);
+    }
+    return true;
+}
+
+bool fitsLength(const FieldRule& rule, std::size_t units, std::size_t codePageBytes)
+{
+    if (rule.length <= 0)
+        return true;
+    const std::size_t n = rule.codePageLength ? codePageBytes : units;
+    return rule.exactLength ? n == std::size_t(rule.length) : n <= std::size_t(rule.length);
+}
+
+bool fitsUtf8Length(const FieldRule& rule, std::string_view utf8, bool ascii)
+{
+    if (rule.length <= 0)
+        return true;
+    if (ascii)
+        return fitsLength(rule, utf8.size(), utf8.size());
+    std::size_t units = 0;
+    std::size_t bytes = 0;
+    for (const char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x80) {
+            ++units;
+            ++bytes;
+        } else if (c >= 0xF0) {
+            units += 2;
+            bytes += 4;
+        } else if (c >= 0xC0) {
+            ++units;
+            bytes += 2;
+        }
+    }
+    return fitsLength(rule, units, bytes);
+}
+
+bool fitsTextLength(const FieldRule& rule, QStringView text)
+{
+    if (rule.length <= 0)
+        return true;
+    std::size_t bytes = 0;
+    for (const QChar c : text)
+        bytes += c.unicode() < 0x80 ? 1 : 2;
+    return fitsLength(rule, std::size_t(text.size()), bytes);
+}
+
+void appendInteger(QByteArray& out, std::int64_t value)
+{
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, res.ptr - buf);
+}
+
+void appendUnsigned(QByteArray& out, std::uint64_t value)
+{
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, res.ptr - buf);
+}
+
+void appendFloat(QByteArray& out, double value, bool single)
+{
+    if (std::isnan(value)) {
+        out += "NaN";
+        return;
+    }
+    if (std::isinf(value)) {
+        out += value < 0 ? "-INF" : "INF";
+        return;
+    }
+    char buf[64];
+    const auto res = single ? std::to_chars(buf, buf + sizeof buf, float(value))
+                            : std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, res.ptr - buf);
+}
+
+void appendDecimal(QByteArray& out, Decimal value)
+{
+    const std::int64_t m = value.mantissa();
+    std::uint64_t magnitude = m < 0 ? 0 - std::uint64_t(m) : std::uint64_t(m);
+    char buf[48];
+    int n = 0;
+    const int scale = value.scale();
+    for (int i = 0; i < scale; ++i) {
+        buf[n++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    }
+    if (scale > 0)
+        buf[n++] = '.';
+    do {
+        buf[n++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (m < 0)
+        buf[n++] = '-';
+    for (int i = n - 1; i >= 0; --i)
+        out += buf[i];
+}
+
+void appendBoolean(QByteArray& out, bool value)
+{
+    out += value ? "True" : "False";
+}
+
+bool appendDateTime(QByteArray& out, std::int64_t ms)
+{
+    const std::int64_t days = ms >= 0 ? ms / MsPerDay : -((-(ms + 1)) / MsPerDay) - 1;
+    if (!appendCalendarDate(out, days))
+        return false;
+    out += 'T';
+    appendClock(out, ms - days * MsPerDay);
+    return true;
+}
+
+bool appendDate(QByteArray& out, std::int64_t julianDay)
+{
+    return appendCalendarDate(out, julianDay - JulianDayOfEpoch);
+}
+
+bool appendTime(QByteArray& out, std::int64_t ms)
+{
+    if (ms < 0 || ms >= MsPerDay)
+        return false;
+    appendClock(out, ms);
+    return true;
+}
+
+void appendHex(QByteArray& out, const QByteArray& bytes)
+{
+    static const char digitsOf[] = "0123456789abcdef";
+    for (const char b : bytes) {
+        const auto c = static_cast<unsigned char>(b);
+        out += digitsOf[c >> 4];
+        out += digitsOf[c & 15];
+    }
+}
+
+qsizetype appendEscaped(QByteArray& out, QStringView text)
+{
+    const qsizetype start = out.size();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        switch (c) {
+        case '&': out += "&amp;"; continue;
+        case '<': out += "&lt;"; continue;
+        case '>': out += "&gt;"; continue;
+        case '\'': out += "&#x27;"; continue;
+        case '"': out += "&quot;"; continue;
+        case '\t': out += "&#x9;"; continue;
+        case '\n': out += "&#xA;"; continue;
+        case '\r': out += "&#xD;"; continue;
+        default: break;
+        }
+        if (c < 0x80 && c >= 0x20) {
+            out += char(c);
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1].unicode() - 0xDC00);
+            ++i;
+        }
+        if (!isXmlChar(c)) {
+            out.truncate(start);
+            return c >= 0x10000 ? i - 1 : i;
+        }
+        if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return -1;
+}
+
+} // namespace ado::rowsetxml

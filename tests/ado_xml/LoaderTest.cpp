@@ -1,0 +1,295 @@
+// Reading rowset XML: field types from the (dt:type, rs:dbtype) pair, metadata, nulls, field
+// order, both schema layouts, namespaces by URI, pending-change sections, encodings.
+
+#include "RowsetText.h"
+
+#include "platform/ado/Decimal.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QTime>
+
+#include <gtest/gtest.h>
+
+using namespace rowsettest;
+using ado::Decimal;
+
+namespace {
+
+ado::RecordsetPtr load(const QByteArray& xml)
+{
+    return ado::readRowsetXml(xml);
+}
+
+QByteArray fixture(const char* name)
+{
+    QFile file(QStringLiteral(ROWSET_FIXTURES "/") + QLatin1String(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll();
+}
+
+QDateTime wall(int y, int m, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, mi, s, ms), Qt::UTC);
+}
+
+struct TypeCase {
+    const char* datatype;
+    const char* value;
+    ado::DataTypeEnum type;
+    QVariant expected;
+    int scale = 0;
+};
+
+} // namespace
+
+TEST(RowsetXmlLoader, TypeComesFromTheTypePair)
+{
+    const TypeCase cases[] = {
+        {"dt:type='string' dt:maxLength='20'", "债券 A", ado::adVarWChar, QStringLiteral("债券 A")},
+        {"dt:type='string' dt:maxLength='6' rs:fixedlength='true'", "123   ", ado::adWChar, QStringLiteral("123   ")},
+        {"dt:type='string' dt:maxLength='1073741823' rs:long='true'", "long", ado::adLongVarWChar, QStringLiteral("long")},
+        {"dt:type='string' rs:dbtype='str' dt:maxLength='10'", "ansi", ado::adVarChar, QStringLiteral("ansi")},
+        {"dt:type='string' rs:dbtype='str' dt:maxLength='4' rs:fixedlength='true'", "中文", ado::adChar, QStringLiteral("中文")},
+        {"dt:type='string' rs:dbtype='str' rs:long='true'", "memo", ado::adLongVarChar, QStringLiteral("memo")},
+        {"dt:maxLength='10'", "no type", ado::adVarWChar, QStringLiteral("no type")},
+        {"dt:type='int'", "-2147483648", ado::adInteger, QVariant(int(-2147483647 - 1))},
+        {"dt:type='i4'", "+42", ado::adInteger, QVariant(42)},
+        {"dt:type='i2'", "-32768", ado::adSmallInt, QVariant(-32768)},
+        {"dt:type='i1'", "-128", ado::adTinyInt, QVariant(-128)},
+        {"dt:type='ui1'", "255", ado::adUnsignedTinyInt, QVariant(255u)},
+        {"dt:type='ui2'", "65535", ado::adUnsignedSmallInt, QVariant(65535u)},
+        {"dt:type='ui4'", "4294967295", ado::adUnsignedInt, QVariant(4294967295u)},
+        {"dt:type='i8'", "-9223372036854775808", ado::adBigInt, QVariant(qlonglong(-9223372036854775807LL - 1))},
+        {"dt:type='ui8'", "18446744073709551615", ado::adUnsignedBigInt, QVariant(qulonglong(18446744073709551615ULL))},
+        {"dt:type='r4'", "0.1", ado::adSingle, QVariant(double(0.1f))},
+        {"dt:type='float'", "-1.5E-3", ado::adDouble, QVariant(-0.0015)},
+        {"dt:type='r8'", "INF", ado::adDouble, QVariant(std::numeric_limits<double>::infinity())},
+        {"dt:type='number' rs:dbtype='currency' dt:maxLength='8' rs:precision='19'", "-12.5", ado::adCurrency,
+            QVariant::fromValue(Decimal(-125000, 4)), 4},
+        {"dt:type='number' rs:dbtype='numeric' dt:maxLength='19' rs:precision='18' rs:scale='4'", "1234.56",
+            ado::adNumeric, QVariant::fromValue(Decimal(12345600, 4)), 4},
+        {"dt:type='number'", "1.5E2", ado::adDecimal, QVariant::fromValue(Decimal(150, 0))},
+        {"dt:type='boolean' dt:maxLength='2'", "True", ado::adBoolean, QVariant(true)},
+        {"dt:type='boolean'", "0", ado::adBoolean, QVariant(false)},
+        {"dt:type='dateTime' rs:dbtype='variantdate' dt:maxLength='16'", "2024-03-01T09:30:15", ado::adDate,
+            wall(2024, 3, 1, 9, 30, 15)},
+        {"dt:type='dateTime' rs:dbtype='timestamp' rs:scale='3'", "2024-02-29T23:59:59.1239", ado::adDBTimeStamp,
+            wall(2024, 2, 29, 23, 59, 59, 123), 3},
+        {"dt:type='dateTime'", "1994-09-14", ado::adDBTimeStamp, wall(1994, 9, 14)},
+        {"dt:type='date'", "2000-02-29", ado::adDBDate, QDate(2000, 2, 29)},
+        {"dt:type='time'", "08:05:00", ado::adDBTime, QTime(8, 5)},
+        {"dt:type='uuid' dt:maxLength='16'", "8ac68d3d-0f3c-4d3e-9a1b-00aa00c14882", ado::adGUID,
+            QStringLiteral("{8AC68D3D-0F3C-4D3E-9A1B-00AA00C14882}")},
+        {"dt:type='bin.hex' dt:maxLength='8'", "00fF10", ado::adVarBinary, QByteArray("\x00\xff\x10", 3)},
+        {"dt:type='bin.hex' dt:maxLength='2' rs:fixedlength='true'", "abcd", ado::adBinary, QByteArray("\xab\xcd", 2)},
+        {"dt:type='bin.hex' rs:long='true'", "", ado::adLongVarBinary, QByteArray("")},
+    };
+    for (const TypeCase& c : cases) {
+        SCOPED_TRACE(c.datatype);
+        const auto rs = load(rowset(column("v", 1, c.datatype), QByteArray("<z:row v='") + c.value + "'/>"));
+        ASSERT_EQ(rs->recordCount(), 1);
+        EXPECT_EQ(rs->field(0).type, c.type);
+        EXPECT_EQ(rs->field(0).numericScale, c.scale);
+        const QVariant v = rs->value(0);
+        EXPECT_EQ(v.typeId(), c.expected.typeId());
+        EXPECT_EQ(v, c.expected) << v.toString().toStdString();
+    }
+}
+
+TEST(RowsetXmlLoader, MetadataOfTheTradeFixture)
+{
+    const auto rs = load(fixture("trades_ado.xml"));
+    ASSERT_EQ(rs->fieldCount(), 16);
+    const char* names[] = {"sn", "l_ztbh", "l_tzlx", "l_ccfl", "vc_jylb", "l_sclb", "vc_isin", "d_cjsj", "orddt",
+        "clrdt", "vc_cjbh", "en_sl", "cjje", "vc_jyds", "vc_bz", "rowid"};
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(rs->field(i).name, QLatin1String(names[i]));
+    const ado::FieldDef& cjje = rs->field(12);
+    EXPECT_EQ(cjje.type, ado::adNumeric);
+    EXPECT_EQ(cjje.precision, 18);
+    EXPECT_EQ(cjje.numericScale, 2);
+    EXPECT_EQ(rs->field(11).numericScale, 4);
+    EXPECT_FALSE(rs->field(0).nullable);
+    EXPECT_TRUE(rs->field(14).nullable);
+    EXPECT_EQ(rs->field(10).definedSize, 32);
+    EXPECT_TRUE(rs->field(15).hidden);
+    EXPECT_FALSE(rs->field(0).hidden);
+
+    ASSERT_EQ(rs->recordCount(), 3);
+    EXPECT_EQ(rs->value(u"vc_jyds"), QStringLiteral("中国工商银行股份有限公司"));
+    EXPECT_EQ(rs->value(u"cjje").value<Decimal>().toString(), QStringLiteral("10012345.60"));
+    EXPECT_EQ(rs->value(u"d_cjsj"), wall(2024, 3, 1, 9, 30, 15));
+    rs->moveNext();
+    EXPECT_EQ(rs->value(u"vc_bz"), QStringLiteral("O'Neil & 债券\n备注"));
+    EXPECT_TRUE(rs->isNull(rs->fieldIndex(u"en_sl")));
+}
+
+TEST(RowsetXmlLoader, MissingAttributeIsNullEmptyAttributeIsEmptyText)
+{
+    const auto rs = load(rowset(column("id", 1, "dt:type='int'") + column("code", 2, "dt:type='string'")
+            + column("amt", 3, "dt:type='number' rs:dbtype='numeric' rs:scale='2'"),
+        "<z:row id='1' code='' amt='1.5'/>\n<z:row id='2'/>"));
+    ASSERT_EQ(rs->recordCount(), 2);
+    EXPECT_FALSE(rs->isNull(1));
+    EXPECT_EQ(rs->value(1), QString());
+    EXPECT_EQ(rs->value(2).value<Decimal>().toString(), QStringLiteral("1.50"));
+    rs->moveNext();
+    EXPECT_TRUE(rs->isNull(1));
+    EXPECT_TRUE(rs->isNull(2));
+}
+
+TEST(RowsetXmlLoader, FieldsFollowOrdinalsAndAliasesNameThem)
+{
+    // Out of document order, not starting at 1, one field without an ordinal (it goes last), an
+    // alias for a name with a blank, and dt:type on the AttributeType itself.
+    const QByteArray types = "<s:AttributeType name='c0' rs:number='7' rs:name='trade no' dt:type='int'/>\n"
+                             "<s:AttributeType name='tail' dt:type='string'/>\n"
+                             + column("amt", 3, "dt:type='number' rs:dbtype='numeric' rs:scale='2'")
+                             + column("c1", 5, "dt:type='string'", " rs:name='amt'");
+    const auto rs = load(rowset(types, "<z:row c0='9' amt='2.25' c1='dup' tail='t' unknown='x'/>"));
+    ASSERT_EQ(rs->fieldCount(), 4);
+    EXPECT_EQ(rs->field(0).name, QStringLiteral("amt"));
+    EXPECT_EQ(rs->field(0).type, ado::adNumeric);
+    EXPECT_EQ(rs->field(1).name, QStringLiteral("amt"));
+    EXPECT_EQ(rs->field(1).alias, QStringLiteral("c1"));
+    EXPECT_EQ(rs->field(2).name, QStringLiteral("trade no"));
+    EXPECT_EQ(rs->field(2).xmlName(), QStringLiteral("c0"));
+    EXPECT_EQ(rs->field(3).name, QStringLiteral("tail"));
+    EXPECT_EQ(rs->value(0).value<Decimal>(), Decimal(225, 2));
+    EXPECT_EQ(rs->value(1), QStringLiteral("dup"));
+    EXPECT_EQ(rs->value(u"trade no"), 9);
+    EXPECT_EQ(rs->value(3), QStringLiteral("t"));
+}
+
+TEST(RowsetXmlLoader, SchemaLevelDefinitionsReferencedByTheRowType)
+{
+    const auto rs = load(fixture("shared_attributes.xml"));
+    ASSERT_EQ(rs->fieldCount(), 2);
+    EXPECT_EQ(rs->field(0).name, QStringLiteral("CompanyName"));
+    EXPECT_EQ(rs->field(0).alias, QStringLiteral("c1"));
+    EXPECT_EQ(rs->field(1).name, QStringLiteral("ShipperID"));
+    EXPECT_EQ(rs->field(1).type, ado::adInteger);
+    ASSERT_EQ(rs->recordCount(), 2);
+    EXPECT_EQ(rs->value(0), QStringLiteral("Speedy Express"));
+    EXPECT_EQ(rs->value(1), 1);
+}
+
+TEST(RowsetXmlLoader, NamespacesAreMatchedByUri)
+{
+    const QByteArray xml =
+        "<root xmlns:a='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' xmlns:b='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'"
+        " xmlns:c='urn:schemas-microsoft-com:rowset' xmlns:s='urn:other'>\n"
+        "<s:Schema id='RowsetSchema'/>\n"
+        "<a:Schema id='RowsetSchema'><a:ElementType name='row'>"
+        "<a:AttributeType name='v' c:number='1'><a:datatype b:type='int'/></a:AttributeType>"
+        "</a:ElementType></a:Schema>\n"
+        "<c:data>"
+        "<row xmlns='#RowsetSchema' v='1'/>"
+        "<y:row xmlns:y='&#x23;RowsetSchema' v='2'/>"
+        "<z:row xmlns:z='#Other' v='99'/>"
+        "<row v='98'/>"
+        "</c:data></root>";
+    const auto rs = load(xml);
+    EXPECT_EQ(rs->field(0).type, ado::adInteger);
+    ASSERT_EQ(rs->recordCount(), 2);
+    EXPECT_EQ(rs->value(0), 1);
+    rs->moveNext();
+    EXPECT_EQ(rs->value(0), 2);
+}
+
+TEST(RowsetXmlLoader, PendingChangeSections)
+{
+    // Inserted rows load as rows; deleted rows are gone; an update is the original overlaid with
+    // the changed attributes (a missing one is unchanged).
+    const QByteArray rows = "<z:row id='1' code='a'/>\n"
+                            "<rs:insert><z:row id='2' code='b'/><z:row id='3'/></rs:insert>\n"
+                            "<rs:delete><z:row id='4' code='gone'/></rs:delete>\n"
+                            "<rs:update><rs:original><z:row id='5' code='old' n='7'/></rs:original>"
+                            "<z:row code='new'/></rs:update>\n";
+    const auto rs = load(rowset(column("id", 1, "dt:type='int'") + column("code", 2, "dt:type='string'")
+            + column("n", 3, "dt:type='int'"),
+        rows));
+    ASSERT_EQ(rs->recordCount(), 4);
+    const int ids[] = {1, 2, 3, 5};
+    const char* codes[] = {"a", "b", nullptr, "new"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rs->value(0), ids[i]);
+        if (codes[i])
+            EXPECT_EQ(rs->value(1), QLatin1String(codes[i]));
+        else
+            EXPECT_TRUE(rs->isNull(1));
+        rs->moveNext();
+    }
+    rs->moveLast();
+    EXPECT_EQ(rs->value(2), 7);
+}
+
+TEST(RowsetXmlLoader, XmlTextRulesInValues)
+{
+    // References, normalization of literal TAB/CR/LF to blanks (CRLF is one line end), blanks
+    // around '=', comments, processing instructions, CDATA and text between rows.
+    const QByteArray rows = "<!-- first -->\n<?pi data?>\n<z:row v = \"a&amp;b&lt;&gt;&quot;&apos;&#x4E2D;&#25991;\"/>"
+                            "<![CDATA[ <z:row v='no'/> ]]>ignored text"
+                            "<z:row v='x\ty\r\nz\rw\n&#9;&#xA;&#xD;'/>\n"
+                            "<z:row\n\tv='中'\n\t></z:row>";
+    const auto rs = load(rowset(column("v", 1, "dt:type='string'"), rows));
+    ASSERT_EQ(rs->recordCount(), 3);
+    EXPECT_EQ(rs->value(0), QStringLiteral("a&b<>\"'中文"));
+    rs->moveNext();
+    EXPECT_EQ(rs->value(0), QStringLiteral("x y z w \t\n\r"));
+    rs->moveNext();
+    EXPECT_EQ(rs->value(0), QStringLiteral("中"));
+}
+
+TEST(RowsetXmlLoader, EncodingsFromByteOrderMarkAndDeclaration)
+{
+    const QString text = QString::fromUtf8(rowset(column("v", 1, "dt:type='string'"), "<z:row v='债券回购'/>"));
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray utf16le("\xFF\xFE", 2);
+    QByteArray utf16be("\xFE\xFF", 2);
+    for (const QChar c : text) {
+        utf16le += char(c.unicode() & 0xFF);
+        utf16le += char(c.unicode() >> 8);
+        utf16be += char(c.unicode() >> 8);
+        utf16be += char(c.unicode() & 0xFF);
+    }
+    const QByteArray cases[] = {
+        utf8,
+        "\xEF\xBB\xBF" + utf8,
+        "<?xml version='1.0' encoding='utf-8' standalone='yes'?>\n" + utf8,
+        utf16le,
+        utf16be,
+        utf16le.mid(2),
+        fixture("trade_gb18030.xml"),
+    };
+    for (const QByteArray& bytes : cases) {
+        SCOPED_TRACE(bytes.left(60).toHex().toStdString());
+        const auto rs = load(bytes);
+        ASSERT_EQ(rs->recordCount(), 1);
+        EXPECT_EQ(rs->value(0), QStringLiteral("债券回购"));
+    }
+    EXPECT_EQ(ado::readRowsetXml(QString(QChar(0xFEFF)) + text)->value(0), QStringLiteral("债券回购"));
+}
+
+TEST(RowsetXmlLoader, GbkLabelReadsAsGb18030)
+{
+    QByteArray bytes = fixture("trade_gb18030.xml");
+    bytes.replace("encoding=\"GB18030\"", "encoding=\"GBK\"");
+    EXPECT_EQ(load(bytes)->value(0), QStringLiteral("债券回购"));
+}
+
+TEST(RowsetXmlLoader, EmptyDataSections)
+{
+    const QByteArray types = column("v", 1, "dt:type='int'");
+    QByteArray selfClosed = rowset(types, "");
+    selfClosed.replace("<rs:data>\n\n</rs:data>", "<rs:data/>");
+    for (const QByteArray& xml : {rowset(types, ""), selfClosed}) {
+        const auto rs = load(xml);
+        EXPECT_EQ(rs->fieldCount(), 1);
+        EXPECT_EQ(rs->recordCount(), 0);
+        EXPECT_TRUE(rs->bof() && rs->eof());
+    }
+}

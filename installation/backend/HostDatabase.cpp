@@ -17,6 +17,21 @@ void configure(SqliteDb& db)
     db.exec("PRAGMA foreign_keys = ON");
 }
 
+// The half-built file goes away whatever happens; after the rename there is nothing to remove.
+class BuildingFile {
+public:
+    explicit BuildingFile(const QString& path)
+        : m_path(path)
+    {
+    }
+    ~BuildingFile() { QFile::remove(m_path); }
+    BuildingFile(const BuildingFile&) = delete;
+    BuildingFile& operator=(const BuildingFile&) = delete;
+
+private:
+    QString m_path;
+};
+
 void createDatabase(const QString& path, const DemoOptions& demo)
 {
     const QFileInfo target(path);
@@ -24,6 +39,7 @@ void createDatabase(const QString& path, const DemoOptions& demo)
         throw SqliteError(QStringLiteral("无法创建数据库所在的文件夹“%1”").arg(target.absolutePath()));
     const QString building = path + QStringLiteral(".creating-%1").arg(QCoreApplication::applicationPid());
     QFile::remove(building);
+    const BuildingFile cleanup(building);
     {
         SqliteDb db(building, SqliteDb::Mode::Create);
         configure(db);
@@ -33,11 +49,8 @@ void createDatabase(const QString& path, const DemoOptions& demo)
         transaction.commit();
     }
     // rename never replaces an existing file: another process that created it first wins.
-    if (!QFile::rename(building, path)) {
-        QFile::remove(building);
-        if (!QFileInfo::exists(path))
-            throw SqliteError(QStringLiteral("无法创建数据库文件“%1”").arg(path));
-    }
+    if (!QFile::rename(building, path) && !QFileInfo::exists(path))
+        throw SqliteError(QStringLiteral("无法创建数据库文件“%1”").arg(path));
 }
 
 } // namespace

@@ -492,6 +492,22 @@ std::u16string folded(const QString& s)
     return out;
 }
 
+// A whole number of up to 20 digits written without point or exponent.
+std::optional<__int128> wholeNumber(const QString& text)
+{
+    const QByteArray t = text.toLatin1();
+    const char* b = t.constData();
+    const char* e = b + t.size();
+    const bool negative = b != e && *b == '-';
+    if (b != e && (*b == '-' || *b == '+'))
+        ++b;
+    std::uint64_t magnitude = 0;
+    const auto res = std::from_chars(b, e, magnitude);
+    if (b == e || res.ec != std::errc() || res.ptr != e)
+        return std::nullopt;
+    return negative ? -__int128(magnitude) : __int128(magnitude);
+}
+
 [[noreturn]] void failField(const FieldDef& f, const QString& problem)
 {
     fail(QStringLiteral("Criteria on field \"%1\": %2.").arg(f.name, problem));
@@ -522,6 +538,7 @@ RowMatcher::RowMatcher(const Criteria& criteria, const RowStore& store)
                     const QString t = v.text.trimmed();
                     CriteriaValue n;
                     n.kind = CriteriaValue::Kind::Number;
+                    n.text = t;
                     n.exact = Decimal::parse(QStringView(t));
                     bool ok = false;
                     n.number = t.toDouble(&ok);
@@ -571,9 +588,14 @@ RowMatcher::RowMatcher(const Criteria& criteria, const RowStore& store)
                 c.number = n.number;
                 c.exact = n.exact;
                 if (n.exact) {
+                    c.scaled = true;
                     c.exactScaled = n.exact->mantissa();
                     for (int i = 0; i < n.exact->scale(); ++i)
                         c.exactPow *= 10;
+                } else if (const auto whole = wholeNumber(n.text)) {
+                    // integers past 18 digits still compare exactly with integer cells
+                    c.scaled = true;
+                    c.exactScaled = *whole;
                 }
                 break;
             }
@@ -675,12 +697,12 @@ bool RowMatcher::test(const Clause& c, int row) const
         return applyOp(cmp, c.op);
     }
     case Clause::Read::Signed:
-        if (c.exact)
+        if (c.scaled)
             return applyOp(three(__int128(col.ints[r]) * c.exactPow, c.exactScaled), c.op);
         return applyOp(three(double(col.ints[r]), c.number), c.op);
     case Clause::Read::Unsigned: {
         const std::uint64_t u = std::uint64_t(col.ints[r]);
-        if (c.exact)
+        if (c.scaled)
             return applyOp(three(__int128(u) * c.exactPow, c.exactScaled), c.op);
         return applyOp(three(double(u), c.number), c.op);
     }

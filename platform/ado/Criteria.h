@@ -72,6 +72,7 @@ private:
         Like like = Like::None;
         std::u16string needle;        // Text: ASCII letters folded to lower case
         std::optional<Decimal> exact; // numbers: the literal when it fits 18 digits
+        bool scaled = false;          // integer cells compare exactly with exactScaled / exactPow
         __int128 exactScaled = 0;     // integer cells against an exact literal: its mantissa
         __int128 exactPow = 1;        // and 10^scale, to compare cell * 10^scale with it
         double number = 0;

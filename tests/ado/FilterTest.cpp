@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace ado;
 using tradeRows::sns;
 
@@ -33,6 +35,7 @@ TEST(Filter, SelectsTheRowsThatMeetTheCriteria)
         {"vc_isin <> 'CJ0001'", {1, 2, 4, 5, 7, 8}},
         {"vc_isin < 'CJ1'", {3}},
         {"vc_isin >= 'x'", {8}},
+        {"vc_isin <> 5", {1, 2, 3, 4, 5, 7, 8}}, // a number against text: its text as written
         {"[trade name] = 'ALPHA'", {1, 4}},
         {"VC_ISIN like 'cj%'", {3}},
         // numbers against decimals and integers; text that reads as a number; $ and exponents
@@ -157,6 +160,64 @@ TEST(Filter, MovesToTheFirstVisibleRowAndClearingShowsAllRowsFromTheFirst)
     EXPECT_EQ(rs->recordCount(), 8);
     EXPECT_EQ(rs->absolutePosition(), 1);
     EXPECT_TRUE(rs->filter().isEmpty());
+}
+
+TEST(Filter, ComparesEachFieldKindWithValuesConvertedToIt)
+{
+    auto s = std::make_shared<RowStore>(std::vector<FieldDef> {tradeRows::field("dd", adDBDate),
+        tradeRows::field("t", adDBTime), tradeRows::field("rate", adDouble), tradeRows::field("u", adUnsignedBigInt),
+        tradeRows::field("big", adBigInt), tradeRows::field("bin", adVarBinary)});
+    const struct {
+        QDate date;
+        QTime time;
+        double rate;
+        std::uint64_t u;
+        std::int64_t big;
+    } rows[] = {
+        {QDate(2024, 3, 1), QTime(9, 30), -0.5, 1, -(1LL << 62)},
+        {QDate(1995, 8, 24), QTime(0, 0), 2.75, ~std::uint64_t(0), 123456789012345LL},
+        {QDate(2024, 3, 2), QTime(23, 59, 59), std::nan(""), 0, 0},
+    };
+    for (const auto& r : rows) {
+        s->beginRow();
+        s->setDateJulian(0, r.date.toJulianDay());
+        s->setTimeMs(1, r.time.msecsSinceStartOfDay());
+        s->setDouble(2, r.rate);
+        s->setUnsigned(3, r.u);
+        s->setInteger(4, r.big);
+        s->endRow();
+    }
+    const struct {
+        const char* criteria;
+        std::vector<int> rows;
+    } cases[] = {
+        {"dd = #8/24/95#", {1}},
+        {"dd > '2024-03-01'", {2}},
+        {"dd < #2024-03-01 00:00:01#", {0, 1}}, // a date compares at midnight
+        {"t = #09:30#", {0}},
+        {"t > #2024-01-01 12:00:00#", {2}}, // a time field takes the value's time of day
+        {"rate < 0", {0}},
+        {"rate >= 2.75", {1}},
+        {"rate <> 1", {0, 1}}, // NaN meets nothing
+        {"u > 9223372036854775807", {1}},
+        {"u <= 1", {0, 2}},
+        {"u > 1e30", {}},
+        {"big < -4611686018427387903", {0}},
+        {"big = 123456789012345", {1}},
+        {"big = 123456789012345.000", {1}},
+        {"big > 1.5", {1}},
+    };
+    const RecordsetPtr rs = Recordset::create(s);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.criteria);
+        rs->setFilter(QString::fromUtf8(c.criteria));
+        std::vector<int> got;
+        for (int p = 1; p <= rs->recordCount(); ++p)
+            got.push_back(rs->rowAt(p));
+        EXPECT_EQ(got, c.rows);
+    }
+    EXPECT_THROW(rs->setFilter(QStringLiteral("bin = 'x'")), Error);
+    EXPECT_THROW(rs->setFilter(QStringLiteral("dd = 5")), Error);
 }
 
 TEST(Criteria, ReadsDatesAsCriteriaWriteThem)

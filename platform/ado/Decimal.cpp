@@ -209,7 +209,7 @@ QString Decimal::toString() const
 double Decimal::toDouble() const
 {
     // Both operands are exact for mantissas below 2^53, so the quotient is correctly rounded.
-    return double(m_mantissa) / double(pow10Wide(m_scale));
+    return double(m_mantissa) / double(pow10Wide(std::clamp(m_scale, 0, MaxScale)));
 }
 
 std::optional<Decimal> Decimal::rescaled(int scale) const
@@ -234,9 +234,12 @@ std::optional<Decimal> Decimal::rescaled(int scale) const
 
 int Decimal::compare(const Decimal& a, const Decimal& b)
 {
-    const int s = std::max(a.m_scale, b.m_scale);
-    const __int128 x = __int128(a.m_mantissa) * pow10Wide(s - a.m_scale);
-    const __int128 y = __int128(b.m_mantissa) * pow10Wide(s - b.m_scale);
+    // scales outside 0..MaxScale are clamped so the widened mantissas cannot overflow
+    const int sa = std::clamp(a.m_scale, 0, MaxScale);
+    const int sb = std::clamp(b.m_scale, 0, MaxScale);
+    const int s = std::max(sa, sb);
+    const __int128 x = __int128(a.m_mantissa) * pow10Wide(s - sa);
+    const __int128 y = __int128(b.m_mantissa) * pow10Wide(s - sb);
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 

@@ -254,7 +254,9 @@ std::vector<SortKey> parse(QStringView text, const RowStore& store)
         if (item.isEmpty())
             failSort(text, QStringLiteral("a field name is missing"));
         SortKey key;
-        const qsizetype blank = item.lastIndexOf(u' ');
+        qsizetype blank = item.size() - 1;
+        while (blank > 0 && !item[blank].isSpace())
+            --blank;
         if (blank > 0) {
             const QStringView word = item.sliced(blank + 1);
             const bool asc = word.compare(QLatin1StringView("ASC"), Qt::CaseInsensitive) == 0;

@@ -113,6 +113,7 @@ TEST(Recordset, SortsStablyWithNullsFirstAscending)
         {"[trade name] ASC, d_cjrq DESC", {7, 8, 5, 3, 6, 4, 1, 2}},
         {"d_cjrq DESC,en_cjje", {7, 8, 5, 4, 3, 2, 1, 6}},
         {"trade name DESC", {2, 1, 4, 3, 5, 6, 7, 8}},
+        {"sn\tdesc", {8, 7, 6, 5, 4, 3, 2, 1}},
         {"", {1, 2, 3, 4, 5, 6, 7, 8}},
     };
     const RecordsetPtr rs = Recordset::create(tradeRows::store());

@@ -1,0 +1,28 @@
+#pragma once
+// Decodes 8-bit text of one code page to QString with iconv. Bytes that do not decode become
+// U+FFFD, one per byte, so a damaged value still reads and shows where it went wrong.
+
+#include <QByteArray>
+#include <QString>
+
+#include <iconv.h>
+
+namespace workbook {
+
+class CodePageDecoder {
+public:
+    // An iconv name such as "GB18030" or "CP1252"; throws ReadError when iconv does not know it.
+    explicit CodePageDecoder(const QByteArray& codePage);
+    ~CodePageDecoder();
+    CodePageDecoder(const CodePageDecoder&) = delete;
+    CodePageDecoder& operator=(const CodePageDecoder&) = delete;
+
+    static bool isKnown(const QByteArray& codePage);
+
+    QString decode(const char* data, size_t size);
+
+private:
+    iconv_t m_cd;
+};
+
+} // namespace workbook

@@ -1,0 +1,235 @@
+#include "installation/workbook/DbfReader.h"
+
+#include "installation/workbook/CodePageDecoder.h"
+#include "installation/workbook/ReadError.h"
+
+#include "platform/ado/Decimal.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+
+#include <shapefil.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace workbook {
+namespace {
+
+constexpr const char* HostCodec = "GB18030";
+
+// What the dBASE library reports goes here instead of to stderr; one read runs per thread.
+thread_local QString lastLibraryError;
+
+void keepError(const char* message)
+{
+    lastLibraryError = QString::fromLocal8Bit(message).trimmed();
+}
+
+struct DbfCloser {
+    void operator()(DBFInfo* dbf) const { DBFClose(dbf); }
+};
+using DbfPtr = std::unique_ptr<DBFInfo, DbfCloser>;
+
+QByteArray codecOfWindowsCodePage(int codePage)
+{
+    // 936 is GBK, whose superset is the host's code page.
+    if (codePage == 936)
+        return HostCodec;
+    const QByteArray name = "CP" + QByteArray::number(codePage);
+    return CodePageDecoder::isKnown(name) ? name : QByteArray(HostCodec);
+}
+
+// Language-driver IDs and their Windows code pages; 0x57 is the system's ANSI code page.
+int codePageOfDriver(int driver)
+{
+    static const std::map<int, int> table {
+        { 0x01, 437 }, { 0x02, 850 }, { 0x03, 1252 }, { 0x13, 932 }, { 0x4D, 936 }, { 0x4E, 949 }, { 0x4F, 950 },
+        { 0x50, 874 }, { 0x58, 1252 }, { 0x59, 1252 }, { 0x64, 852 }, { 0x65, 866 }, { 0x78, 950 }, { 0x79, 949 },
+        { 0x7A, 936 }, { 0x7B, 932 }, { 0x7C, 874 }, { 0x7D, 1255 }, { 0x7E, 1256 }, { 0xC8, 1250 }, { 0xC9, 1251 },
+        { 0xCA, 1254 }, { 0xCB, 1253 }, { 0xCC, 1257 },
+    };
+    const auto it = table.find(driver);
+    return it == table.end() ? 936 : it->second;
+}
+
+enum class Kind { Text, Integer, Decimal, Double, Date, Logical };
+
+struct Column {
+    QString name;
+    Kind kind = Kind::Text;
+    int decimals = 0;
+};
+
+Column describe(DBFInfo* dbf, int field, CodePageDecoder& decoder, ado::FieldDef& def)
+{
+    char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+    int width = 0;
+    int decimals = 0;
+    DBFGetFieldInfo(dbf, field, name, &width, &decimals);
+    Column column;
+    column.name = decoder.decode(name, std::strlen(name));
+    column.decimals = decimals;
+    def.name = column.name;
+    def.definedSize = width;
+    switch (DBFGetNativeFieldType(dbf, field)) {
+    case 'N':
+    case 'F':
+        if (decimals == 0 && width <= 9) {
+            column.kind = Kind::Integer;
+            def.type = ado::adInteger;
+        } else if (decimals == 0 && width <= 18) {
+            column.kind = Kind::Integer;
+            def.type = ado::adBigInt;
+        } else if (width <= 19) {
+            column.kind = Kind::Decimal;
+            def.type = ado::adNumeric;
+            def.precision = width;
+            def.numericScale = decimals;
+        } else {
+            column.kind = Kind::Double;
+            def.type = ado::adDouble;
+        }
+        break;
+    case 'D':
+        column.kind = Kind::Date;
+        def.type = ado::adDBDate;
+        break;
+    case 'L':
+        column.kind = Kind::Logical;
+        def.type = ado::adBoolean;
+        break;
+    default:
+        def.type = ado::adVarWChar;
+        break;
+    }
+    return column;
+}
+
+// Sets the value; false when the text is no value of the column's type.
+bool setValue(ado::RowStore& store, int field, const Column& column, const QByteArray& text, CodePageDecoder& decoder)
+{
+    switch (column.kind) {
+    case Kind::Text:
+        store.setString(field, decoder.decode(text.constData(), size_t(text.size())));
+        return true;
+    case Kind::Integer: {
+        bool ok = false;
+        const qlonglong v = text.toLongLong(&ok);
+        if (ok)
+            store.setInteger(field, v);
+        return ok;
+    }
+    case Kind::Decimal: {
+        const auto parsed = ado::Decimal::parse(text.constData(), text.constData() + text.size());
+        const auto value = parsed ? parsed->rescaled(column.decimals) : std::nullopt;
+        if (value)
+            store.setDecimal(field, *value);
+        return value.has_value();
+    }
+    case Kind::Double: {
+        bool ok = false;
+        const double v = text.toDouble(&ok);
+        if (ok)
+            store.setDouble(field, v);
+        return ok;
+    }
+    case Kind::Date: {
+        const QDate date = text.size() == 8 ? QDate::fromString(QString::fromLatin1(text), QStringLiteral("yyyyMMdd")) : QDate();
+        if (date.isValid())
+            store.setDateJulian(field, date.toJulianDay());
+        return date.isValid();
+    }
+    case Kind::Logical:
+        switch (text.at(0)) {
+        case 'T':
+        case 't':
+        case 'Y':
+        case 'y':
+            store.setBoolean(field, true);
+            return true;
+        case 'F':
+        case 'f':
+        case 'N':
+        case 'n':
+            store.setBoolean(field, false);
+            return true;
+        case '?':
+            return true;
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+QByteArray dbfTextCodec(const QByteArray& codePage)
+{
+    const QByteArray text = codePage.trimmed();
+    if (text.startsWith("LDID/"))
+        return codecOfWindowsCodePage(codePageOfDriver(text.mid(5).toInt()));
+    bool isNumber = false;
+    const int number = text.toInt(&isNumber);
+    if (isNumber)
+        return codecOfWindowsCodePage(number);
+    if (text.isEmpty() || !CodePageDecoder::isKnown(text))
+        return HostCodec;
+    return text.compare("GBK", Qt::CaseInsensitive) == 0 || text.compare("CP936", Qt::CaseInsensitive) == 0 ? QByteArray(HostCodec)
+                                                                                                             : text;
+}
+
+ado::RowStorePtr readDbfTable(const QString& fileName)
+{
+    SAHooks hooks;
+    SASetupDefaultHooks(&hooks);
+    hooks.Error = keepError;
+    lastLibraryError.clear();
+    const DbfPtr dbf(DBFOpenLL(QFile::encodeName(fileName).constData(), "rb", &hooks));
+    if (!dbf) {
+        const QString detail = lastLibraryError.isEmpty() ? QString() : QStringLiteral("（%1）").arg(lastLibraryError);
+        throw ReadError(QStringLiteral("“%1”不是 dBASE 文件或文件已损坏%2。").arg(fileName, detail));
+    }
+    const qint64 expected = qint64(dbf->nHeaderLength) + qint64(dbf->nRecords) * dbf->nRecordLength;
+    if (dbf->nRecords < 0 || dbf->nRecordLength <= 0 || QFileInfo(fileName).size() < expected)
+        throw ReadError(QStringLiteral("dBASE 文件已损坏（记录不完整）：%1").arg(fileName));
+
+    const char* codePage = DBFGetCodePage(dbf.get());
+    CodePageDecoder decoder(dbfTextCodec(codePage == nullptr ? QByteArray() : QByteArray(codePage)));
+
+    const int fieldCount = DBFGetFieldCount(dbf.get());
+    std::vector<ado::FieldDef> defs(size_t(std::max(0, fieldCount)));
+    std::vector<Column> columns;
+    for (int f = 0; f < fieldCount; ++f)
+        columns.push_back(describe(dbf.get(), f, decoder, defs[size_t(f)]));
+
+    auto store = std::make_shared<ado::RowStore>(defs);
+    store->reserve(dbf->nRecords);
+    for (int record = 0; record < dbf->nRecords; ++record) {
+        if (DBFIsRecordDeleted(dbf.get(), record))
+            continue;
+        store->beginRow();
+        for (int f = 0; f < fieldCount; ++f) {
+            if (DBFIsAttributeNULL(dbf.get(), record, f))
+                continue;
+            const char* raw = DBFReadStringAttribute(dbf.get(), record, f);
+            if (raw == nullptr)
+                throw ReadError(QStringLiteral("dBASE 文件已损坏：第 %1 条记录无法读取：%2").arg(record + 1).arg(fileName));
+            const QByteArray text = QByteArray(raw).trimmed();
+            if (text.isEmpty())
+                continue;
+            if (!setValue(*store, f, columns[size_t(f)], text, decoder))
+                throw ReadError(QStringLiteral("dBASE 文件第 %1 条记录的字段“%2”的值无效：“%3”：%4")
+                                    .arg(record + 1)
+                                    .arg(columns[size_t(f)].name, decoder.decode(text.constData(), size_t(text.size())), fileName));
+        }
+        store->endRow();
+    }
+    return store;
+}
+
+} // namespace workbook

@@ -1,0 +1,26 @@
+#pragma once
+// Reads every record of a dBASE (.dbf) table, deleted records left out, with the table's own
+// field names and types: C as adVarWChar, N and F as adInteger/adBigInt (no decimals) or
+// adNumeric (exact decimals; adDouble beyond 18 digits), D as adDBDate, L as adBoolean, any
+// other type as its text. Blank values are nulls.
+//
+// Texts are decoded with the table's code page: a .cpg file beside it names it, else the
+// language-driver byte of the header; Chinese, unknown or absent drivers mean GB18030, the
+// host's code page.
+
+#include "platform/ado/RowStore.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace workbook {
+
+// Throws ReadError when the file is no dBASE table, is damaged or holds a value its field
+// type does not allow.
+ado::RowStorePtr readDbfTable(const QString& fileName);
+
+// The iconv name for a code page as the dBASE library reports it ("LDID/77", a .cpg text,
+// empty when none).
+QByteArray dbfTextCodec(const QByteArray& codePage);
+
+} // namespace workbook

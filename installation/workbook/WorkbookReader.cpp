@@ -1,0 +1,56 @@
+#include "installation/workbook/WorkbookReader.h"
+
+#include "installation/workbook/DbfReader.h"
+#include "installation/workbook/ReadError.h"
+#include "installation/workbook/WorkbookQuery.h"
+#include "installation/workbook/XlsReader.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <new>
+
+namespace workbook {
+namespace {
+
+void checkReadable(const QString& fileName)
+{
+    if (fileName.isEmpty())
+        throw ReadError(QStringLiteral("没有指定要读取的文件。"));
+    const QFileInfo info(fileName);
+    if (!info.exists())
+        throw ReadError(QStringLiteral("无法打开文件：%1（文件不存在）").arg(fileName));
+    if (info.isDir())
+        throw ReadError(QStringLiteral("无法打开文件：%1（这是一个文件夹）").arg(fileName));
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ReadError(QStringLiteral("无法打开文件：%1（文件无法读取或正被占用：%2）").arg(fileName, file.errorString()));
+}
+
+ado::RowStorePtr readFile(const QString& query, const QString& fileName)
+{
+    if (QFileInfo(fileName).suffix().compare(QLatin1String("dbf"), Qt::CaseInsensitive) == 0) {
+        if (!query.trimmed().isEmpty())
+            throw ReadError(QStringLiteral("dBASE 文件不支持查询“%1”：读取 dBASE 文件时查询应为空，读出全部记录。").arg(query));
+        checkReadable(fileName);
+        return readDbfTable(fileName);
+    }
+    const SheetQuery sheetQuery = parseSheetQuery(query);
+    checkReadable(fileName);
+    return readXlsRange(fileName, sheetQuery);
+}
+
+} // namespace
+
+WorkbookReader::Result WorkbookReader::read(const QString& query, const QString& fileName)
+{
+    try {
+        return { readFile(query, fileName), {} };
+    } catch (const ReadError& e) {
+        return { nullptr, e.message() };
+    } catch (const std::bad_alloc&) {
+        return { nullptr, QStringLiteral("内存不足，无法读取文件：%1").arg(fileName) };
+    }
+}
+
+} // namespace workbook

@@ -1,0 +1,30 @@
+#pragma once
+// Reads an import file into rows: a .dbf table (by its extension, any letter case) with an
+// empty query, otherwise a .xls workbook with a query such as "select * from [$A2:IU65535]"
+// (WorkbookQuery.h; an empty query reads the whole first sheet). What a workbook range and a
+// table turn into is described in XlsReader.h and DbfReader.h.
+//
+// Failure never throws: the result carries no rows and a message for the user, in Chinese,
+// naming the file and what is wrong with it (missing, unreadable, not a workbook, damaged,
+// protected, no such sheet, unsupported query, formula cells in the range). FreeXL cannot parse
+// workbooks holding a text of no characters; they fail as unreadable.
+
+#include "platform/ado/RowStore.h"
+
+#include <QString>
+
+namespace workbook {
+
+class WorkbookReader {
+public:
+    struct Result {
+        ado::RowStorePtr rows; // null on failure
+        QString error;         // empty on success
+
+        bool ok() const { return rows != nullptr; }
+    };
+
+    static Result read(const QString& query, const QString& fileName);
+};
+
+} // namespace workbook

@@ -16,21 +16,21 @@ vnMsgBoxRecorder*& activeRecorder()
     return recorder;
 }
 
-struct ButtonSpec {
+struct ButtonChoice {
     int id;
     const char* text;
     QMessageBox::ButtonRole role;
 };
 
-QList<ButtonSpec> buttonsOf(int flags)
+QList<ButtonChoice> buttonsOf(int flags)
 {
-    const ButtonSpec ok { IDOK, "确定", QMessageBox::AcceptRole };
-    const ButtonSpec cancel { IDCANCEL, "取消", QMessageBox::RejectRole };
-    const ButtonSpec abort { IDABORT, "中止", QMessageBox::RejectRole };
-    const ButtonSpec retry { IDRETRY, "重试", QMessageBox::AcceptRole };
-    const ButtonSpec ignore { IDIGNORE, "忽略", QMessageBox::AcceptRole };
-    const ButtonSpec yes { IDYES, "是", QMessageBox::YesRole };
-    const ButtonSpec no { IDNO, "否", QMessageBox::NoRole };
+    const ButtonChoice ok { IDOK, "确定", QMessageBox::AcceptRole };
+    const ButtonChoice cancel { IDCANCEL, "取消", QMessageBox::RejectRole };
+    const ButtonChoice abort { IDABORT, "中止", QMessageBox::RejectRole };
+    const ButtonChoice retry { IDRETRY, "重试", QMessageBox::AcceptRole };
+    const ButtonChoice ignore { IDIGNORE, "忽略", QMessageBox::AcceptRole };
+    const ButtonChoice yes { IDYES, "是", QMessageBox::YesRole };
+    const ButtonChoice no { IDNO, "否", QMessageBox::NoRole };
     switch (flags & 0xF) {
     case MB_OKCANCEL:
         return { ok, cancel };
@@ -85,14 +85,14 @@ int vnMsgBox(const QString& text, const QString& caption, int flags)
     }
 
     QMessageBox box(iconOf(flags), caption, text, QMessageBox::NoButton, QApplication::activeWindow());
-    const QList<ButtonSpec> specs = buttonsOf(flags);
+    const QList<ButtonChoice> choices = buttonsOf(flags);
     QHash<QAbstractButton*, int> ids;
     QHash<int, QPushButton*> byId;
     QList<QPushButton*> buttons;
-    for (const ButtonSpec& spec : specs) {
-        QPushButton* button = box.addButton(QString::fromUtf8(spec.text), spec.role);
-        ids.insert(button, spec.id);
-        byId.insert(spec.id, button);
+    for (const ButtonChoice& choice : choices) {
+        QPushButton* button = box.addButton(QString::fromUtf8(choice.text), choice.role);
+        ids.insert(button, choice.id);
+        byId.insert(choice.id, button);
         buttons.append(button);
     }
     int escapeId = IDOK;

@@ -140,13 +140,14 @@ bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLoca
         if (keys.size() != qsizetype(indexes.size()))
             throw EDatabaseError(QStringLiteral("Locate on %1 key fields needs %1 key values").arg(indexes.size()));
     }
-    const bool caseInsensitive = options.testFlag(loCaseInsensitive);
-    const bool partial = options.testFlag(loPartialKey);
+    std::vector<values::KeyMatcher> matchers;
+    for (const QVariant& key : std::as_const(keys))
+        matchers.emplace_back(key, options.testFlag(loCaseInsensitive), options.testFlag(loPartialKey));
     const int count = InternalRecordCount();
     for (int recNo = 1; recNo <= count; ++recNo) {
         bool all = true;
         for (size_t k = 0; k < indexes.size() && all; ++k)
-            all = values::keyMatches(FieldValueAt(recNo, indexes[k]), keys[qsizetype(k)], caseInsensitive, partial);
+            all = matchers[k].matches(FieldValueAt(recNo, indexes[k]));
         if (all) {
             InternalSetRecNo(recNo);
             NotifyRecordMoved();

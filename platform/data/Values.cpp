@@ -56,31 +56,6 @@ std::optional<double> doubleOf(const QVariant& value)
     return std::nullopt;
 }
 
-bool numbersMatch(const QVariant& stored, const QVariant& key)
-{
-    if (!isFloat(stored) && !isFloat(key)) {
-        const auto a = toDecimal(stored);
-        const auto b = toDecimal(key);
-        if (a && b)
-            return *a == *b;
-    }
-    const auto a = doubleOf(stored);
-    const auto b = doubleOf(key);
-    return a && b && *a == *b;
-}
-
-bool datesMatch(const QVariant& stored, const QVariant& key)
-{
-    const auto a = dateTimeOf(stored);
-    auto b = dateTimeOf(key);
-    if (!a || !b)
-        return false;
-    // A time field is matched by its time of day, whatever date a key carries.
-    if (stored.metaType() == QMetaType::fromType<QTime>())
-        return a->time() == b->time();
-    return *a == *b;
-}
-
 } // namespace
 
 std::optional<QDateTime> dateTimeOf(const QVariant& value)
@@ -183,33 +158,57 @@ QString plainText(const QVariant& value)
     }
 }
 
-bool keyMatches(const QVariant& stored, const QVariant& key, bool caseInsensitive, bool partial)
+KeyMatcher::KeyMatcher(const QVariant& key, bool caseInsensitive, bool partial)
+    : m_key(key)
+    , m_case(caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive)
+    , m_partial(partial)
 {
     if (key.isNull())
+        return;
+    m_text = plainText(key);
+    if (!isFloat(key))
+        m_decimal = toDecimal(key);
+    m_double = doubleOf(key);
+    m_dateTime = dateTimeOf(key);
+    m_truth = truthOf(key);
+}
+
+bool KeyMatcher::matches(const QVariant& stored) const
+{
+    if (m_key.isNull())
         return stored.isNull();
     if (stored.isNull())
         return false;
     if (isText(stored)) {
         const QString text = stored.toString();
-        const QString wanted = plainText(key);
-        const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
-        return partial ? text.startsWith(wanted, cs) : text.compare(wanted, cs) == 0;
+        return m_partial ? text.startsWith(m_text, m_case) : text.compare(m_text, m_case) == 0;
     }
-    if (isInteger(stored) || isDecimal(stored) || isFloat(stored))
-        return numbersMatch(stored, key);
+    if (isInteger(stored) || isDecimal(stored) || isFloat(stored)) {
+        if (m_decimal && !isFloat(stored)) {
+            if (const auto d = toDecimal(stored))
+                return *d == *m_decimal;
+        }
+        const auto d = doubleOf(stored);
+        return d && m_double && *d == *m_double;
+    }
     switch (stored.metaType().id()) {
-    case QMetaType::Bool: {
-        const auto truth = truthOf(key);
-        return truth && *truth == stored.toBool();
-    }
+    case QMetaType::Bool:
+        return m_truth && *m_truth == stored.toBool();
     case QMetaType::QDateTime:
     case QMetaType::QDate:
-    case QMetaType::QTime:
-        return datesMatch(stored, key);
+    case QMetaType::QTime: {
+        const auto dt = dateTimeOf(stored);
+        if (!dt || !m_dateTime)
+            return false;
+        // A time field is matched by its time of day, whatever date a key carries.
+        if (stored.metaType() == QMetaType::fromType<QTime>())
+            return dt->time() == m_dateTime->time();
+        return *dt == *m_dateTime;
+    }
     case QMetaType::QByteArray:
-        return key.metaType() == QMetaType::fromType<QByteArray>() && key.toByteArray() == stored.toByteArray();
+        return m_key.metaType() == QMetaType::fromType<QByteArray>() && m_key.toByteArray() == stored.toByteArray();
     default:
-        return stored == key;
+        return stored == m_key;
     }
 }
 

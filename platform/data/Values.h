@@ -26,10 +26,25 @@ std::optional<QDateTime> dateTimeOf(const QVariant& value);
 // Text without a display format; empty for null.
 QString plainText(const QVariant& value);
 
-// Whether a stored value equals a key value: null only matches null; strings as text (letter case
-// ignored on request, or the stored text beginning with the key); numbers by value whatever
-// their types; booleans by truth; dates and times by wall clock; bytes exactly.
-bool keyMatches(const QVariant& stored, const QVariant& key, bool caseInsensitive, bool partial);
+// Whether stored values equal one key value: null only matches null; strings as text (letter
+// case ignored on request, or the stored text beginning with the key); numbers by value whatever
+// their types; booleans by truth; dates and times by wall clock; bytes exactly. The key is
+// converted once, so a walk over many records pays only for the stored side.
+class KeyMatcher {
+public:
+    KeyMatcher(const QVariant& key, bool caseInsensitive, bool partial);
+    bool matches(const QVariant& stored) const;
+
+private:
+    QVariant m_key;
+    QString m_text;
+    std::optional<ado::Decimal> m_decimal;
+    std::optional<double> m_double;
+    std::optional<QDateTime> m_dateTime;
+    std::optional<bool> m_truth;
+    Qt::CaseSensitivity m_case;
+    bool m_partial;
+};
 
 bool asciiEqualNoCase(QStringView a, QStringView b);
 

@@ -346,12 +346,12 @@ void TDBGridColumnsEh::Move(int from, int to)
 {
     if (from < 0 || from >= Count() || to < 0 || to >= Count() || from == to)
         return;
-    if (!m_model->beginColumnMove(from, to))
-        return;
+    // A reset, not a column move: the title row keeps no section sizes across moved columns.
+    m_model->beginLayoutReset();
     TColumnEh* column = m_columns[size_t(from)];
     m_columns.erase(m_columns.begin() + from);
     m_columns.insert(m_columns.begin() + to, column);
-    m_model->endColumnMove();
+    m_model->endLayoutReset();
 }
 
 void TDBGridColumnsEh::detach(TColumnEh* column)

@@ -53,13 +53,14 @@ TDBGridEh::TDBGridEh(QWidget* parent)
     viewport()->stackUnder(m_frozen);
 
     connect(m_model, &TGridDataModel::columnLayoutChanged, this, &TDBGridEh::applyLayout);
-    connect(m_model, &QAbstractItemModel::columnsInserted, this, &TDBGridEh::applyLayout);
-    connect(m_model, &QAbstractItemModel::columnsRemoved, this, &TDBGridEh::applyLayout);
-    connect(m_model, &QAbstractItemModel::columnsMoved, this, &TDBGridEh::applyLayout);
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+    // The view loses its current cell when columns come and go: the dataset's row is shown again.
+    const auto columnsChanged = [this] {
         applyLayout();
         showCurrentRecord();
-    });
+    };
+    connect(m_model, &QAbstractItemModel::columnsInserted, this, columnsChanged);
+    connect(m_model, &QAbstractItemModel::columnsRemoved, this, columnsChanged);
+    connect(m_model, &QAbstractItemModel::modelReset, this, columnsChanged);
     connect(m_model, &TGridDataModel::currentRecordMoved, this, &TDBGridEh::showCurrentRecord);
     for (QHeaderView* header : { horizontalHeader(), m_frozen->horizontalHeader() }) {
         connect(header, &QHeaderView::sectionClicked, this, &TDBGridEh::titleClicked);
@@ -312,10 +313,13 @@ QRect TDBGridEh::CellRect(int coordX, int coordY) const
 
 void TDBGridEh::Invalidate()
 {
-    for (QAbstractItemView* part : { static_cast<QAbstractItemView*>(this), static_cast<QAbstractItemView*>(m_title),
-             static_cast<QAbstractItemView*>(m_indicator), static_cast<QAbstractItemView*>(m_frozen),
-             static_cast<QAbstractItemView*>(m_frozen->horizontalHeader()) })
-        part->viewport()->update();
+    viewport()->update();
+    m_title->viewport()->update();
+    m_indicator->viewport()->update();
+    if (m_frozen) {
+        m_frozen->viewport()->update();
+        m_frozen->horizontalHeader()->viewport()->update();
+    }
 }
 
 QItemSelectionModel::SelectionFlags TDBGridEh::selectionFlags() const
@@ -362,7 +366,8 @@ void TDBGridEh::applyLayout()
         }
     }
     fitColumnWidths();
-    placeFrozenView();
+    // Scroll ranges and the frozen view follow at once, not at the next event loop turn.
+    updateGeometries();
 }
 
 void TDBGridEh::fitColumnWidths()
@@ -400,6 +405,8 @@ void TDBGridEh::fitColumnWidths()
 
 void TDBGridEh::placeFrozenView()
 {
+    if (!m_frozen)
+        return; // the base class lays out while the grid is being built
     const int width = frozenWidth();
     if (m_frozenCols <= 0 || width <= 0) {
         m_frozen->hide();
@@ -538,7 +545,11 @@ void TDBGridEh::mouseDoubleClickEvent(QMouseEvent* event)
 
 bool TDBGridEh::eventFilter(QObject* watched, QEvent* event)
 {
-    // Presses on the titles, the indicator and the frozen columns are the grid's as well.
+    // Presses and context menus on the titles, the indicator and the frozen columns are the grid's as well.
+    if (event->type() == QEvent::ContextMenu && m_popupMenu) {
+        m_popupMenu->Popup(this, static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         const QPoint pos = toClient(static_cast<QWidget*>(watched), mouse->position().toPoint());

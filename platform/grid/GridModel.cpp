@@ -22,14 +22,13 @@ void TGridDataModel::SetDataSource(data::TDataSource* source)
     m_source = source;
     if (source) {
         m_sourceConnections = {
-            connect(source, &data::TDataSource::dataSetReplaced, this, &TGridDataModel::bindDataSet),
+            connect(source, &data::TDataSource::dataSetReplaced, this, &TGridDataModel::resetFromDataSet),
             connect(source, &data::TDataSource::dataSetChanged, this, &TGridDataModel::resetFromDataSet),
-            connect(source, &data::TDataSource::stateChanged, this, &TGridDataModel::resetFromDataSet),
             connect(source, &data::TDataSource::recordMoved, this, &TGridDataModel::currentRecordMoved),
-            connect(source, &QObject::destroyed, this, &TGridDataModel::bindDataSet),
+            connect(source, &QObject::destroyed, this, &TGridDataModel::resetFromDataSet),
         };
     }
-    bindDataSet();
+    resetFromDataSet();
 }
 
 data::TDataSet* TGridDataModel::DataSet() const
@@ -41,15 +40,6 @@ data::TDataSet* TGridDataModel::ActiveDataSet() const
 {
     data::TDataSet* dataSet = DataSet();
     return dataSet && dataSet->Active() ? dataSet : nullptr;
-}
-
-void TGridDataModel::bindDataSet()
-{
-    disconnect(m_dataSetDestroyed);
-    m_dataSet = DataSet();
-    if (m_dataSet)
-        m_dataSetDestroyed = connect(m_dataSet, &QObject::destroyed, this, &TGridDataModel::resetFromDataSet);
-    resetFromDataSet();
 }
 
 void TGridDataModel::resetFromDataSet()

@@ -4,8 +4,9 @@
 // from the dataset by record number, so a view asks only for the cells it shows.
 //
 // The model never sorts: the dataset's own order is the order shown. It resets once for every
-// change of the dataset's contents, fields or binding that its data source reports; a move of
-// the dataset's current record is reported as currentRecordMoved() without a reset.
+// change of the dataset's contents, fields or binding that its data source reports (opening and
+// closing are reported as a change of contents as well); a move of the dataset's current record
+// is reported as currentRecordMoved() without a reset.
 
 #include "platform/data/DataSet.h"
 #include "platform/grid/ColumnEh.h"
@@ -60,23 +61,18 @@ signals:
 private:
     friend class TDBGridColumnsEh;
 
-    void bindDataSet();
     void resetFromDataSet();
     void columnChanged(int column, TColumnEh::Change change);
     void beginColumnInsert(int first, int last) { beginInsertColumns({}, first, last); }
     void endColumnInsert() { endInsertColumns(); }
     void beginColumnRemove(int first, int last) { beginRemoveColumns({}, first, last); }
     void endColumnRemove() { endRemoveColumns(); }
-    bool beginColumnMove(int from, int to) { return beginMoveColumns({}, from, from, {}, to > from ? to + 1 : to); }
-    void endColumnMove() { endMoveColumns(); }
     void beginLayoutReset() { beginResetModel(); }
     void endLayoutReset() { endResetModel(); }
 
     std::unique_ptr<TDBGridColumnsEh> m_columns;
     QPointer<data::TDataSource> m_source;
-    QPointer<data::TDataSet> m_dataSet;
     QList<QMetaObject::Connection> m_sourceConnections;
-    QMetaObject::Connection m_dataSetDestroyed;
     int m_rowCount = 0;
 };
 

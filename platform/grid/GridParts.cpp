@@ -223,7 +223,8 @@ TGridTitleHeader::TGridTitleHeader(TDBGridEh* grid, QWidget* parent)
 
 QSize TGridTitleHeader::sizeHint() const
 {
-    return { length(), fontMetrics().height() + 6 };
+    // Only the height counts for a title row.
+    return { 0, fontMetrics().height() + 6 };
 }
 
 void TGridTitleHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
@@ -281,7 +282,8 @@ TGridIndicator::TGridIndicator(TDBGridEh* grid)
 
 QSize TGridIndicator::sizeHint() const
 {
-    return { Width, length() };
+    // Only the width counts for the indicator: nothing is measured per row.
+    return { Width, 0 };
 }
 
 void TGridIndicator::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const

@@ -1,0 +1,99 @@
+#pragma once
+// A grid on screen (offscreen platform) over an ADO dataset of n trades:
+// sn = 1..n, vc_isin "IB0001"..., cjje = sn * 1000.5 (2 decimals), flag = sn is odd,
+// l_tzlx "0" for even and "5" for odd sn, and a hidden key column "hid".
+
+#include "platform/data/DataSet.h"
+#include "platform/grid/DBGridEh.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+namespace gridtest {
+
+inline ado::RecordsetPtr makeTrades(int count)
+{
+    std::vector<ado::FieldDef> fields(6);
+    fields[0].name = "sn";
+    fields[0].type = ado::adInteger;
+    fields[1].name = "vc_isin";
+    fields[1].type = ado::adVarWChar;
+    fields[1].definedSize = 20;
+    fields[2].name = "cjje";
+    fields[2].type = ado::adNumeric;
+    fields[2].precision = 18;
+    fields[2].numericScale = 2;
+    fields[3].name = "flag";
+    fields[3].type = ado::adBoolean;
+    fields[4].name = "l_tzlx";
+    fields[4].type = ado::adVarWChar;
+    fields[5].name = "hid";
+    fields[5].type = ado::adInteger;
+    fields[5].hidden = true;
+    auto rows = std::make_shared<ado::RowStore>(fields);
+    rows->reserve(count);
+    for (int sn = 1; sn <= count; ++sn) {
+        rows->beginRow();
+        rows->setInteger(0, sn);
+        rows->setString(1, QStringLiteral("IB%1").arg(sn, 4, 10, QLatin1Char('0')));
+        rows->setDecimal(2, ado::Decimal(std::int64_t(sn) * 100050, 2));
+        rows->setBoolean(3, sn % 2 == 1);
+        rows->setString(4, sn % 2 ? QStringLiteral("5") : QStringLiteral("0"));
+        rows->setInteger(5, sn);
+        rows->endRow();
+    }
+    return ado::Recordset::create(rows);
+}
+
+class GridFixture : public ::testing::Test {
+protected:
+    explicit GridFixture(int rows = 20)
+    {
+        source.SetDataSet(&dataSet);
+        dataSet.SetRecordset(makeTrades(rows));
+        grid.SetDataSource(&source);
+        grid.resize(420, 300);
+        grid.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    }
+
+    std::vector<grid::TColumnEh*> addColumns(std::initializer_list<const char*> fields)
+    {
+        std::vector<grid::TColumnEh*> made;
+        for (const char* name : fields) {
+            grid::TColumnEh* column = grid.Columns().Add();
+            column->SetFieldName(QString::fromLatin1(name));
+            made.push_back(column);
+        }
+        return made;
+    }
+
+    QPoint cellCentre(int x, int y) const { return grid.CellRect(x, y).center(); }
+
+    // A click at a client position, delivered where the grid's part under it receives it.
+    void clickAt(const QPoint& pos, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers modifiers = {})
+    {
+        QWidget* target = grid.childAt(pos);
+        ASSERT_NE(target, nullptr);
+        QTest::mouseClick(target, button, modifiers, target->mapFrom(&grid, pos));
+    }
+
+    QImage render()
+    {
+        QImage image(grid.size(), QImage::Format_ARGB32);
+        grid.render(&image);
+        return image;
+    }
+
+    data::TADODataSet dataSet;
+    data::TDataSource source;
+    grid::TDBGridEh grid;
+};
+
+} // namespace gridtest

@@ -113,8 +113,9 @@ public:
     // Text as shown in a grid: DisplayFormat for numeric and date/time fields (the class
     // library's FormatFloat / FormatDateTime pattern languages), plain text otherwise. It is
     // made from the stored value, so a BCD field shows all its decimals (and rounds them once).
-    // Without a format: numbers as AsString; date/times "yyyy-MM-dd hh:mm:ss", only the date when
-    // the time is midnight; dates "yyyy-MM-dd"; times "hh:mm:ss".
+    // Without a format: the plain text of the stored value (as AsString, but with all decimals);
+    // date/times "yyyy-MM-dd hh:mm:ss", only the date when the time is midnight; dates
+    // "yyyy-MM-dd"; times "hh:mm:ss".
     QString DisplayText() const;
     const QString& DisplayFormat() const { return m_displayFormat; }
     void SetDisplayFormat(const QString& format);

@@ -262,7 +262,9 @@ private:
 // Sort are passed to the recordset, whose messages come back as EDatabaseError. The dataset keeps
 // its own active record and moves the recordset's cursor with it, as the class library's active
 // buffer does: code that moves the recordset itself (to a bookmark found on a clone) then sets
-// RecNo to the recordset's AbsolutePosition, and the dataset scrolls there.
+// RecNo to the recordset's AbsolutePosition, and the dataset scrolls there. Filter and sort
+// through the dataset (Filter, Filtered, SetSort), not the recordset, so that its record number
+// follows.
 //
 // Field types from ADO types: integers by width (tiny ftShortint, unsigned tiny ftByte, small
 // ftSmallint, unsigned small ftWord, ftInteger, unsigned ftLongWord, big and unsigned big

@@ -1,0 +1,128 @@
+// Scrolling and repainting a grid of 100,000 trades against one of 100: the view asks only for
+// the cells it shows, so a repaint costs the same whatever the row count. The ratio of the two
+// is printed at the end.
+
+#include "platform/data/DataSet.h"
+#include "platform/grid/DBGridEh.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QScrollBar>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+ado::RecordsetPtr makeTrades(int count)
+{
+    std::vector<ado::FieldDef> fields(5);
+    fields[0].name = "sn";
+    fields[0].type = ado::adInteger;
+    fields[1].name = "vc_isin";
+    fields[1].type = ado::adVarWChar;
+    fields[2].name = "cjje";
+    fields[2].type = ado::adNumeric;
+    fields[2].precision = 18;
+    fields[2].numericScale = 2;
+    fields[3].name = "l_tzlx";
+    fields[3].type = ado::adVarWChar;
+    fields[4].name = "vc_bz";
+    fields[4].type = ado::adVarWChar;
+    auto rows = std::make_shared<ado::RowStore>(fields);
+    rows->reserve(count);
+    for (int sn = 1; sn <= count; ++sn) {
+        rows->beginRow();
+        rows->setInteger(0, sn);
+        rows->setString(1, QStringLiteral("IB%1").arg(sn % 9000, 6, 10, QLatin1Char('0')));
+        rows->setDecimal(2, ado::Decimal(std::int64_t(sn) * 123457, 2));
+        rows->setString(3, sn % 2 ? QStringLiteral("5") : QStringLiteral("0"));
+        rows->setString(4, QStringLiteral("备注 %1").arg(sn));
+        rows->endRow();
+    }
+    return ado::Recordset::create(rows);
+}
+
+// A shown grid set up as the trade list is: a check-box column, coded columns with value lists,
+// formatted amounts, a cell-parameters handler that colours rows.
+struct ShownGrid {
+    explicit ShownGrid(int rows)
+    {
+        source.SetDataSet(&dataSet);
+        dataSet.SetRecordset(makeTrades(rows));
+        dataSet.FieldByName("cjje")->SetDisplayFormat("####,0.00");
+        grid::TColumnEh* select = grid.Columns().Add();
+        select->SetFieldName("_Select");
+        select->SetCheckboxes(true);
+        select->SetWidth(30);
+        for (const char* name : { "sn", "vc_isin", "cjje", "l_tzlx", "vc_bz" }) {
+            grid::TColumnEh* column = grid.Columns().Add();
+            column->SetFieldName(QString::fromLatin1(name));
+            column->SetWidth(120);
+        }
+        grid.Columns()[4]->KeyList().Assign({ "0", "5" });
+        grid.Columns()[4]->PickList().Assign({ "交易性金融资产", "交易性金融负债" });
+        grid.OnGetCellParams.set([](grid::TColumnEh*, grid::TColCellParamsEh& params) {
+            if (params.RecNo % 2 == 0)
+                params.Background = QColor(245, 255, 240);
+        });
+        grid.SetFrozenCols(1);
+        grid.SetDataSource(&source);
+        grid.resize(800, 600);
+        grid.show();
+        image = QImage(grid.size(), QImage::Format_ARGB32);
+    }
+
+    data::TADODataSet dataSet;
+    data::TDataSource source;
+    grid::TDBGridEh grid;
+    QImage image;
+};
+
+void BM_ScrollAndRepaint(benchmark::State& state)
+{
+    ShownGrid shown(int(state.range(0)));
+    QScrollBar* bar = shown.grid.verticalScrollBar();
+    const int page = std::max(1, bar->pageStep());
+    int top = 0;
+    for (auto _ : state) {
+        top = top + page > bar->maximum() ? 0 : top + page;
+        bar->setValue(top);
+        shown.grid.render(&shown.image);
+    }
+    state.counters["rows"] = double(state.range(0));
+}
+BENCHMARK(BM_ScrollAndRepaint)->Arg(100)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> times;
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto large = reporter.times.find("BM_ScrollAndRepaint/100000");
+    const auto small = reporter.times.find("BM_ScrollAndRepaint/100");
+    if (large != reporter.times.end() && small != reporter.times.end() && small->second > 0)
+        std::printf("ratio scroll+repaint 100,000 rows / 100 rows: %.2f (about 1 expected)\n", large->second / small->second);
+    benchmark::Shutdown();
+    return 0;
+}

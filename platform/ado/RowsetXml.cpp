@@ -512,7 +512,6 @@ void DocumentWriter::writeSchema()
              "\t<s:ElementType name='row' content='eltOnly'>\n";
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
         const FieldDef& f = m_fields[i];
-        const ValueKind kind = valueKind(f.type);
         m_out += "\t\t<s:AttributeType";
         attribute("name", QString::fromUtf8(m_names[i]));
         attribute("rs:number", int(i + 1));
@@ -533,7 +532,7 @@ void DocumentWriter::writeSchema()
             attribute("rs:precision", f.precision > 0 ? f.precision : precision);
         if (f.type == adCurrency)
             attribute("rs:scale", 4);
-        else if (f.type == adNumeric || (f.numericScale > 0 && (kind == ValueKind::Decimal || kind == ValueKind::DateTime)))
+        else if (f.type == adNumeric || f.numericScale > 0)
             attribute("rs:scale", f.numericScale);
         if (f.fixedLength || f.type == adWChar || f.type == adChar || f.type == adBinary)
             attribute("rs:fixedlength", std::string_view("true"));

@@ -1,0 +1,154 @@
+// Rowset XML of 100,000 trade rows to a recordset, against pugixml's plain parse of the same
+// text (the lower bound of a DOM reader), plus the heap peak of the conversion against the text
+// size. Prints both ratios after the runs.
+
+#include "HeapCounter.h"
+
+#include "platform/ado/Decimal.h"
+#include "platform/ado/RowsetXml.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+#include <benchmark/benchmark.h>
+#include <pugixml.hpp>
+
+#include <cstdio>
+#include <map>
+#include <random>
+
+namespace {
+
+constexpr int Rows = 100000;
+
+ado::FieldDef field(const char* name, ado::DataTypeEnum type, int size = 0, int precision = 0, int scale = 0)
+{
+    ado::FieldDef f;
+    f.name = QString::fromLatin1(name);
+    f.type = type;
+    f.definedSize = size;
+    f.precision = precision;
+    f.numericScale = scale;
+    return f;
+}
+
+// The trade list's fifteen fields with values as a day's interbank trades have them.
+QByteArray tradeRowset()
+{
+    const QString categories[] = {QStringLiteral("现券买入"), QStringLiteral("现券卖出"), QStringLiteral("质押式正回购"),
+        QStringLiteral("质押式逆回购"), QStringLiteral("买断式正回购"), QStringLiteral("信用拆入"), QStringLiteral("信用拆出")};
+    const QString counterparties[] = {QStringLiteral("中国工商银行股份有限公司"), QStringLiteral("兴业银行"),
+        QStringLiteral("招商银行股份有限公司"), QStringLiteral("国泰君安证券"), QStringLiteral("中信证券股份有限公司"),
+        QStringLiteral("华夏基金管理有限公司")};
+    const QString remarks[] = {QString(), QString(), QStringLiteral(""), QStringLiteral("补录"),
+        QStringLiteral("O'Neil & Co 代理"), QStringLiteral("到期续作，价格 2.35%")};
+    ado::RowsetXmlWriter writer({field("sn", ado::adInteger), field("l_ztbh", ado::adInteger),
+        field("l_tzlx", ado::adInteger), field("l_ccfl", ado::adInteger), field("vc_jylb", ado::adVarWChar, 20),
+        field("l_sclb", ado::adInteger), field("vc_isin", ado::adVarWChar, 20), field("d_cjsj", ado::adDBTimeStamp),
+        field("orddt", ado::adDBTimeStamp), field("clrdt", ado::adDBTimeStamp), field("vc_cjbh", ado::adVarWChar, 32),
+        field("en_sl", ado::adNumeric, 19, 18, 4), field("cjje", ado::adNumeric, 19, 18, 2),
+        field("vc_jyds", ado::adVarWChar, 100), field("vc_bz", ado::adVarWChar, 200)});
+    std::mt19937 random(20240301);
+    const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    const QDate day(2024, 3, 1);
+    const int positions[] = {0, 103, 203};
+    for (int sn = 1; sn <= Rows; ++sn) {
+        writer.beginRow();
+        writer.setValue(0, sn);
+        writer.setValue(1, 1001 + pick(20));
+        writer.setValue(2, pick(2) ? 5 : 0);
+        writer.setValue(3, positions[pick(3)]);
+        writer.setValue(4, categories[pick(7)]);
+        writer.setValue(5, pick(2) ? 3 : 5);
+        writer.setValue(6, QStringLiteral("%1.IB").arg(100000 + pick(900000)));
+        writer.setValue(7, QDateTime(day, QTime(9, 0).addSecs(pick(8 * 3600)), Qt::UTC));
+        writer.setValue(8, QDateTime(day, QTime(0, 0), Qt::UTC));
+        writer.setValue(9, QDateTime(day.addDays(pick(2)), QTime(0, 0), Qt::UTC));
+        writer.setValue(10, QStringLiteral("CFETS20240301%1").arg(sn, 6, 10, QLatin1Char('0')));
+        writer.setValue(11, QVariant::fromValue(ado::Decimal(std::int64_t(1 + pick(5000)) * 10000000, 4)));
+        writer.setValue(12, QVariant::fromValue(ado::Decimal(std::int64_t(random() % 100000000000ULL), 2)));
+        writer.setValue(13, counterparties[pick(6)]);
+        writer.setValue(14, remarks[pick(6)]);
+        writer.endRow();
+    }
+    return writer.finish();
+}
+
+const QByteArray& text()
+{
+    static const QByteArray xml = tradeRowset();
+    return xml;
+}
+
+void PugixmlParse(benchmark::State& state)
+{
+    const QByteArray& xml = text();
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        const pugi::xml_parse_result result = doc.load_buffer(xml.constData(), size_t(xml.size()));
+        if (!result)
+            state.SkipWithError(result.description());
+        benchmark::DoNotOptimize(doc.first_child());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * xml.size());
+}
+
+void RowsetXmlToRecordset(benchmark::State& state)
+{
+    const QByteArray& xml = text();
+    for (auto _ : state) {
+        const ado::RecordsetPtr rs = ado::readRowsetXml(xml);
+        if (rs->recordCount() != Rows)
+            state.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(rs.get());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * xml.size());
+}
+
+BENCHMARK(PugixmlParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(RowsetXmlToRecordset)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Keeps each benchmark's real time per iteration for the ratio printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    const QByteArray& xml = text();
+
+    const std::size_t before = heapcounter::current();
+    heapcounter::resetPeak();
+    std::size_t retained = 0;
+    {
+        const ado::RecordsetPtr rs = ado::readRowsetXml(xml);
+        retained = heapcounter::current() - before;
+    }
+    const std::size_t peak = heapcounter::peak() - before;
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    std::printf("\nrowset text: %.1f MB, %d rows\n", double(xml.size()) / 1e6, Rows);
+    const auto pugi = reporter.times.find("PugixmlParse/min_time:2.000");
+    const auto ours = reporter.times.find("RowsetXmlToRecordset/min_time:2.000");
+    if (pugi != reporter.times.end() && ours != reporter.times.end())
+        std::printf("rowset XML to recordset / pugixml parse: %.2f (at most 2.0)\n", ours->second / pugi->second);
+    std::printf("heap peak of the conversion / text size: %.2f (at most 2.5); recordset kept: %.2f\n",
+        double(peak) / double(xml.size()), double(retained) / double(xml.size()));
+    return 0;
+}

@@ -60,6 +60,7 @@ class Reader {
 public:
     Reader(const char* begin, const char* end)
         : m_scanner(begin, end)
+        , m_cellBudget(std::size_t(end - begin) * 4 + 1000000)
     {
     }
 
@@ -78,6 +79,7 @@ private:
     void readData();
     void readUpdate();
     void readRow();
+    void beginRow();
     void bufferRow(BufferedRow& row);
     void storeBuffered(const BufferedRow& row);
     int columnOf(const RawAttribute& attribute);
@@ -90,6 +92,7 @@ private:
     std::vector<std::string> m_names;
     std::string m_rowName;
     std::shared_ptr<RowStore> m_store;
+    std::size_t m_cellBudget;
     int m_predicted = 0;
     std::string m_scratch;
     QString m_guid;
@@ -218,9 +221,19 @@ int Reader::columnOf(const RawAttribute& a)
     return -1;
 }
 
+// Rows of many fields cost memory even when empty: more cells than four per byte of text would
+// take memory out of all proportion to the input.
+void Reader::beginRow()
+{
+    if (std::size_t(m_store->rowCount() + 1) * m_fields.size() > m_cellBudget)
+        m_scanner.fail(m_scanner.tagPosition(), QStringLiteral("the rowset has more cells (%1 fields by %2 rows) than its text can fill")
+                                                    .arg(m_fields.size()).arg(m_store->rowCount() + 1));
+    m_store->beginRow();
+}
+
 void Reader::readRow()
 {
-    m_store->beginRow();
+    beginRow();
     m_predicted = 0;
     for (const RawAttribute& a : m_scanner.attributes()) {
         if (a.localOffset != 0 || a.isDeclaration)
@@ -252,7 +265,7 @@ void Reader::bufferRow(BufferedRow& row)
 
 void Reader::storeBuffered(const BufferedRow& row)
 {
-    m_store->beginRow();
+    beginRow();
     for (std::size_t c = 0; c < m_fields.size(); ++c) {
         if (!row.present[c])
             continue;

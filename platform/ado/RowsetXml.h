@@ -23,6 +23,9 @@
 // - Nullable unless rs:maybenull or rs:nullable says false. Hierarchical rowsets (a second or a
 //   nested s:ElementType, rs:relation) are rejected.
 // - A missing attribute is null, also in a NOT NULL field (the store has no "unavailable").
+// - Limits that keep hostile text from costing more than its size: elements nest at most 256
+//   deep, at most 256 namespace declarations are in force, and fields by rows may not exceed
+//   four cells per byte of text (nearly empty rows of very many fields).
 // - Rows in rs:insert load as rows; rows in rs:delete are gone; rs:update loads its rs:original
 //   overlaid with the changed row's attributes (a missing one is unchanged: an update cannot
 //   set NULL). Rows keep document order.

@@ -3,6 +3,7 @@
 #include "platform/ado/Error.h"
 #include "platform/ado/RowsetXmlText.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ado::rowsetxml {
@@ -413,13 +414,12 @@ void Scanner::scanStartTag()
         ++p;
         a.isDeclaration = (a.nameSize == 5 && std::memcmp(a.name, "xmlns", 5) == 0)
             || (a.localOffset == 6 && std::memcmp(a.name, "xmlns:", 6) == 0);
-        for (const RawAttribute& other : m_attributes) {
-            if (other.hash == a.hash && other.qname() == a.qname())
-                fail(q, QStringLiteral("attribute %1 appears twice").arg(QString::fromUtf8(a.name, a.nameSize)));
-        }
         m_attributes.push_back(a);
     }
     m_p = p;
+    checkUniqueAttributes();
+    if (m_open.size() >= MaxDepth)
+        fail(m_tagStart, QStringLiteral("elements are nested deeper than %1 levels").arg(MaxDepth));
     if (m_open.empty()) {
         if (m_rootClosed)
             fail(m_tagStart, QStringLiteral("the document has more than one root element"));
@@ -429,6 +429,35 @@ void Scanner::scanStartTag()
     declareNamespaces();
     resolveNames();
     m_pendingEnd = empty;
+}
+
+void Scanner::checkUniqueAttributes()
+{
+    const auto duplicate = [this](const RawAttribute& a) {
+        fail(a.name, QStringLiteral("attribute %1 appears twice").arg(QString::fromUtf8(a.name, a.nameSize)));
+    };
+    const std::size_t n = m_attributes.size();
+    if (n <= 16) {
+        for (std::size_t i = 1; i < n; ++i) {
+            for (std::size_t j = 0; j < i; ++j) {
+                if (m_attributes[i].hash == m_attributes[j].hash && m_attributes[i].qname() == m_attributes[j].qname())
+                    duplicate(m_attributes[i]);
+            }
+        }
+        return;
+    }
+    // Many attributes: sorted, so that a tag of thousands costs no more than its length.
+    std::vector<const RawAttribute*> sorted;
+    sorted.reserve(n);
+    for (const RawAttribute& a : m_attributes)
+        sorted.push_back(&a);
+    std::sort(sorted.begin(), sorted.end(), [](const RawAttribute* a, const RawAttribute* b) {
+        return a->hash != b->hash ? a->hash < b->hash : a->qname() < b->qname();
+    });
+    for (std::size_t i = 1; i < n; ++i) {
+        if (sorted[i]->hash == sorted[i - 1]->hash && sorted[i]->qname() == sorted[i - 1]->qname())
+            duplicate(*sorted[i]);
+    }
 }
 
 void Scanner::declareNamespaces()
@@ -445,6 +474,8 @@ void Scanner::declareNamespaces()
             fail(a.name, QStringLiteral("the reserved namespace of prefix %1 cannot be changed").arg(QString::fromUtf8(a.name, a.nameSize)));
         if (!prefix.empty() && uri.empty())
             fail(a.name, QStringLiteral("prefix %1 cannot be bound to an empty namespace").arg(QString::fromUtf8(prefix.data(), qsizetype(prefix.size()))));
+        if (m_bindings.size() >= MaxBindings)
+            fail(a.name, QStringLiteral("more than %1 namespace declarations are in force").arg(MaxBindings));
         m_bindings.push_back({std::string(prefix), uri, nsOfUri(uri)});
     }
 }
@@ -477,15 +508,16 @@ void Scanner::resolveNames()
     }
     if (!prefixed)
         return;
-    for (std::size_t i = 0; i < m_attributes.size(); ++i) {
-        const RawAttribute& a = m_attributes[i];
-        if (a.binding < 0)
-            continue;
-        for (std::size_t j = 0; j < i; ++j) {
-            const RawAttribute& b = m_attributes[j];
-            if (b.binding >= 0 && a.local() == b.local() && uri(a) == uri(b))
-                fail(a.name, QStringLiteral("attribute %1 appears twice in one namespace").arg(QString::fromUtf8(a.name, a.nameSize)));
-        }
+    std::vector<const RawAttribute*> named;
+    for (const RawAttribute& a : m_attributes) {
+        if (a.binding >= 0)
+            named.push_back(&a);
+    }
+    const auto key = [this](const RawAttribute* a) { return std::make_pair(a->local(), std::string_view(uri(*a))); };
+    std::sort(named.begin(), named.end(), [&](const RawAttribute* a, const RawAttribute* b) { return key(a) < key(b); });
+    for (std::size_t i = 1; i < named.size(); ++i) {
+        if (key(named[i]) == key(named[i - 1]))
+            fail(named[i]->name, QStringLiteral("attribute %1 appears twice in one namespace").arg(QString::fromUtf8(named[i]->name, named[i]->nameSize)));
     }
 }
 

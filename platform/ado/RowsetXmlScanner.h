@@ -37,6 +37,9 @@ struct RawAttribute {
 class Scanner {
 public:
     enum class Event { Start, End, Done };
+    // Limits that keep hostile input linear; rowsets nest six levels and declare four prefixes.
+    static constexpr std::size_t MaxDepth = 256;
+    static constexpr std::size_t MaxBindings = 256;
 
     Scanner(const char* begin, const char* end);
 
@@ -83,6 +86,7 @@ private:
     const char* scanUtf8(const char* p) const;
     const char* skipSpace(const char* p) const;
     void scanStartTag();
+    void checkUniqueAttributes();
     void scanEndTag();
     void scanComment();
     void scanCData();

@@ -158,3 +158,25 @@ TEST(RowsetXmlErrors, ValuesThatDoNotFitTheirField)
         EXPECT_TRUE(message.contains(expected)) << message.toStdString();
     }
 }
+
+TEST(RowsetXmlErrors, HostileTextIsRefusedBeforeItCostsMuch)
+{
+    QByteArray deep;
+    for (int i = 0; i < 300; ++i)
+        deep += "<a>";
+    QByteArray declarations;
+    for (int i = 0; i < 300; ++i)
+        declarations += " xmlns:p" + QByteArray::number(i) + "='u'";
+    QByteArray attributes;
+    for (int i = 0; i < 5000; ++i)
+        attributes += " a" + QByteArray::number(i) + "='1'";
+    QByteArray manyFields;
+    for (int i = 1; i <= 1000; ++i)
+        manyFields += column("f" + QByteArray::number(i), i, "dt:type='int'");
+    expectErrors({
+        {"deep nesting", withRow(deep), "nested deeper than 256 levels", 10},
+        {"many namespace declarations", withRow("<z:row" + declarations + "/>"), "more than 256 namespace declarations", 10},
+        {"duplicate among many attributes", withRow("<z:row" + attributes + " a17='2'/>"), "attribute a17 appears twice", 10},
+        {"empty rows of many fields", rowset(manyFields, QByteArray("<z:row/>").repeated(2000)), "more cells (1000 fields by", 0},
+    });
+}

@@ -1,5 +1,6 @@
 #include "platform/data/DataSet.h"
 
+#include "platform/data/LocateIndex.h"
 #include "platform/data/Values.h"
 
 #include <utility>
@@ -143,18 +144,54 @@ bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLoca
     std::vector<values::KeyMatcher> matchers;
     for (const QVariant& key : std::as_const(keys))
         matchers.emplace_back(key, options.testFlag(loCaseInsensitive), options.testFlag(loPartialKey));
-    const int count = InternalRecordCount();
-    for (int recNo = 1; recNo <= count; ++recNo) {
-        bool all = true;
-        for (size_t k = 0; k < indexes.size() && all; ++k)
-            all = matchers[k].matches(FieldValueAt(recNo, indexes[k]));
-        if (all) {
-            InternalSetRecNo(recNo);
-            NotifyRecordMoved();
-            return true;
+    const auto matchesAll = [&](int recNo) {
+        for (size_t k = 0; k < indexes.size(); ++k) {
+            if (!matchers[k].matches(FieldValueAt(recNo, indexes[k])))
+                return false;
+        }
+        return true;
+    };
+    const auto found = [&](int recNo) {
+        InternalSetRecNo(recNo);
+        NotifyRecordMoved();
+        return true;
+    };
+    if (const detail::LocateIndex* index = locateIndex(indexes.front(), options)) {
+        if (const auto candidates = index->candidates(keys.constFirst())) {
+            if (*candidates) {
+                for (int recNo : **candidates) {
+                    if (matchesAll(recNo))
+                        return found(recNo);
+                }
+            }
+            return false;
         }
     }
+    const int count = InternalRecordCount();
+    for (int recNo = 1; recNo <= count; ++recNo) {
+        if (matchesAll(recNo))
+            return found(recNo);
+    }
     return false;
+}
+
+const detail::LocateIndex* TDataSet::locateIndex(int fieldIndex, TLocateOptions options) const
+{
+    // A first Locate walks; from the second one over the same view on, the index pays for itself.
+    const auto kind = detail::LocateIndex::kindOf(m_fieldDefs[size_t(fieldIndex)].DataType);
+    if (!kind || options.testFlag(loPartialKey))
+        return nullptr;
+    const bool caseInsensitive = options.testFlag(loCaseInsensitive);
+    const int count = InternalRecordCount();
+    if (m_locateIndex && m_locateIndex->fits(fieldIndex, caseInsensitive, m_viewGeneration, count))
+        return m_locateIndex.get();
+    if (m_locateWalkGeneration != m_viewGeneration || m_locateWalkField != fieldIndex) {
+        m_locateWalkGeneration = m_viewGeneration;
+        m_locateWalkField = fieldIndex;
+        return nullptr;
+    }
+    m_locateIndex = std::make_unique<detail::LocateIndex>(*this, fieldIndex, *kind, caseInsensitive, m_viewGeneration);
+    return m_locateIndex.get();
 }
 
 TBookmark TDataSet::GetBookmark() const
@@ -304,6 +341,7 @@ void TDataSet::NotifyStateChanged()
 
 void TDataSet::NotifyDataSetChanged()
 {
+    ++m_viewGeneration;
     if (m_disableCount > 0)
         m_pendingDataSetChanged = true;
     else

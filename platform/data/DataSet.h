@@ -37,6 +37,10 @@
 
 namespace data {
 
+namespace detail {
+class LocateIndex;
+}
+
 // The class library's dataset error: a missing field, a closed dataset, a bad conversion.
 class EDatabaseError : public std::runtime_error {
 public:
@@ -245,6 +249,7 @@ protected:
 
 private:
     void NotifyStateChanged();
+    const detail::LocateIndex* locateIndex(int fieldIndex, TLocateOptions options) const;
 
     bool m_active = false;
     bool m_activeWhenDisabled = false;
@@ -256,6 +261,11 @@ private:
     mutable int m_paintRecNo = 0;
     std::vector<TFieldDef> m_fieldDefs;
     std::vector<std::unique_ptr<TField>> m_fields;
+    // Every change of contents, fields, filter or order starts a new generation of the view.
+    quint64 m_viewGeneration = 0;
+    mutable quint64 m_locateWalkGeneration = ~quint64(0);
+    mutable int m_locateWalkField = -1;
+    mutable std::unique_ptr<detail::LocateIndex> m_locateIndex;
 };
 
 // Dataset over an ADO recordset. Setting Recordset opens the dataset on it; Filter, Filtered and

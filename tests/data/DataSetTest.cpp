@@ -209,6 +209,33 @@ TEST(DataSetLocate, KeysOptionsAndTypes)
     }
 }
 
+// Repeated locates over one view are answered from an index: they must find what a walk finds,
+// also after the order changed underneath.
+TEST(DataSetLocate, RepeatedLocatesAgreeWithAWalk)
+{
+    Opened o;
+    for (const char* sort : {"", "sn DESC", "vc_isin ASC"}) {
+        o.ds.SetSort(QString::fromLatin1(sort));
+        for (int round = 0; round < 3; ++round) {
+            for (int sn = 1; sn <= 6; ++sn) {
+                SCOPED_TRACE(std::string(sort) + " sn " + std::to_string(sn));
+                const bool found = o.ds.Locate(QStringLiteral("sn"), sn);
+                EXPECT_EQ(found, sn <= 5);
+                if (found) {
+                    EXPECT_EQ(o.ds.FieldByName(QStringLiteral("sn"))->AsInteger(), sn);
+                }
+            }
+            EXPECT_TRUE(o.ds.Locate(QStringLiteral("vc_isin"), QStringLiteral("IB010204"), loCaseInsensitive));
+            EXPECT_EQ(o.ds.FieldByName(QStringLiteral("sn"))->AsInteger(), 2);
+            EXPECT_FALSE(o.ds.Locate(QStringLiteral("vc_isin"), QStringLiteral("IB010204")));
+            EXPECT_TRUE(o.ds.Locate(QStringLiteral("vc_isin"), QVariant()));
+            EXPECT_EQ(o.ds.FieldByName(QStringLiteral("sn"))->AsInteger(), 5);
+            EXPECT_TRUE(o.ds.Locate(QStringLiteral("en_sl"), QStringLiteral("1000000")));
+            EXPECT_EQ(o.ds.FieldByName(QStringLiteral("sn"))->AsInteger(), 3);
+        }
+    }
+}
+
 TEST(DataSetLocate, UnknownFieldOrValueCountIsAnError)
 {
     Opened o;

@@ -53,8 +53,8 @@ enum TGridDrawStateFlag {
 };
 Q_DECLARE_FLAGS(TGridDrawState, TGridDrawStateFlag)
 
-// What a data cell is painted with. The cell-parameters events may change every member; the
-// painted row is the dataset's active row while they run.
+// What a data cell is painted with. The cell-parameters events may change the colours, the font,
+// the check state and the text; the painted row is the dataset's active row while they run.
 struct TColCellParamsEh {
     int RecNo = 0;                     // 1-based record number of the painted row
     TGridDrawState State;

@@ -3,10 +3,10 @@
 // row, a row indicator, frozen columns, sort markers, check-box columns and the events through
 // which a frame colours, draws and reacts to cells.
 //
-// Coordinates of the grid (MouseCoord, CellRect) are those of the original grid: column 0 is the
-// row indicator when it is shown, then the visible columns in list order; row 0 is the title row
-// when it is shown, then the data rows from the top of the visible window. Positions are in the
-// grid's own client coordinates (this widget, frame included).
+// Grid coordinates (MouseCoord, CellRect) count as the class library's grids do: column 0 is
+// the row indicator when it is shown, then the visible columns in list order; row 0 is the title
+// row when it is shown, then the data rows from the top of the visible window. Positions are in
+// the grid's own client coordinates (this widget, frame included).
 //
 // The row indicator and the title row stay in place while the grid scrolls, and so do the first
 // FrozenCols() visible columns when it scrolls sideways.

@@ -1,5 +1,5 @@
 #pragma once
-// Context menu and its entries in the manner of the original class library: entries form a tree
+// Context menu and its entries in the manner of the class library's menus: entries form a tree
 // under the menu's root entry, carry a tag, a check mark, a click handler and optionally an
 // action whose caption, icon, shortcut text, enabled and visible state they show. The menu tells
 // whom it was opened for and raises OnPopup before it shows.

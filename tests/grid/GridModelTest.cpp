@@ -195,8 +195,9 @@ TEST_F(GridModel, AutoFitSharesTheClientWidthAmongFlaggedColumns)
     EXPECT_EQ(columns[2]->Width(), 300) << "the column keeps its own width";
 }
 
-TEST_F(GridModel, SelectedColumnAndField)
+TEST_F(GridModel, SelectedColumnAndFieldAndThePublishedDataSource)
 {
+    EXPECT_EQ(grid.property("DataSource").value<data::TDataSource*>(), &source);
     addColumns({ "sn", "vc_isin" });
     grid.SetSelectedIndex(1);
     EXPECT_EQ(grid.SelectedIndex(), 1);

@@ -282,6 +282,28 @@ TEST_F(GridView, CellEventsRunAroundTheDefaultDrawingOnThePaintedRow)
     EXPECT_NE(narrowImage.pixelColor(narrow.left(), narrow.center().y()), QColor(Qt::red)) << "a 10 pixel cell is all box";
 }
 
+TEST_F(GridView, WordWrapStartsTextAtTheTopAndAlignmentPlacesIt)
+{
+    grid.SetRowHeight(48);
+    columns[0]->SetWidth(200);
+    // Dark pixels of the text of record 2 (not the current row) in a band of the cell.
+    auto ink = [this](int fromY, int toY, int fromX, int toX) {
+        const QImage image = render();
+        const QRect cell = grid.CellRect(1, 2);
+        int count = 0;
+        for (int y = cell.top() + fromY; y < cell.top() + toY; ++y)
+            for (int x = cell.left() + fromX; x < cell.left() + toX; ++x)
+                count += qGray(image.pixel(x, y)) < 128;
+        return count;
+    };
+    EXPECT_EQ(ink(1, 12, 0, 200), 0) << "a single line is centred";
+    columns[0]->SetWordWrap(true);
+    EXPECT_GT(ink(1, 12, 0, 200), 0) << "wrapped text starts at the top";
+    EXPECT_GT(ink(1, 40, 0, 100), 0);
+    columns[0]->SetAlignment(Qt::AlignRight);
+    EXPECT_EQ(ink(1, 40, 0, 100), 0) << "right-aligned text keeps off the left half";
+}
+
 TEST_F(GridView, ContextMenuOpensForTheGridFromCellsAndTitles)
 {
     grid::TPopupMenu menu;

@@ -88,6 +88,11 @@ void BM_ScrollAndRepaint(benchmark::State& state)
     ShownGrid shown(int(state.range(0)));
     QScrollBar* bar = shown.grid.verticalScrollBar();
     const int page = std::max(1, bar->pageStep());
+    // Glyph and pixmap caches are filled before timing, so that the first size measured pays no more.
+    for (int i = 0; i < 5; ++i) {
+        bar->setValue(i * page % (bar->maximum() + 1));
+        shown.grid.render(&shown.image);
+    }
     int top = 0;
     for (auto _ : state) {
         top = top + page > bar->maximum() ? 0 : top + page;

@@ -194,6 +194,8 @@ public:
     bool KeysFromRecordset() const { return m_keysFromRecordset; }
 
     // ---- columns
+    // Screen pixels per inch: column widths and the row height are given at 96.
+    int PixelsPerInch() const;
     // The column bound to the field (ASCII case ignored); appended with a centred title when
     // none is and autoCreate is true; nullptr otherwise.
     grid::TColumnEh* FindColumn(const QString& fieldName, bool autoCreate);
@@ -258,8 +260,8 @@ private:
     void runNodeAction(const TEditNodeEvent& event, bool reloads);
     QVariant actionNodeId() const;
     bool hasRows() const;
-    data::TDataSet* dataSet() const;
-    void computeKeysFromRecordset(data::TDataSet* dataSet);
+    // The ID of the row being painted; null (not an error) when a key field is missing.
+    QVariant paintedRowId() const;
     bool locateNode(data::TDataSet* dataSet, const QVariant& nodeId) const;
     void changeFrozenCols(int delta);
     void showVerifyActions();

@@ -1,0 +1,899 @@
+#include "framework/Base_ListFrame.h"
+
+#include "framework/Base_ListFrameColumnMenu.h"
+#include "framework/Base_ListFrameFind.h"
+#include "framework/Base_ListFrameNodeIds.h"
+#include "framework/Base_ListFrameSelection.h"
+#include "framework/Base_ListFrameSpec.h"
+#include "platform/data/Values.h"
+#include "platform/grid/ButtonPainter.h"
+#include "services/vnPubUtils.h"
+#include "ui_Base_ListFrame.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPainter>
+#include <QPointer>
+
+#include <optional>
+
+using framework_detail::TNodeIdReader;
+
+namespace {
+
+const QString selectField = QStringLiteral("_Select");
+const QString statusField = QStringLiteral("L_XGBZ");
+const QString makerField = QStringLiteral("VC_MAKER");
+const QString verifierField = QStringLiteral("VC_FHR");
+
+const QColor rowWhite(255, 255, 255);
+const QColor rowGreen(245, 255, 240);
+const QColor rowTicked(223, 232, 246);
+const QColor textRed(255, 0, 0);
+
+// Suspends the display updates of a dataset's controls for a scope; resumes them on the same
+// dataset in every case, unless it has been destroyed meanwhile.
+class ControlsSuspended {
+public:
+    explicit ControlsSuspended(data::TDataSet* dataSet)
+        : m_dataSet(dataSet)
+    {
+        m_dataSet->DisableControls();
+    }
+    ~ControlsSuspended()
+    {
+        if (m_dataSet)
+            m_dataSet->EnableControls();
+    }
+    ControlsSuspended(const ControlsSuspended&) = delete;
+    ControlsSuspended& operator=(const ControlsSuspended&) = delete;
+
+private:
+    QPointer<data::TDataSet> m_dataSet;
+};
+
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+bool isField(const grid::TColumnEh* column, const QString& name)
+{
+    return column && data::values::asciiEqualNoCase(column->FieldName(), name);
+}
+
+} // namespace
+
+// ---- actions
+
+TListAction::TListAction(const QString& caption, int imageIndex, QObject* owner)
+    : QAction(caption, owner)
+    , m_imageIndex(imageIndex)
+{
+    setIcon(TBaseListFrame::ImageList().value(imageIndex));
+    connect(this, &QAction::triggered, this, [this] {
+        if (OnExecute)
+            OnExecute(this);
+    });
+}
+
+bool TListAction::Update()
+{
+    if (!OnUpdate)
+        return false;
+    OnUpdate(this);
+    return true;
+}
+
+bool TListAction::Execute()
+{
+    Update();
+    if (!isEnabled() || !OnExecute)
+        return false;
+    OnExecute(this);
+    return true;
+}
+
+// ---- construction
+
+TBaseListFrame::TBaseListFrame(QWidget* parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::TBaseListFrame>())
+    , m_nodeIds(std::make_unique<framework_detail::TNodeIdReader>())
+{
+    ui->setupUi(this);
+    DBGridEh1 = ui->DBGridEh1;
+    dsData = new data::TDataSource(this);
+    PopupMenu1 = new grid::TPopupMenu(this);
+    m_columnMenu = std::make_unique<framework_detail::TColumnMenu>(*PopupMenu1);
+    createActions();
+    createPopupMenu();
+
+    using grid::TDBGridOption;
+    DBGridEh1->SetOptions(grid::dgTitles | grid::dgIndicator | grid::dgColumnResize | grid::dgColLines | grid::dgRowLines
+        | grid::dgTabs);
+    DBGridEh1->SetOptionsEh(grid::dghFixed3D | grid::dghHighlightFocus | grid::dghRowHighlight);
+    QFont titleFont(QStringLiteral("MS Sans Serif"));
+    titleFont.setPixelSize(11);
+    DBGridEh1->SetTitleFont(titleFont);
+    DBGridEh1->SetDataSource(dsData);
+    DBGridEh1->SetPopupMenu(PopupMenu1);
+    DBGridEh1->SetRowHeight(PixelsPerInch() * 18 / 96);
+    DBGridEh1->OnDblClick.set({ this, "GridListDblClick" }, [this](const QPoint& pos) { GridListDblClick(pos); });
+    DBGridEh1->OnGetCellParams.set({ this, "DBGridEh1GetCellParams" },
+        [this](grid::TColumnEh* column, grid::TColCellParamsEh& params) { DBGridEh1GetCellParams(column, params); });
+    DBGridEh1->OnKeyDown.set({ this, "DBGridEh1KeyDown" },
+        [this](int& key, Qt::KeyboardModifiers shift) { DBGridEh1KeyDown(key, shift); });
+    DBGridEh1->OnDrawColumnCell.set({ this, "GridDrawColumnCell" },
+        [this](QPainter& canvas, const QRect& rect, int dataCol, grid::TColumnEh* column, const grid::TColCellParamsEh& params) {
+            GridDrawColumnCell(canvas, rect, dataCol, column, params);
+        });
+
+    // What the update handlers read changes with the dataset and its current row.
+    for (auto signal : { &data::TDataSource::dataSetReplaced, &data::TDataSource::dataSetChanged,
+             &data::TDataSource::recordMoved, &data::TDataSource::stateChanged })
+        connect(dsData, signal, this, &TBaseListFrame::UpdateActions);
+    UpdateActions();
+}
+
+TBaseListFrame::~TBaseListFrame() = default;
+
+int TBaseListFrame::PixelsPerInch() const
+{
+    return logicalDpiY();
+}
+
+void TBaseListFrame::createActions()
+{
+    struct Spec {
+        TListAction** action;
+        const char* caption;
+        int glyph;
+        QList<QKeySequence> shortcuts;
+        bool enabled;
+        bool visible;
+        void (TBaseListFrame::*execute)(QObject*);
+        const char* executeName;
+    };
+    const Spec specs[] = {
+        { &acAdd, "新建", 2, { Qt::Key_Insert }, true, true, &TBaseListFrame::acAddExecute, "acAddExecute" },
+        { &acOpen, "查看", 19, { Qt::Key_Return, Qt::Key_Enter }, true, false, &TBaseListFrame::acOpenExecute, "acOpenExecute" },
+        { &acEdit, "编辑", 3, {}, true, true, &TBaseListFrame::acEditExecute, "acEditExecute" },
+        { &acDel, "删除", 4, { Qt::Key_Delete }, true, true, &TBaseListFrame::acDelExecute, "acDelExecute" },
+        { &acUndo, "撤销", 6, {}, false, false, &TBaseListFrame::acUndoExecute, "acUndoExecute" },
+        { &acVerify, "复核", 25, {}, false, false, &TBaseListFrame::acVerifyExecute, "acVerifyExecute" },
+        { &acUnVerify, "取消复核", 29, {}, false, false, &TBaseListFrame::acUnVerifyExecute, "acUnVerifyExecute" },
+        { &acRefresh, "刷新", 11, { Qt::Key_F5 }, true, true, &TBaseListFrame::acRefreshExecute, "acRefreshExecute" },
+        { &acFind, "查找", 21, { QKeySequence(Qt::CTRL | Qt::Key_F) }, true, true, &TBaseListFrame::acFindExecute, "acFindExecute" },
+        { &acClose, "关闭", 12, {}, true, true, &TBaseListFrame::acCloseExecute, "acCloseExecute" },
+    };
+    for (const Spec& spec : specs) {
+        auto* action = new TListAction(QString::fromUtf8(spec.caption), spec.glyph, this);
+        action->setShortcuts(spec.shortcuts);
+        // The frame holding the focus answers: several frames with these keys share one form.
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        action->setEnabled(spec.enabled);
+        action->setVisible(spec.visible);
+        // Every list action and the toolbar button bound to it show the caption as tooltip.
+        if (action->toolTip().isEmpty() || action->toolTip() == action->iconText())
+            action->setToolTip(action->text());
+        const auto execute = spec.execute;
+        action->OnExecute.set({ this, spec.executeName }, [this, execute](QObject* sender) { (this->*execute)(sender); });
+        addAction(action);
+        *spec.action = action;
+        m_actions.append(action);
+    }
+    for (TListAction* action : { acOpen, acEdit, acDel })
+        action->OnUpdate.set({ this, "acSelectUpdate" }, [this](QAction* sender) { acSelectUpdate(sender); });
+    acFind->OnUpdate.set({ this, "acFindUpdate" }, [this](QAction* sender) { acFindUpdate(sender); });
+}
+
+void TBaseListFrame::createPopupMenu()
+{
+    auto entry = [this](QAction* action) {
+        auto* item = new grid::TMenuItem(PopupMenu1);
+        item->SetAction(action);
+        PopupMenu1->Items()->Add(item);
+        return item;
+    };
+    auto separator = [this] {
+        auto* item = new grid::TMenuItem(PopupMenu1, QStringLiteral("-"));
+        PopupMenu1->Items()->Add(item);
+        return item;
+    };
+    NacOpen = entry(acOpen);
+    NacVerify = entry(acVerify);
+    NacUnVerify = entry(acUnVerify);
+    Nac_Sep1 = separator();
+    Nac_Sep1->SetVisible(false);
+    NacAdd = entry(acAdd);
+    NacEdit = entry(acEdit);
+    NacEdit->SetDefault(true);
+    NacDel = entry(acDel);
+    NacUndo = entry(acUndo);
+    Nac_Sep2 = separator();
+    NacRefresh = entry(acRefresh);
+    NacFind = entry(acFind);
+}
+
+// ---- properties
+
+void TBaseListFrame::SetLookField(const QString& value)
+{
+    if (value == m_lookField)
+        return;
+    m_lookField = framework_detail::NormaliseLookField(value);
+    m_keyFields = framework_detail::SplitDelimited(m_lookField, u',');
+}
+
+bool TBaseListFrame::FindEnabled() const
+{
+    return acFind->OnExecute.isSet();
+}
+
+void TBaseListFrame::SetFindEnabled(bool on)
+{
+    if (on == FindEnabled())
+        return;
+    if (on)
+        acFind->OnExecute.set({ this, "acFindExecute" }, [this](QObject* sender) { acFindExecute(sender); });
+    else
+        acFind->OnExecute.clear();
+    acFind->Update();
+}
+
+void TBaseListFrame::SetOnOpenNode(platform::HandlerId id, TEditNodeEvent::Function handler)
+{
+    m_onOpenNode.set(id, std::move(handler));
+    if (!m_onOpenNode)
+        return;
+    acOpen->setVisible(true);
+    Nac_Sep1->SetVisible(true);
+    NacOpen->SetDefault(true);
+}
+
+// ---- data set and node IDs
+
+bool TBaseListFrame::hasRows() const
+{
+    const data::TDataSet* dataSet = dsData->DataSet();
+    return dataSet && dataSet->Active() && !dataSet->IsEmpty();
+}
+
+QVariant TBaseListFrame::GetRowNodeID(const data::TDataSet* dataSet, const ado::Recordset* recordset) const
+{
+    if (m_keyFields.isEmpty())
+        return {};
+    if (recordset)
+        return TNodeIdReader::fromRecordset(m_keyFields, *recordset);
+    return dataSet ? TNodeIdReader::fromDataSet(m_keyFields, *dataSet) : QVariant();
+}
+
+QVariant TBaseListFrame::GetNodeID() const
+{
+    if (!hasRows() || m_lookField.isEmpty())
+        return {};
+    const data::TDataSet& dataSet = *dsData->DataSet();
+    if (m_keysFromRecordset)
+        return m_nodeIds->at(m_keyFields, dataSet, dataSet.RecNo(), true);
+    return TNodeIdReader::fromDataSet(m_keyFields, dataSet);
+}
+
+QVariant TBaseListFrame::paintedRowId() const
+{
+    // A key field the dataset lacks is reported by the load and the actions; painting must not
+    // raise it for every cell.
+    const data::TDataSet* dataSet = dsData->DataSet();
+    if (!hasRows() || m_lookField.isEmpty())
+        return {};
+    for (const QString& key : m_keyFields) {
+        if (!dataSet->FindField(key))
+            return {};
+    }
+    return GetNodeID();
+}
+
+bool TBaseListFrame::locateNode(data::TDataSet* dataSet, const QVariant& nodeId) const
+{
+    return dataSet->Locate(m_keyFields.join(u';'), nodeId, data::loCaseInsensitive);
+}
+
+// ---- load
+
+void TBaseListFrame::LoadList(QVariant NodeID)
+{
+    if (!OnRefresh)
+        return;
+    {
+        data::TDataSet* dataSet = dsData->DataSet();
+        std::optional<ControlsSuspended> suspended;
+        if (dataSet && dataSet->Active())
+            suspended.emplace(dataSet);
+        const WaitCursor cursor;
+
+        int previousRecNo = 0;
+        if (TNodeIdReader::isNull(NodeID))
+            NodeID = GetNodeID();
+        else if (dataSet && dataSet->Active())
+            previousRecNo = dataSet->RecNo();
+
+        auto* ado = qobject_cast<data::TADODataSet*>(dataSet);
+        if (m_sortEnabled && ado) {
+            const QString sort = ado->Sort();
+            OnRefresh(dataSet);
+            auto* returned = qobject_cast<data::TADODataSet*>(dataSet);
+            if (!sort.isEmpty() && returned && returned->Active())
+                returned->SetSort(sort);
+        } else {
+            OnRefresh(dataSet);
+        }
+        if (dataSet != dsData->DataSet())
+            dsData->SetDataSet(dataSet);
+        if (dataSet && dataSet->Active())
+            m_keysFromRecordset = TNodeIdReader::keysFromRecordset(m_keyFields, *dataSet);
+        PruneSelection();
+        if (dataSet && dataSet->Active()) {
+            if (m_lookField.isEmpty()) {
+                if (dataSet->FieldCount() > 0)
+                    SetLookField(dataSet->Fields(0)->FieldName());
+            } else if (!TNodeIdReader::isNull(NodeID) && !dataSet->IsEmpty() && !locateNode(dataSet, NodeID)
+                && previousRecNo > 0) {
+                const int recNo = std::min(previousRecNo, dataSet->RecordCount());
+                if (recNo > 0)
+                    dataSet->SetRecNo(recNo);
+            }
+        }
+    }
+    selectionChanged();
+}
+
+void TBaseListFrame::RefreshList()
+{
+    LoadList(QVariant());
+    if (m_selection && m_selection->List().Count() == 0) {
+        const QVariant id = GetNodeID();
+        if (!TNodeIdReader::isNull(id))
+            m_selection->List().Add(id);
+        selectionChanged();
+    }
+}
+
+// ---- columns
+
+grid::TColumnEh* TBaseListFrame::FindColumn(const QString& fieldName, bool autoCreate)
+{
+    grid::TDBGridColumnsEh& columns = DBGridEh1->Columns();
+    // The grid's default columns stand for the fields until a list makes its own.
+    if (!columns.IsDefault()) {
+        for (int i = 0; i < columns.Count(); ++i) {
+            if (isField(columns.Items(i), fieldName))
+                return columns.Items(i);
+        }
+    }
+    if (!autoCreate)
+        return nullptr;
+    grid::TColumnEh* column = columns.Add();
+    column->SetFieldName(fieldName);
+    column->Title()->SetAlignment(Qt::AlignHCenter);
+    return column;
+}
+
+void TBaseListFrame::SetColumnSpec(grid::TColumnEh* column, const QString& spec)
+{
+    if (column)
+        framework_detail::ApplyColumnSpec(*column, spec, PixelsPerInch());
+}
+
+void TBaseListFrame::changeFrozenCols(int delta)
+{
+    if (DBGridEh1->FrozenCols() > 0)
+        DBGridEh1->SetFrozenCols(DBGridEh1->FrozenCols() + delta);
+}
+
+// ---- multi-selection
+
+bool TBaseListFrame::MultiSelect() const
+{
+    return m_selection != nullptr;
+}
+
+TVariantList* TBaseListFrame::SelectList() const
+{
+    return m_selection ? &m_selection->List() : nullptr;
+}
+
+int TBaseListFrame::AnchorRow() const
+{
+    return m_selection ? m_selection->Anchor() : -1;
+}
+
+void TBaseListFrame::SetMultiSelect(bool on)
+{
+    if (on == MultiSelect())
+        return;
+    if (on) {
+        m_selection = std::make_unique<framework_detail::TFrameSelection>(*this, *m_nodeIds);
+        grid::TColumnEh* column = FindColumn(selectField, true);
+        SetColumnSpec(column, QStringLiteral("Width=30;Title=选择;Checkbox=true;Index=0"));
+        column->OnGetCellParams.set({ this, "SelectColumnGetCellParams" },
+            [this](grid::TColumnEh* c, grid::TColCellParamsEh& params) { SelectColumnGetCellParams(c, params); });
+        DBGridEh1->OnTitleClick.set({ this, "GridTitleClick" }, [this](grid::TColumnEh* c) { GridTitleClick(c); });
+        DBGridEh1->OnMouseDown.set({ this, "GridMouseDown" },
+            [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& pos) { GridMouseDown(button, shift, pos); });
+        changeFrozenCols(+1);
+        const QVariant id = GetNodeID();
+        if (!TNodeIdReader::isNull(id))
+            m_selection->List().Add(id);
+    } else {
+        m_selection.reset();
+        DBGridEh1->OnTitleClick.clearIf({ this, "GridTitleClick" });
+        DBGridEh1->OnMouseDown.clearIf({ this, "GridMouseDown" });
+        delete FindColumn(selectField, false);
+        changeFrozenCols(-1);
+    }
+    selectionChanged();
+}
+
+void TBaseListFrame::PruneSelection()
+{
+    if (m_selection)
+        m_selection->Prune();
+}
+
+void TBaseListFrame::selectionChanged()
+{
+    DBGridEh1->Invalidate();
+    UpdateActions();
+}
+
+void TBaseListFrame::SelectColumnGetCellParams(grid::TColumnEh*, grid::TColCellParamsEh& params)
+{
+    if (!m_selection)
+        return;
+    params.CheckState = m_selection->List().IndexOf(paintedRowId()) >= 0 ? Qt::Checked : Qt::Unchecked;
+}
+
+void TBaseListFrame::GridMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& pos)
+{
+    if (!m_selection || !hasRows())
+        return;
+    const grid::TGridCoord cell = DBGridEh1->MouseCoord(pos.x(), pos.y());
+    const bool titles = DBGridEh1->Options().testFlag(grid::dgTitles);
+    if (cell.X < 0 || cell.Y < 0 || (titles && cell.Y == 0))
+        return;
+    const grid::TColumnEh* column = DBGridEh1->ColumnAtCoord(cell.X);
+    const int recNo = dsData->DataSet()->RecNo();
+    framework_detail::TFrameSelection& selection = *m_selection;
+    const QVariant id = GetNodeID();
+    auto ask = [&] { return !TNodeIdReader::isNull(id) && selection.Ask(id); };
+    const Qt::KeyboardModifiers held = shift & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+
+    if (isField(column, selectField)) {
+        if (ask())
+            selection.Toggle(id);
+    } else if (button == Qt::LeftButton && held == Qt::ControlModifier) {
+        selection.SetAnchor(recNo);
+        if (ask())
+            selection.Toggle(id);
+    } else if (button == Qt::LeftButton && held.testFlag(Qt::ShiftModifier)) {
+        if (selection.Anchor() == -1)
+            selection.SetAnchor(recNo);
+        else
+            selection.SelectRange(selection.Anchor(), recNo);
+    } else if (button != Qt::LeftButton) {
+        selection.SetAnchor(-1);
+    } else {
+        selection.SetAnchor(recNo);
+        if (ask()) {
+            if (m_multiSelectEx)
+                selection.Toggle(id);
+            else
+                selection.SelectOnly(id);
+        }
+    }
+    selectionChanged();
+}
+
+void TBaseListFrame::GridTitleClick(grid::TColumnEh* column)
+{
+    if (!m_selection || !isField(column, selectField))
+        return;
+    m_selection->SetAnchor(-1);
+    if (m_selection->List().Count() > 0)
+        m_selection->List().Clear();
+    else
+        m_selection->SelectAll();
+    selectionChanged();
+}
+
+// ---- sorting
+
+void TBaseListFrame::SetSortEnabled(bool on)
+{
+    if (on == m_sortEnabled)
+        return;
+    m_sortEnabled = on;
+    DBGridEh1->SetTitleButtons(on);
+    if (on)
+        DBGridEh1->OnTitleBtnClick.set({ this, "GridTitleBtnClick" },
+            [this](int index, grid::TColumnEh* column) { GridTitleBtnClick(index, column); });
+    else
+        DBGridEh1->OnTitleBtnClick.clear();
+}
+
+void TBaseListFrame::GridTitleBtnClick(int, grid::TColumnEh* column)
+{
+    if (!column || !column->Field())
+        return;
+    const QVariant id = GetNodeID();
+    SortByField(column->Grid(), column->FieldName());
+    if (!TNodeIdReader::isNull(id) && hasRows())
+        locateNode(dsData->DataSet(), id);
+}
+
+void TBaseListFrame::SortByField(grid::TDBGridEh* grid, const QString& fieldName)
+{
+    if (fieldName.isEmpty() || !grid || !grid->DataSource())
+        return;
+    auto* dataSet = qobject_cast<data::TADODataSet*>(grid->DataSource()->DataSet());
+    if (!dataSet || !dataSet->Active())
+        return;
+    grid::TDBGridColumnsEh& columns = grid->Columns();
+    bool descending = false;
+    for (int i = 0; i < columns.Count(); ++i) {
+        const grid::TColumnEh* column = columns.Items(i);
+        grid::TSortMarkerEh marker = column->Title()->SortMarker();
+        if (marker == grid::smNoneEh)
+            continue;
+        if (isField(column, fieldName))
+            marker = marker == grid::smUpEh ? grid::smDownEh : grid::smUpEh;
+        descending = marker == grid::smDownEh;
+    }
+    dataSet->SetSort(fieldName + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
+    for (int i = 0; i < columns.Count(); ++i) {
+        grid::TColumnEh* column = columns.Items(i);
+        column->Title()->SetSortMarker(!isField(column, fieldName) ? grid::smNoneEh : descending ? grid::smDownEh : grid::smUpEh);
+    }
+}
+
+// ---- column chooser
+
+void TBaseListFrame::SetColVisibility(bool on)
+{
+    if (on == m_colVisibility)
+        return;
+    m_colVisibility = on;
+    if (on)
+        m_columnMenu->Install({ this, "GridPopup" }, [this](grid::TPopupMenu* sender) { GridPopup(sender); });
+    else
+        m_columnMenu->Uninstall();
+}
+
+void TBaseListFrame::GridPopup(grid::TPopupMenu* Sender)
+{
+    m_columnMenu->Popup(Sender, *DBGridEh1, m_colVisibility, [this](grid::TMenuItem* item) { ColumnItemClick(item); });
+}
+
+void TBaseListFrame::ColumnItemClick(grid::TMenuItem* Sender)
+{
+    framework_detail::TColumnMenu::ItemClick(Sender);
+}
+
+grid::TMenuItem* TBaseListFrame::FindMenuPath(grid::TPopupMenu* menu, const QString& path, bool create,
+    platform::Event<void(grid::TMenuItem*)>::Function handler)
+{
+    const QString trimmed = framework_detail::TrimBlanks(path);
+    if (!menu || trimmed.isEmpty())
+        return nullptr;
+    const QStringList pieces = trimmed.split(u'|');
+    grid::TMenuItem* item = menu->Items();
+    for (const QString& piece : pieces) {
+        if (piece.isEmpty())
+            return nullptr;
+        grid::TMenuItem* child = item->Find(piece);
+        if (!child && create) {
+            child = new grid::TMenuItem(menu, piece);
+            item->Add(child);
+        }
+        if (!child)
+            return nullptr;
+        item = child;
+    }
+    item->OnClick.set(std::move(handler));
+    return item;
+}
+
+// ---- node actions
+
+QVariant TBaseListFrame::actionNodeId() const
+{
+    if (m_selection)
+        return m_selection->List().Count() > 0 ? m_selection->List().Get(0) : QVariant();
+    return GetNodeID();
+}
+
+void TBaseListFrame::runNodeAction(const TEditNodeEvent& event, bool reloads)
+{
+    if (!event)
+        return;
+    const QVariant id = actionNodeId();
+    if (TNodeIdReader::isNull(id))
+        return;
+    if (event(id) && reloads)
+        LoadList(id);
+}
+
+void TBaseListFrame::acAddExecute(QObject*)
+{
+    if (!OnAddNode)
+        return;
+    QVariant id;
+    if (OnAddNode(id))
+        LoadList(id);
+}
+
+void TBaseListFrame::acOpenExecute(QObject*)
+{
+    runNodeAction(m_onOpenNode, false);
+}
+
+void TBaseListFrame::acEditExecute(QObject*)
+{
+    runNodeAction(OnEditNode, true);
+}
+
+void TBaseListFrame::acDelExecute(QObject*)
+{
+    runNodeAction(OnDelNode, true);
+}
+
+void TBaseListFrame::acVerifyExecute(QObject*)
+{
+    runNodeAction(OnVerifyNode, true);
+}
+
+void TBaseListFrame::acUndoExecute(QObject*)
+{
+    runNodeAction(OnUndoNode, true);
+}
+
+void TBaseListFrame::acUnVerifyExecute(QObject*)
+{
+    runNodeAction(OnUnVerifyNode, true);
+}
+
+void TBaseListFrame::acRefreshExecute(QObject*)
+{
+    RefreshList();
+}
+
+void TBaseListFrame::acCloseExecute(QObject*)
+{
+    if (QWidget* form = window(); form != this)
+        form->close();
+}
+
+void TBaseListFrame::acSelectUpdate(QAction* Sender)
+{
+    auto* action = qobject_cast<TListAction*>(Sender);
+    if (!action)
+        return;
+    action->setEnabled(hasRows() && action->OnExecute.isSet() && (!m_selection || m_selection->List().Count() > 0));
+}
+
+void TBaseListFrame::acFindUpdate(QAction* Sender)
+{
+    auto* action = qobject_cast<TListAction*>(Sender);
+    if (!action)
+        return;
+    action->setEnabled(hasRows() && action->OnExecute.isSet());
+}
+
+void TBaseListFrame::UpdateActions()
+{
+    for (TListAction* action : m_actions)
+        action->Update();
+}
+
+// ---- find
+
+void TBaseListFrame::acFindExecute(QObject*)
+{
+    const grid::TDBGridColumnsEh& columns = DBGridEh1->Columns();
+    if (!hasRows() || columns.Count() == 0)
+        return;
+    TvnFindDialog dialog(this);
+    int scopes = 0;
+    for (int i = 0; i < columns.Count(); ++i) {
+        if (framework_detail::IsSearchableColumn(*columns.Items(i))) {
+            dialog.AddScope(columns.Items(i)->Title()->Caption(), QString::number(i));
+            ++scopes;
+        }
+    }
+    if (scopes >= 2)
+        dialog.InsertAllScope();
+    dialog.SetFindText(m_lastFindText);
+    dialog.SetScopeValue(m_lastFindScope);
+    dialog.OnFind.set({ this, "search" }, [this](TvnFindDialog* sender) { search(sender); });
+    dialog.Execute();
+}
+
+void TBaseListFrame::search(TvnFindDialog* dialog)
+{
+    m_lastFindScope = dialog->ScopeValue();
+    m_lastFindText = dialog->FindText();
+    bool isNumber = false;
+    int columnIndex = m_lastFindScope.toInt(&isNumber);
+    if (!isNumber)
+        columnIndex = -1;
+    framework_detail::FindNextRow(*this, m_lastFindText, columnIndex);
+}
+
+// ---- grid behaviour
+
+void TBaseListFrame::GridListDblClick(const QPoint& pos)
+{
+    const grid::TGridCoord cell = DBGridEh1->MouseCoord(pos.x(), pos.y());
+    const int firstDataRow = DBGridEh1->Options().testFlag(grid::dgTitles) ? 1 : 0;
+    if (cell.X < 0 || cell.Y < firstDataRow)
+        return;
+    // Through the menu entries: a user of the frame may bind them to other actions or handlers.
+    auto run = [](grid::TMenuItem* entry, TListAction* fallback) {
+        if (!entry->Visible())
+            return;
+        if (QAction* action = entry->Action()) {
+            if (auto* listAction = qobject_cast<TListAction*>(action))
+                listAction->Execute();
+            else
+                action->trigger();
+        } else if (entry->OnClick) {
+            entry->OnClick(entry);
+        } else {
+            fallback->Execute();
+        }
+    };
+    run(NacEdit, acEdit);
+    run(NacOpen, acOpen);
+}
+
+void TBaseListFrame::DBGridEh1GetCellParams(grid::TColumnEh*, grid::TColCellParamsEh& params)
+{
+    const data::TDataSet* dataSet = dsData->DataSet();
+    const bool open = dataSet && dataSet->Active();
+    bool highlighted = false;
+    if (m_selection)
+        highlighted = m_selection->List().Count() > 0 && m_selection->List().IndexOf(paintedRowId()) >= 0;
+    else
+        highlighted = params.State.testFlag(grid::gdSelected) && hasRows();
+    params.Background = highlighted ? rowTicked : (open && params.RecNo % 2 == 0) ? rowGreen : rowWhite;
+    params.FontColor = Qt::black;
+    if (m_verifyEnabled && open) {
+        // A status that is not a number marks nothing: painting cannot report it.
+        const data::TField* status = dataSet->FindField(statusField);
+        bool isNumber = false;
+        if (status && status->Value().toInt(&isNumber) != 0 && isNumber)
+            params.FontColor = textRed;
+    }
+}
+
+void TBaseListFrame::DBGridEh1KeyDown(int& key, Qt::KeyboardModifiers shift)
+{
+    const int low = key & 0xFF;
+    if ((low != 'C' && low != 'c') || !shift.testFlag(Qt::ControlModifier))
+        return;
+    if (shift.testFlag(Qt::ShiftModifier)) {
+        if (const grid::TColumnEh* column = DBGridEh1->Columns().Items(DBGridEh1->SelectedIndex()))
+            QApplication::clipboard()->setText(column->DisplayText());
+    } else if (const data::TField* field = DBGridEh1->SelectedField()) {
+        QApplication::clipboard()->setText(field->DisplayText());
+    }
+}
+
+void TBaseListFrame::SetZOrder(bool TopMost)
+{
+    if (TopMost)
+        raise();
+    else
+        lower();
+    if (TopMost && isVisible() && isEnabled())
+        DBGridEh1->setFocus(Qt::OtherFocusReason);
+}
+
+// ---- verification
+
+void TBaseListFrame::showVerifyActions()
+{
+    acVerify->setVisible(m_verifyEnabled);
+    acUndo->setVisible(m_verifyEnabled && m_verifyModes.testFlag(vmUndo));
+    acUnVerify->setVisible(m_verifyEnabled && m_verifyModes.testFlag(vmUnVerify));
+}
+
+void TBaseListFrame::SetVerifyEnabled(bool on)
+{
+    if (on == m_verifyEnabled)
+        return;
+    if (on && m_verifyModes == TVerifyModes()) {
+        showVerifyActions();
+        return;
+    }
+    m_verifyEnabled = on;
+    if (on) {
+        grid::TColumnEh* status = FindColumn(statusField, true);
+        SetColumnSpec(status, QStringLiteral("Width=30;Title=状态;align=left;Index=") + (MultiSelect() ? u'1' : u'0'));
+        status->KeyList().Assign(framework_detail::SplitDelimited(QStringLiteral("1,2,3"), u','));
+        status->PickList().Assign(framework_detail::SplitDelimited(QStringLiteral("新增,修改,删除"), u','));
+        for (const auto& [field, spec] : { std::pair { makerField, QStringLiteral("Width=60;Title=修改人") },
+                 std::pair { verifierField, QStringLiteral("Width=60;Title=复核人") } }) {
+            grid::TColumnEh* column = FindColumn(field, true);
+            SetColumnSpec(column, spec);
+            LoadDictionary(QStringLiteral("用户列表"), column->KeyList(), column->PickList());
+        }
+        changeFrozenCols(+1);
+    } else {
+        for (const QString& field : { statusField, makerField, verifierField })
+            delete FindColumn(field, false);
+        changeFrozenCols(-1);
+    }
+    showVerifyActions();
+}
+
+void TBaseListFrame::SetVerifyModes(TVerifyModes modes)
+{
+    if (modes == m_verifyModes)
+        return;
+    m_verifyModes = modes;
+    if (!m_verifyEnabled)
+        return;
+    if (modes == TVerifyModes()) {
+        SetVerifyEnabled(false);
+        return;
+    }
+    acUndo->setVisible(modes.testFlag(vmUndo));
+    acUnVerify->setVisible(modes.testFlag(vmUnVerify));
+}
+
+// ---- drawing
+
+void TBaseListFrame::GridDrawColumnCell(QPainter& canvas, const QRect& rect, int, grid::TColumnEh* column,
+    const grid::TColCellParamsEh& params)
+{
+    if (!column)
+        return;
+    QRect cell = rect;
+    int inset = 2;
+    if (DBGridEh1->OptionsEh().testFlag(grid::dghData3D)) {
+        cell.adjust(1, 1, -1, -1);
+        inset = 1;
+    }
+    const int verticalInset = inset - (DBGridEh1->Flat() ? 1 : 0);
+    const QColor background = canvas.brush().color();
+    switch (column->GetColumnType()) {
+    case grid::ctCommon:
+    case grid::ctPickList:
+    case grid::ctLookupField:
+    case grid::ctKeyPickList: {
+        canvas.fillRect(cell, background);
+        const QRect text = cell.adjusted(inset, verticalInset, -inset, -verticalInset);
+        const int flags = int(column->Alignment() & Qt::AlignHorizontal_Mask)
+            | (column->WordWrap() ? (Qt::AlignTop | Qt::TextWordWrap) : (Qt::AlignVCenter | Qt::TextSingleLine));
+        canvas.drawText(text, flags, params.Text);
+        break;
+    }
+    case grid::ctCheckboxes: {
+        canvas.fillRect(cell, background);
+        bool enabled = true;
+        if (isField(column, selectField) && m_selection && OnCanSelect) {
+            const QVariant id = paintedRowId();
+            enabled = !TNodeIdReader::isNull(id) && m_selection->Ask(id);
+        }
+        grid::PaintButtonControlEh(canvas, grid::CheckBoxRectEh(cell), background, grid::bcsCheckboxEh, false,
+            DBGridEh1->Flat(), enabled, enabled ? params.CheckState : Qt::Unchecked);
+        break;
+    }
+    default:
+        break;
+    }
+}

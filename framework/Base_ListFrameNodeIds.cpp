@@ -1,0 +1,107 @@
+#include "framework/Base_ListFrameNodeIds.h"
+
+#include "host/Psadodb.h"
+#include "platform/ado/Recordset.h"
+#include "platform/data/DataSet.h"
+
+namespace framework_detail {
+
+namespace {
+
+// The class library's BCD field keeps four decimals; wider keys would be cut.
+constexpr int bcdFieldScale = 4;
+
+template <typename ReadOne>
+QVariant combine(const QStringList& keys, ReadOne readOne)
+{
+    if (keys.size() == 1)
+        return readOne(keys.front());
+    QVariantList values;
+    values.reserve(keys.size());
+    for (const QString& key : keys)
+        values.append(readOne(key));
+    return values;
+}
+
+bool isBcd(data::TFieldType type)
+{
+    return type == data::ftBCD || type == data::ftFMTBcd;
+}
+
+bool wideInRecordset(const data::TADODataSet& dataSet, const QString& name)
+{
+    const ado::Recordset& recordset = *dataSet.Recordset();
+    const int index = recordset.fieldIndex(name);
+    return index >= 0 && recordset.field(index).numericScale > bcdFieldScale;
+}
+
+} // namespace
+
+QVariant TNodeIdReader::fromDataSet(const QStringList& keys, const data::TDataSet& dataSet)
+{
+    return combine(keys, [&](const QString& key) { return dataSet.FieldByName(key)->Value(); });
+}
+
+QVariant TNodeIdReader::fromRecordset(const QStringList& keys, const ado::Recordset& recordset)
+{
+    return combine(keys, [&](const QString& key) { return TpsADOData::GetFieldValue(recordset, key); });
+}
+
+QVariant TNodeIdReader::at(const QStringList& keys, const data::TDataSet& dataSet, int recNo, bool fromRecordset)
+{
+    const auto* ado = qobject_cast<const data::TADODataSet*>(&dataSet);
+    if (fromRecordset && ado && ado->Recordset()) {
+        ado::Recordset& clone = cloneOf(*ado);
+        clone.setAbsolutePosition(recNo);
+        return TNodeIdReader::fromRecordset(keys, clone);
+    }
+    return combine(keys, [&](const QString& key) { return dataSet.FieldByName(key)->ValueAt(recNo); });
+}
+
+ado::Recordset& TNodeIdReader::cloneOf(const data::TADODataSet& dataSet)
+{
+    const ado::RecordsetPtr source = dataSet.Recordset();
+    if (!m_clone || m_source.lock() != source) {
+        m_clone = source->clone(ado::adLockReadOnly);
+        m_source = source;
+    }
+    if (m_clone->filter() != source->filter())
+        m_clone->setFilter(source->filter());
+    if (m_clone->sort() != source->sort())
+        m_clone->setSort(source->sort());
+    return *m_clone;
+}
+
+bool TNodeIdReader::keysFromRecordset(const QStringList& keys, const data::TDataSet& dataSet)
+{
+    const auto* ado = qobject_cast<const data::TADODataSet*>(&dataSet);
+    if (!ado || !ado->Recordset())
+        return false;
+    if (keys.isEmpty()) {
+        const data::TField* first = dataSet.Fields(0);
+        return first && isBcd(first->DataType()) && wideInRecordset(*ado, first->FieldName());
+    }
+    for (const QString& key : keys) {
+        const data::TFieldDef& def = dataSet.FieldDefByName(key);
+        if (isBcd(def.DataType) ? wideInRecordset(*ado, key) : def.Attributes.testFlag(data::faHiddenCol))
+            return true;
+    }
+    return false;
+}
+
+QVariant TNodeIdReader::matchForm(const QVariant& id)
+{
+    if (isNull(id))
+        return QVariant();
+    if (id.typeId() == QMetaType::QString)
+        return id.toString().toCaseFolded();
+    if (id.typeId() == QMetaType::QVariantList) {
+        QVariantList items = id.toList();
+        for (QVariant& item : items)
+            item = matchForm(item);
+        return items;
+    }
+    return id;
+}
+
+} // namespace framework_detail

@@ -1,0 +1,49 @@
+#pragma once
+// Reading node IDs: the value of the key field, or a QVariantList of the values of several key
+// fields, from a dataset's row or from an ADO recordset's row. Reads "from the recordset" go
+// through a read-only clone that carries the dataset's filter and sort, so clone positions are
+// the dataset's record numbers and the visible row never moves. The clone is kept between reads
+// (the grid reads an ID for every painted cell) and follows the dataset's recordset, filter and sort.
+
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+namespace ado {
+class Recordset;
+}
+
+namespace data {
+class TADODataSet;
+class TDataSet;
+}
+
+namespace framework_detail {
+
+class TNodeIdReader {
+public:
+    // The ID of the dataset's active row (the painted row while the grid paints).
+    static QVariant fromDataSet(const QStringList& keys, const data::TDataSet& dataSet);
+    // The ID of the recordset's current row, values as the host reads them.
+    static QVariant fromRecordset(const QStringList& keys, const ado::Recordset& recordset);
+    // The ID of the record at a record number of the dataset's current order and filter, without
+    // moving the dataset; fromRecordset reads an ADO dataset's recordset.
+    QVariant at(const QStringList& keys, const data::TDataSet& dataSet, int recNo, bool fromRecordset);
+
+    // Whether the IDs of this open dataset must come from its recordset: a BCD key wider than
+    // the dataset's four decimals, or a hidden key column. Without keys the first field decides.
+    static bool keysFromRecordset(const QStringList& keys, const data::TDataSet& dataSet);
+
+    // The form in which IDs meet when rows are matched to IDs: texts case-folded.
+    static QVariant matchForm(const QVariant& id);
+    static bool isNull(const QVariant& id) { return !id.isValid() || id.isNull(); }
+
+private:
+    ado::Recordset& cloneOf(const data::TADODataSet& dataSet);
+
+    std::weak_ptr<ado::Recordset> m_source;
+    std::shared_ptr<ado::Recordset> m_clone;
+};
+
+} // namespace framework_detail

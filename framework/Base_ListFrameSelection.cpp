@@ -1,0 +1,142 @@
+#include "framework/Base_ListFrameSelection.h"
+
+#include "framework/Base_ListFrame.h"
+#include "framework/Base_ListFrameNodeIds.h"
+#include "platform/data/DataSet.h"
+
+#include <algorithm>
+
+namespace framework_detail {
+
+namespace {
+
+// Up to this many ticks are matched by locating each; more by one pass over the rows.
+constexpr int locateLimit = 8;
+
+} // namespace
+
+TFrameSelection::TFrameSelection(TBaseListFrame& frame, TNodeIdReader& reader)
+    : m_frame(frame)
+    , m_reader(reader)
+{
+}
+
+data::TDataSet* TFrameSelection::openDataSet() const
+{
+    data::TDataSet* dataSet = m_frame.dsData->DataSet();
+    return dataSet && dataSet->Active() ? dataSet : nullptr;
+}
+
+QVariant TFrameSelection::idAt(const data::TDataSet& dataSet, int recNo) const
+{
+    return m_reader.at(m_frame.KeyFields(), dataSet, recNo, m_frame.KeysFromRecordset());
+}
+
+bool TFrameSelection::Ask(const QVariant& id, int recNo) const
+{
+    if (!m_frame.OnCanSelect)
+        return true;
+    bool canSelect = true;
+    data::TDataSet* dataSet = openDataSet();
+    if (dataSet && recNo > 0) {
+        data::TDataSet::ActiveRecordScope activeRow(dataSet, recNo);
+        m_frame.OnCanSelect(id, canSelect);
+    } else {
+        m_frame.OnCanSelect(id, canSelect);
+    }
+    return canSelect;
+}
+
+void TFrameSelection::Toggle(const QVariant& id)
+{
+    const int at = m_list.IndexOf(id);
+    if (at >= 0)
+        m_list.Delete(at);
+    else
+        m_list.Add(id);
+}
+
+void TFrameSelection::SelectOnly(const QVariant& id)
+{
+    m_list.Clear();
+    m_list.Add(id);
+}
+
+void TFrameSelection::addRows(const data::TDataSet& dataSet, int fromRecNo, int toRecNo)
+{
+    if (m_frame.KeyFields().isEmpty())
+        return;
+    toRecNo = std::min(toRecNo, dataSet.RecordCount());
+    for (int recNo = std::max(1, fromRecNo); recNo <= toRecNo; ++recNo) {
+        const QVariant id = idAt(dataSet, recNo);
+        // A row without a key cannot be acted on; a key met twice is one tick.
+        if (TNodeIdReader::isNull(id) || m_list.IndexOf(id) >= 0)
+            continue;
+        if (Ask(id, recNo))
+            m_list.Add(id);
+    }
+}
+
+void TFrameSelection::SelectRange(int fromRecNo, int toRecNo)
+{
+    m_list.Clear();
+    if (const data::TDataSet* dataSet = openDataSet())
+        addRows(*dataSet, std::min(fromRecNo, toRecNo), std::max(fromRecNo, toRecNo));
+}
+
+void TFrameSelection::SelectAll()
+{
+    if (const data::TDataSet* dataSet = openDataSet())
+        addRows(*dataSet, 1, dataSet->RecordCount());
+}
+
+QList<int> TFrameSelection::locateEach(data::TDataSet& dataSet) const
+{
+    const QString fields = m_frame.KeyFields().join(u';');
+    QList<int> recNos(m_list.Count(), 0);
+    for (int i = m_list.Count() - 1; i >= 0; --i) {
+        if (dataSet.Locate(fields, m_list.Get(i), data::loCaseInsensitive))
+            recNos[i] = dataSet.RecNo();
+    }
+    return recNos;
+}
+
+QList<int> TFrameSelection::matchByIndex(const data::TDataSet& dataSet) const
+{
+    TVariantList rows; // position i holds the match form of record i + 1
+    const int count = dataSet.RecordCount();
+    for (int recNo = 1; recNo <= count; ++recNo)
+        rows.Add(TNodeIdReader::matchForm(idAt(dataSet, recNo)));
+    QList<int> recNos(m_list.Count(), 0);
+    for (int i = 0; i < m_list.Count(); ++i)
+        recNos[i] = rows.IndexOf(TNodeIdReader::matchForm(m_list.Get(i))) + 1;
+    return recNos;
+}
+
+void TFrameSelection::Prune()
+{
+    data::TDataSet* dataSet = openDataSet();
+    if (!dataSet || m_frame.KeyFields().isEmpty()) {
+        m_list.Clear();
+        return;
+    }
+    if (m_list.Count() == 0)
+        return;
+    const QList<int> recNos = m_list.Count() <= locateLimit ? locateEach(*dataSet) : matchByIndex(*dataSet);
+    // Matching leaves the dataset on the row of the first ticked ID that is still there, as
+    // locating them one after the other from the last does.
+    int firstFound = 0;
+    for (int i = m_list.Count() - 1; i >= 0; --i) {
+        if (recNos[i] == 0) {
+            m_list.Delete(i);
+            continue;
+        }
+        firstFound = recNos[i];
+        if (!Ask(m_list.Get(i), recNos[i]))
+            m_list.Delete(i);
+    }
+    if (firstFound > 0)
+        dataSet->SetRecNo(firstFound);
+}
+
+} // namespace framework_detail

@@ -1,0 +1,56 @@
+#pragma once
+// The ticked rows of a list frame while multi-selection is on: the node IDs in the order they
+// were ticked, the anchor of Shift-click ranges, and the walks that tick ranges, tick all rows
+// and revise the ticks after a reload. Walks go by record number over the dataset's current
+// order and filter and never move its current row; OnCanSelect is asked with the walked row
+// made the dataset's active row, as it is while the grid paints.
+
+#include "host/Vnobjutils.h"
+
+#include <QVariant>
+
+class TBaseListFrame;
+
+namespace data {
+class TDataSet;
+}
+
+namespace framework_detail {
+
+class TNodeIdReader;
+
+class TFrameSelection {
+public:
+    TFrameSelection(TBaseListFrame& frame, TNodeIdReader& reader);
+
+    TVariantList& List() { return m_list; }
+    int Anchor() const { return m_anchor; }
+    void SetAnchor(int recNo) { m_anchor = recNo; }
+
+    // OnCanSelect for an ID (true when unassigned); recNo > 0 makes that row active meanwhile.
+    bool Ask(const QVariant& id, int recNo = 0) const;
+    void Toggle(const QVariant& id);
+    void SelectOnly(const QVariant& id);
+    // Replaces the ticks by the allowed rows between two record numbers, both included.
+    void SelectRange(int fromRecNo, int toRecNo);
+    // Ticks every allowed row of the open dataset.
+    void SelectAll();
+    // Keeps the IDs whose rows are still there and allowed.
+    void Prune();
+
+private:
+    data::TDataSet* openDataSet() const;
+    QVariant idAt(const data::TDataSet& dataSet, int recNo) const;
+    void addRows(const data::TDataSet& dataSet, int fromRecNo, int toRecNo);
+    // Record numbers of the selected IDs' rows (0: gone); the rows are matched by locating.
+    QList<int> locateEach(data::TDataSet& dataSet) const;
+    // The same by one pass over all rows: many IDs would make locating quadratic.
+    QList<int> matchByIndex(const data::TDataSet& dataSet) const;
+
+    TBaseListFrame& m_frame;
+    TNodeIdReader& m_reader;
+    TVariantList m_list;
+    int m_anchor = -1;
+};
+
+} // namespace framework_detail

@@ -1,4 +1,4 @@
-#include "installation/workbook/FormulaCells.h"
+#include "installation/workbook/BiffStream.h"
 
 #include "installation/workbook/CompoundFile.h"
 #include "installation/workbook/ReadError.h"
@@ -70,27 +70,30 @@ std::vector<quint32> sheetOffsets(const QByteArray& stream)
 
 } // namespace
 
-std::optional<CellPosition> firstFormulaCell(const QByteArray& file, int sheetIndex, const CellRange& range)
+std::optional<BiffStream> workbookStream(const QByteArray& file)
 {
-    QByteArray stream;
+    if (!CompoundFile::hasSignature(file))
+        return BiffStream { file, true };
+    const CompoundFile compound(file);
+    auto workbook = compound.stream(u"Workbook");
+    if (!workbook)
+        workbook = compound.stream(u"Book");
+    if (!workbook)
+        return std::nullopt;
+    return BiffStream { *workbook, false };
+}
+
+std::optional<CellPosition> firstFormulaCell(const BiffStream& stream, int sheetIndex, const CellRange& range)
+{
     qint64 offset = 0;
-    if (CompoundFile::hasSignature(file)) {
-        const CompoundFile compound(file);
-        auto workbook = compound.stream(u"Workbook");
-        if (!workbook)
-            workbook = compound.stream(u"Book");
-        if (!workbook)
-            throw ReadError(QStringLiteral("文件中没有工作簿数据"));
-        stream = *workbook;
-        const std::vector<quint32> offsets = sheetOffsets(stream);
+    if (!stream.bare) {
+        const std::vector<quint32> offsets = sheetOffsets(stream.records);
         if (sheetIndex < 0 || size_t(sheetIndex) >= offsets.size())
             throw ReadError(QStringLiteral("工作表目录已损坏"));
         offset = offsets[size_t(sheetIndex)];
-    } else {
-        stream = file;
     }
 
-    Records records(stream, offset);
+    Records records(stream.records, offset);
     while (records.next() && records.type() != Eof) {
         if (!isFormula(records.type()) || records.length() < 4)
             continue;

@@ -1,6 +1,8 @@
 #pragma once
-// Finds formula cells in a worksheet's records. FreeXL hands formula cells out as empty, so
-// a range that holds formulas would silently lose their values; the reader refuses it instead.
+// The record stream of an .xls file and the look-ups the reader makes in it before and beside
+// FreeXL: the container is checked here first, because FreeXL trusts its lengths, and formula
+// cells are found here, because FreeXL hands them out as empty (a range holding formulas would
+// silently lose their values, so the reader refuses it).
 
 #include "installation/workbook/WorkbookQuery.h"
 
@@ -15,10 +17,18 @@ struct CellPosition {
     int col = 0;
 };
 
-// The first formula cell of the sheet (0-based, in the workbook's sheet order) within the
-// range. `file` is the whole .xls file: a compound file, or a bare BIFF2-4 stream of one sheet.
-// Throws ReadError when the file's structure is damaged.
-std::optional<CellPosition> firstFormulaCell(const QByteArray& file, int sheetIndex, const CellRange& range);
+struct BiffStream {
+    QByteArray records;
+    bool bare = false; // a BIFF2-4 file of one sheet, no compound file around it
+};
+
+// The workbook stream of a whole .xls file; nullopt when the compound file holds none (a file
+// of another program). Throws ReadError when the compound file is damaged.
+std::optional<BiffStream> workbookStream(const QByteArray& file);
+
+// The first formula cell within the range of the sheet (0-based, in the workbook's sheet order).
+// Throws ReadError when the sheet directory is damaged.
+std::optional<CellPosition> firstFormulaCell(const BiffStream& stream, int sheetIndex, const CellRange& range);
 
 // "C3" for row 2, column 2.
 QString cellName(CellPosition cell);

@@ -82,11 +82,13 @@ CompoundFile::CompoundFile(QByteArray bytes)
     const QByteArray directory = sectors(firstDir, quint64(chain(firstDir, m_fat).size()) * m_sectorSize);
     for (qint64 at = 0; at + EntrySize <= directory.size(); at += EntrySize) {
         const char* e = directory.constData() + at;
+        const int nameBytes = static_cast<unsigned char>(e[0x40]) | (static_cast<unsigned char>(e[0x41]) << 8);
+        if (nameBytes > 64 || nameBytes % 2 != 0)
+            damaged("entry name");
         Entry entry;
         entry.type = static_cast<unsigned char>(e[0x42]);
         if (entry.type != 2 && entry.type != 5)
             continue;
-        const int nameBytes = std::min(64, static_cast<unsigned char>(e[0x40]) | (static_cast<unsigned char>(e[0x41]) << 8));
         for (int i = 0; i + 1 < nameBytes; i += 2) {
             const char16_t c = char16_t(static_cast<unsigned char>(e[i]) | (static_cast<unsigned char>(e[i + 1]) << 8));
             if (c == 0)
@@ -146,10 +148,9 @@ std::optional<QByteArray> CompoundFile::stream(QStringView name) const
         const Entry& root = m_entries.front();
         const QByteArray mini = sectors(root.start, root.size);
         const QByteArray miniFatBytes = sectors(m_firstMiniFat, quint64(chain(m_firstMiniFat, m_fat).size()) * m_sectorSize);
-        std::vector<quint32> miniFat(size_t(miniFatBytes.size() / 4));
-        std::memcpy(miniFat.data(), miniFatBytes.constData(), miniFat.size() * 4);
-        for (quint32& v : miniFat)
-            v = qFromLittleEndian(v);
+        std::vector<quint32> miniFat;
+        for (qint64 at = 0; at + 4 <= miniFatBytes.size(); at += 4)
+            miniFat.push_back(qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(miniFatBytes.constData() + at)));
         QByteArray out;
         for (quint32 s : chain(entry.start, miniFat)) {
             const qint64 at = qint64(s) * MiniSectorSize;

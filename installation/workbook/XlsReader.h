@@ -1,5 +1,6 @@
 #pragma once
-// Reads a cell range of one worksheet of a .xls workbook (BIFF2 to BIFF8, as FreeXL reads them).
+// Reads a cell range of one worksheet of a .xls workbook (BIFF2 to BIFF8, as FreeXL reads them,
+// in the cell reader process of XlsCells.h).
 //
 // Every row of the range is a data row; the fields are F1, F2, ... from the range's first
 // column up to the last column in the range that holds a value (at least F1). Rows run from
@@ -22,7 +23,8 @@
 
 namespace workbook {
 
-// Throws ReadError when the file is no workbook, is damaged or protected, or lacks the sheet.
+// Throws ReadError when the file is no workbook, is damaged or protected, lacks the sheet or
+// holds formula cells in the range (their values would be read as empty).
 ado::RowStorePtr readXlsRange(const QString& fileName, const SheetQuery& query);
 
 } // namespace workbook

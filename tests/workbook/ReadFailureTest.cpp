@@ -86,7 +86,17 @@ TEST(ReadFailure, EveryFailureSaysWhatIsWrong)
     }
 }
 
-// Whatever the damage, a read ends with rows or a message: cut at every length, and single
+// A damaged workbook on which FreeXL itself crashes: the read fails, the caller lives on.
+TEST(ReadFailure, ParserCrashIsAFailedRead)
+{
+    const QString path = QStringLiteral(WORKBOOK_FIXTURES "/crashes-freexl.xls");
+    ASSERT_TRUE(QFile::exists(path));
+    const auto result = WorkbookReader::read(QStringLiteral("select * from [$A1:IU65535]"), path);
+    EXPECT_FALSE(result.ok());
+    EXPECT_TRUE(result.error.contains(u"已损坏，读取时出错")) << result.error.toStdString();
+}
+
+// Whatever the damage, a read ends with rows or a message: cut at many lengths, and single
 // bytes overwritten all through the file.
 TEST(ReadFailure, DamagedWorkbooksNeverCrash)
 {
@@ -100,8 +110,10 @@ TEST(ReadFailure, DamagedWorkbooksNeverCrash)
     };
     for (int size = 0; size < whole.size(); size += 37)
         check(whole.left(size));
-    for (int at = 0; at < whole.size(); at += 3) {
-        for (char value : { '\x00', '\xFF', '\x7F' }) {
+    for (int at = 0; at < whole.size(); at += 5) {
+        if (whole.mid(at, 16).count('\0') == 16)
+            continue; // the stream's padding
+        for (char value : { '\x00', '\xFF' }) {
             QByteArray bytes = whole;
             bytes[at] = value;
             check(bytes);

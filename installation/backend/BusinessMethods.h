@@ -26,4 +26,15 @@ QByteArray dictionary(const MethodCall& call);
 // "sys_DatabaseDate": one row, d_now.
 QByteArray databaseDate(const MethodCall& call);
 
+// The two writes need bit 0 of the caller's rights on the split form and check every item
+// before they write: all items in one transaction, or none. Each change goes to the trade
+// history with the values before and after it, the user and the database time. One row,
+// l_count: the items applied.
+// "Bank_DataSeperate_Add": <Param sjcf="0"> with <Item FundID rq Type sqbh tzlx ccfl/> items;
+// the trade sqbh (its sn) of that date and category gets account set FundID.
+QByteArray splitTrades(const MethodCall& call);
+// "DataSperateImport": <param> with <Item rq cjbm tzlx ztbh mbb ccfl/> items; the trade with
+// number cjbm (vc_cjbh) of that date; mbb is kept in the history.
+QByteArray importSplits(const MethodCall& call);
+
 } // namespace backend

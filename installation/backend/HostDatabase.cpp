@@ -61,13 +61,22 @@ std::unique_ptr<SqliteDb> openHostDatabase(const QString& path, const DemoOption
         createDatabase(path, demo);
     else if (!QFileInfo(path).isFile())
         throw SqliteError(QStringLiteral("“%1”不是文件，不能作为数据库打开").arg(path));
+    int version = 0;
     {
         // Looked at read-only first, so a foreign file is never touched.
         SqliteDb probe(path, SqliteDb::Mode::ReadOnly);
-        checkSchemaMarker(probe);
+        version = checkSchemaMarker(probe);
     }
     auto db = std::make_unique<SqliteDb>(path, SqliteDb::Mode::ReadWrite);
     configure(*db);
+    if (version < SchemaVersion) {
+        Transaction transaction(*db);
+        // Another process may have upgraded it since the probe.
+        const int current = checkSchemaMarker(*db);
+        if (current < SchemaVersion)
+            upgradeSchema(*db, current);
+        transaction.commit();
+    }
     return db;
 }
 

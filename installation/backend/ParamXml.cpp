@@ -18,6 +18,11 @@ pugi::xml_node parse(pugi::xml_document& doc, const QString& text)
     return doc.document_element();
 }
 
+bool namedAs(pugi::xml_node node, const char* name)
+{
+    return QString::fromUtf8(node.name()).compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 void checkOptionalParam(const QString& text)
@@ -28,15 +33,7 @@ void checkOptionalParam(const QString& text)
     parse(doc, text);
 }
 
-ParamElement::ParamElement(const QString& text, const char* elementName)
-{
-    m_element = parse(m_doc, text);
-    if (QString::fromUtf8(m_element.name()).compare(QLatin1String(elementName), Qt::CaseInsensitive) != 0)
-        throw MethodError(QStringLiteral("参数文本应为 <%1> 元素，而不是 <%2>")
-                              .arg(QLatin1String(elementName), QString::fromUtf8(m_element.name())));
-}
-
-std::optional<QString> ParamElement::attribute(const char* name) const
+std::optional<QString> ParamAttributes::attribute(const char* name) const
 {
     const pugi::xml_attribute attr = m_element.attribute(name);
     if (!attr)
@@ -44,7 +41,7 @@ std::optional<QString> ParamElement::attribute(const char* name) const
     return QString::fromUtf8(attr.value());
 }
 
-QString ParamElement::required(const char* name) const
+QString ParamAttributes::required(const char* name) const
 {
     std::optional<QString> value = attribute(name);
     if (!value)
@@ -52,7 +49,7 @@ QString ParamElement::required(const char* name) const
     return *value;
 }
 
-int ParamElement::requiredInt(const char* name) const
+int ParamAttributes::requiredInt(const char* name) const
 {
     const QString text = required(name);
     bool ok = false;
@@ -62,13 +59,41 @@ int ParamElement::requiredInt(const char* name) const
     return value;
 }
 
-QDate ParamElement::requiredDate(const char* name) const
+QDate ParamAttributes::requiredDate(const char* name) const
 {
     const QString text = required(name);
     const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
     if (!date.isValid())
         throw MethodError(QStringLiteral("参数 %1 的值“%2”不是日期（yyyy-MM-dd）").arg(QLatin1String(name), text));
     return date;
+}
+
+ParamElement::ParamElement(const QString& text, const char* elementName)
+{
+    m_element = parse(m_doc, text);
+    if (!namedAs(m_element, elementName))
+        throw MethodError(QStringLiteral("参数文本应为 <%1> 元素，而不是 <%2>")
+                              .arg(QLatin1String(elementName), QString::fromUtf8(m_element.name())));
+    m_attributes = ParamAttributes(m_element);
+}
+
+std::vector<ParamAttributes> ParamElement::children(const char* childName) const
+{
+    std::vector<ParamAttributes> items;
+    for (pugi::xml_node child = m_element.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element && namedAs(child, childName)) {
+            items.emplace_back(child);
+            continue;
+        }
+        if (child.type() == pugi::node_element)
+            throw MethodError(QStringLiteral("参数的第 %1 个子元素应为 <%2>，而不是 <%3>")
+                                  .arg(items.size() + 1)
+                                  .arg(QLatin1String(childName), QString::fromUtf8(child.name())));
+        if ((child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+            && !QString::fromUtf8(child.value()).trimmed().isEmpty())
+            throw MethodError(QStringLiteral("参数的 <%1> 元素之间不应有文字").arg(QLatin1String(childName)));
+    }
+    return items;
 }
 
 } // namespace backend

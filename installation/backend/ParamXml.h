@@ -1,7 +1,7 @@
 #pragma once
-// The parameter text of a business method: one XML element whose attributes carry the values.
-// Every problem (not XML, another element, a missing or unusable attribute) is a MethodError
-// that names it.
+// The parameter text of a business method: one XML element whose attributes carry the values,
+// for the write methods with one child element per item. Every problem (not XML, another
+// element, a missing or unusable attribute) is a MethodError that names it.
 
 #include <QDate>
 #include <QString>
@@ -9,13 +9,17 @@
 #include <pugixml.hpp>
 
 #include <optional>
+#include <vector>
 
 namespace backend {
 
-class ParamElement {
+// The attributes of one element of a parsed parameter text; the text must outlive it.
+class ParamAttributes {
 public:
-    // `elementName` is compared with ASCII case ignored; callers write "param" and "Param".
-    ParamElement(const QString& text, const char* elementName);
+    explicit ParamAttributes(pugi::xml_node element)
+        : m_element(element)
+    {
+    }
 
     std::optional<QString> attribute(const char* name) const;
     QString required(const char* name) const;
@@ -25,8 +29,27 @@ public:
     QDate requiredDate(const char* name) const;
 
 private:
+    pugi::xml_node m_element;
+};
+
+class ParamElement {
+public:
+    // `elementName` is compared with ASCII case ignored; callers write "param" and "Param".
+    ParamElement(const QString& text, const char* elementName);
+
+    std::optional<QString> attribute(const char* name) const { return m_attributes.attribute(name); }
+    QString required(const char* name) const { return m_attributes.required(name); }
+    int requiredInt(const char* name) const { return m_attributes.requiredInt(name); }
+    QDate requiredDate(const char* name) const { return m_attributes.requiredDate(name); }
+
+    // The child elements in order; each must be named `childName` (ASCII case ignored) and
+    // text between them must be blank.
+    std::vector<ParamAttributes> children(const char* childName) const;
+
+private:
     pugi::xml_document m_doc;
     pugi::xml_node m_element;
+    ParamAttributes m_attributes{pugi::xml_node()};
 };
 
 // Methods without parameters accept an empty text or any well-formed element.

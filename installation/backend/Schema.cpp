@@ -1,5 +1,7 @@
 #include "installation/backend/Schema.h"
 
+#include <iterator>
+
 namespace backend {
 
 namespace {
@@ -73,7 +75,8 @@ CREATE TABLE bank_trade_history (
     l_ccfl     INTEGER,
     l_user     INTEGER NOT NULL REFERENCES app_user (l_id),
     d_time     TEXT NOT NULL,
-    vc_source  TEXT NOT NULL CHECK (vc_source IN ('split', 'import'))
+    vc_source  TEXT NOT NULL CHECK (vc_source IN ('split', 'import')),
+    vc_mbb     TEXT
 );
 CREATE INDEX bank_trade_history_sn ON bank_trade_history (sn);
 CREATE TABLE account_param (
@@ -89,6 +92,13 @@ CREATE TABLE sys_param_encrypt (
 );
 )sql";
 
+// What each version adds to the one before it, from version 2 on.
+constexpr const char* UpgradeSql[] = {
+    // 2: the import's fifth column, kept with the change it came with.
+    "ALTER TABLE bank_trade_history ADD COLUMN vc_mbb TEXT;",
+};
+static_assert(std::size(UpgradeSql) == SchemaVersion - 1);
+
 } // namespace
 
 void createSchema(SqliteDb& db)
@@ -98,7 +108,7 @@ void createSchema(SqliteDb& db)
     db.exec(QByteArray("PRAGMA user_version = " + QByteArray::number(SchemaVersion)).constData());
 }
 
-void checkSchemaMarker(SqliteDb& db)
+int checkSchemaMarker(SqliteDb& db)
 {
     int applicationId = 0;
     int version = 0;
@@ -114,11 +124,19 @@ void checkSchemaMarker(SqliteDb& db)
     }
     if (applicationId != ApplicationId)
         throw SqliteError(QStringLiteral("“%1”不是本系统的数据库（缺少本系统的标记），未作任何修改。").arg(db.path()));
-    if (version != SchemaVersion)
-        throw SqliteError(QStringLiteral("数据库“%1”的结构版本为 %2，本程序只支持版本 %3，未作任何修改。")
+    if (version < 1 || version > SchemaVersion)
+        throw SqliteError(QStringLiteral("数据库“%1”的结构版本为 %2，本程序只支持版本 1 到 %3，未作任何修改。")
                               .arg(db.path())
                               .arg(version)
                               .arg(SchemaVersion));
+    return version;
+}
+
+void upgradeSchema(SqliteDb& db, int version)
+{
+    for (int next = version + 1; next <= SchemaVersion; ++next)
+        db.exec(UpgradeSql[next - 2]);
+    db.exec(QByteArray("PRAGMA user_version = " + QByteArray::number(SchemaVersion)).constData());
 }
 
 } // namespace backend

@@ -7,7 +7,7 @@
 namespace backend {
 
 inline constexpr int ApplicationId = 0x464E4448; // "FNDH"
-inline constexpr int SchemaVersion = 1;
+inline constexpr int SchemaVersion = 2;
 
 // Account-set kinds.
 inline constexpr int FundAccountSet = 1;
@@ -16,8 +16,11 @@ inline constexpr int ManagementAccountSet = 2;
 // Creates the tables and writes the marker; call inside the creating transaction.
 void createSchema(SqliteDb& db);
 
-// Throws SqliteError naming the problem when the file is not one of our databases or has a
-// schema version this program does not know.
-void checkSchemaMarker(SqliteDb& db);
+// The file's schema version. Throws SqliteError naming the problem when the file is not one of
+// our databases or has a schema version this program does not know.
+int checkSchemaMarker(SqliteDb& db);
+
+// Brings an older schema (as checkSchemaMarker read it) to SchemaVersion; call inside a transaction.
+void upgradeSchema(SqliteDb& db, int version);
 
 } // namespace backend

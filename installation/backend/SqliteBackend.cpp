@@ -16,7 +16,7 @@ using Handler = QByteArray (*)(const MethodCall&);
 
 struct Method {
     const char* name;
-    Handler handler; // nullptr: known, not available yet
+    Handler handler;
 };
 
 const Method Methods[] = {
@@ -25,8 +25,8 @@ const Method Methods[] = {
     {"Get_SysParam_Encrypt", encryptedParams},
     {"sys_Dictionary", dictionary},
     {"sys_DatabaseDate", databaseDate},
-    {"Bank_DataSeperate_Add", nullptr},
-    {"DataSperateImport", nullptr},
+    {"Bank_DataSeperate_Add", splitTrades},
+    {"DataSperateImport", importSplits},
 };
 
 const Method* findMethod(const QString& name)
@@ -50,10 +50,6 @@ int SqliteBackend::call(int userId, const QString& method, const QString& param,
     const Method* found = findMethod(method);
     if (!found) {
         error = QStringLiteral("未知的业务方法“%1”").arg(method);
-        return -1;
-    }
-    if (!found->handler) {
-        error = QStringLiteral("业务方法“%1”尚未提供，未作任何修改").arg(method);
         return -1;
     }
     QString message;

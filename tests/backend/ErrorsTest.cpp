@@ -28,8 +28,8 @@ TEST_F(BackendErrorsTest, BadCallsFailWithAMessageAndWriteNothing)
         {"sys_Dictionary", "<param/>", "Name"},
         {"sys_DatabaseDate", "not xml", "XML"},
         {"bank_List", "", "bank_List"},
-        {"Bank_DataSeperate_Add", "<Param sjcf=\"0\" ><Item FundID=\"1\"/></Param>", "尚未提供"},
-        {"DataSperateImport", "<param > </param>", "尚未提供"},
+        {"Bank_DataSeperate_Add", "<Param sjcf=\"0\" ><Item FundID=\"1\"/></Param>", "rq"},
+        {"DataSperateImport", "<param > <Item/>", "XML"},
     };
     const QByteArray before = fileBytes(path());
     const int changes = db().totalChanges();

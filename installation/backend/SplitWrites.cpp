@@ -1,0 +1,157 @@
+#include "installation/backend/BusinessMethods.h"
+
+#include "installation/backend/DatabaseClock.h"
+#include "installation/backend/MethodError.h"
+#include "installation/backend/ParamXml.h"
+#include "installation/backend/RowsetFields.h"
+#include "installation/backend/TradeAssignment.h"
+
+#include "platform/ado/RowsetXml.h"
+
+#include <QRegularExpression>
+
+#include <functional>
+#include <vector>
+
+namespace backend {
+
+namespace {
+
+using ItemCheck = std::function<Assignment(const ParamAttributes&)>;
+
+// Checks every item before anything is written, so that a refused call changes nothing and
+// names its first bad item; then applies all of them and commits the caller's transaction, in
+// which the checks read too.
+QByteArray assign(const MethodCall& call, Transaction& transaction, const std::vector<ParamAttributes>& items,
+    AssignmentSource source, const ItemCheck& check, const std::function<QString(const ParamAttributes&)>& label)
+{
+    std::vector<Assignment> assignments;
+    assignments.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        try {
+            assignments.push_back(check(items[i]));
+        } catch (const MethodError& refused) {
+            throw MethodError(QStringLiteral("第 %1 项（%2）：%3。未作任何修改")
+                                  .arg(i + 1)
+                                  .arg(label(items[i]), refused.message()));
+        }
+    }
+    AssignmentWriter writer(call.db, call.userId, source, databaseNow(call.db));
+    for (const Assignment& assignment : assignments)
+        writer.apply(assignment);
+    transaction.commit();
+
+    ado::RowsetXmlWriter answer({rowset::integer("l_count", false)});
+    answer.beginRow();
+    answer.setValue(0, int(assignments.size()));
+    answer.endRow();
+    return answer.finish();
+}
+
+QString attributeLabel(const ParamAttributes& item, const char* name, const QString& caption)
+{
+    const std::optional<QString> value = item.attribute(name);
+    return value ? QStringLiteral("%1 %2").arg(caption, *value) : QStringLiteral("缺少 %1").arg(QLatin1String(name));
+}
+
+void refuse(const std::optional<QString>& reason)
+{
+    if (reason)
+        throw MethodError(*reason);
+}
+
+// The business date of an imported row: yyyy-MM-dd as the host writes it, and the forms that
+// workbooks hold: yyyy/M/d, yyyy-M-d and yyyyMMdd, each optionally followed by the midnight a
+// date cell carries (" 00:00:00" or "T00:00:00", milliseconds allowed).
+std::optional<QDate> importDate(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral(
+        R"(^(\d{4})(?:([-/])(\d{1,2})\2(\d{1,2})|(\d{2})(\d{2}))(?:[ T]00:00(?::00(?:\.0{1,3})?)?)?$)"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const bool separated = match.capturedLength(2) > 0;
+    const QDate day(match.captured(1).toInt(), match.captured(separated ? 3 : 5).toInt(),
+        match.captured(separated ? 4 : 6).toInt());
+    return day.isValid() ? std::optional<QDate>(day) : std::nullopt;
+}
+
+} // namespace
+
+QByteArray splitTrades(const MethodCall& call)
+{
+    requireSplitRight(call.db, call.userId);
+    const ParamElement param(call.param, "Param");
+    const QString mode = param.required("sjcf");
+    if (mode != QLatin1String("0"))
+        throw MethodError(QStringLiteral("参数 sjcf 的值“%1”不可用：只能按成交拆分（sjcf=\"0\"）").arg(mode));
+    const std::vector<ParamAttributes> items = param.children("Item");
+
+    Transaction transaction(call.db);
+    const AssignmentRules rules(call.db, call.userId);
+    Statement trade(call.db, "SELECT d_ywrq, l_ywlb FROM bank_trade WHERE sn = ?1");
+    const auto check = [&](const ParamAttributes& item) {
+        Assignment assignment;
+        assignment.ztbh = item.requiredInt("FundID");
+        const QDate day = item.requiredDate("rq");
+        const int type = item.requiredInt("Type");
+        assignment.sn = item.requiredInt("sqbh");
+        assignment.tzlx = item.requiredInt("tzlx");
+        assignment.ccfl = item.requiredInt("ccfl");
+
+        trade.bind(1, assignment.sn);
+        const bool found = trade.step();
+        const QString tradeDay = found ? trade.text(0) : QString();
+        const int tradeType = found ? trade.int32(1) : 0;
+        trade.reset();
+        if (!found)
+            throw MethodError(QStringLiteral("没有这笔成交"));
+        if (tradeDay != day.toString(Qt::ISODate))
+            throw MethodError(QStringLiteral("这笔成交的业务日期是 %1，不是 %2").arg(tradeDay, day.toString(Qt::ISODate)));
+        if (tradeType != type)
+            throw MethodError(QStringLiteral("这笔成交的业务类别是 %1，不是 %2").arg(tradeType).arg(type));
+        refuse(rules.refusal(assignment.ztbh, assignment.tzlx, assignment.ccfl));
+        return assignment;
+    };
+    return assign(call, transaction, items, AssignmentSource::Split, check,
+        [](const ParamAttributes& item) { return attributeLabel(item, "sqbh", QStringLiteral("sqbh")); });
+}
+
+QByteArray importSplits(const MethodCall& call)
+{
+    requireSplitRight(call.db, call.userId);
+    const ParamElement param(call.param, "param");
+    const std::vector<ParamAttributes> items = param.children("Item");
+
+    Transaction transaction(call.db);
+    const AssignmentRules rules(call.db, call.userId);
+    Statement trade(call.db, "SELECT sn, d_ywrq FROM bank_trade WHERE vc_cjbh = ?1");
+    const auto check = [&](const ParamAttributes& item) {
+        const QString dayText = item.required("rq");
+        const std::optional<QDate> day = importDate(dayText);
+        if (!day)
+            throw MethodError(QStringLiteral("日期“%1”无法识别（可写作 yyyy-MM-dd、yyyy/M/d 或 yyyyMMdd）").arg(dayText));
+        const QString number = item.required("cjbm");
+        Assignment assignment;
+        assignment.tzlx = item.requiredInt("tzlx");
+        assignment.ztbh = item.requiredInt("ztbh");
+        assignment.mbb = item.required("mbb");
+        assignment.ccfl = item.requiredInt("ccfl");
+
+        trade.bind(1, number);
+        const bool found = trade.step();
+        assignment.sn = found ? trade.int32(0) : 0;
+        const QString tradeDay = found ? trade.text(1) : QString();
+        trade.reset();
+        if (!found)
+            throw MethodError(QStringLiteral("没有这个成交编号的成交"));
+        if (tradeDay != day->toString(Qt::ISODate))
+            throw MethodError(QStringLiteral("这笔成交的业务日期是 %1，不是 %2").arg(tradeDay, day->toString(Qt::ISODate)));
+        refuse(rules.refusal(assignment.ztbh, assignment.tzlx, assignment.ccfl));
+        return assignment;
+    };
+    return assign(call, transaction, items, AssignmentSource::Import, check,
+        [](const ParamAttributes& item) { return attributeLabel(item, "cjbm", QStringLiteral("成交编号")); });
+}
+
+} // namespace backend

@@ -179,12 +179,9 @@ SheetCells readSheetCells(const QString& fileName, const SheetQuery& query)
         process.waitForFinished();
         throw ReadError(QStringLiteral("读取 Excel 工作簿超时：%1").arg(fileName));
     }
-    if (process.exitStatus() != QProcess::NormalExit)
+    // A crash, or an exit its own crash handler chose, in the middle of a workbook.
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         throw ReadError(QStringLiteral("Excel 工作簿已损坏，读取时出错：%1").arg(fileName));
-    if (process.exitCode() != 0)
-        throw ReadError(QStringLiteral("Excel 读取程序出错（退出码 %1）：%2 %3")
-                            .arg(process.exitCode())
-                            .arg(fileName, QString::fromLocal8Bit(process.readAllStandardError()).trimmed()));
     return decode(process.readAllStandardOutput(), fileName, query);
 }
 

@@ -78,7 +78,6 @@ private:
         std::size_t bindings; // bindings in force before the element
     };
 
-    void skipProlog();
     void parseDeclaration();
     bool scanText(); // content up to '<'; false at the end of input
     void scanReference(const char*& p) const;

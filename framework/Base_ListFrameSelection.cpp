@@ -123,20 +123,22 @@ void TFrameSelection::Prune()
     if (m_list.Count() == 0)
         return;
     const QList<int> recNos = m_list.Count() <= locateLimit ? locateEach(*dataSet) : matchByIndex(*dataSet);
+    // A kept tick takes the row's own ID: a key that changed only in letter case is still the
+    // row, and the ticks are painted and handed to the actions by exact ID.
+    const int count = m_list.Count();
+    m_list.Clear();
+    for (int i = 0; i < count; ++i) {
+        if (recNos[i] == 0)
+            continue;
+        const QVariant id = idAt(*dataSet, recNos[i]);
+        if (m_list.IndexOf(id) < 0 && Ask(id, recNos[i]))
+            m_list.Add(id);
+    }
     // Matching leaves the dataset on the row of the first ticked ID that is still there, as
     // locating them one after the other from the last does.
-    int firstFound = 0;
-    for (int i = m_list.Count() - 1; i >= 0; --i) {
-        if (recNos[i] == 0) {
-            m_list.Delete(i);
-            continue;
-        }
-        firstFound = recNos[i];
-        if (!Ask(m_list.Get(i), recNos[i]))
-            m_list.Delete(i);
-    }
-    if (firstFound > 0)
-        dataSet->SetRecNo(firstFound);
+    const auto first = std::find_if(recNos.begin(), recNos.end(), [](int recNo) { return recNo > 0; });
+    if (first != recNos.end())
+        dataSet->SetRecNo(*first);
 }
 
 } // namespace framework_detail

@@ -73,15 +73,18 @@ void TColumnMenu::ItemClick(grid::TMenuItem* sender)
     auto* grid = menu ? qobject_cast<grid::TDBGridEh*>(menu->PopupComponent()) : nullptr;
     if (!grid || sender->Tag() >= grid->Columns().Count())
         return;
+    // The check mark showed the column's visibility when the menu opened; Qt has already
+    // toggled it on the way here, so the column itself says which way to go.
     const grid::TDBGridColumnsEh& columns = grid->Columns();
-    if (sender->Checked()) {
+    grid::TColumnEh* column = columns.Items(sender->Tag());
+    if (column->Visible()) {
         bool otherVisible = false;
         for (int i = 0; i < columns.Count() && !otherVisible; ++i)
             otherVisible = i != sender->Tag() && columns.Items(i)->Visible();
         if (!otherVisible)
             return;
     }
-    columns.Items(sender->Tag())->SetVisible(!sender->Checked());
+    column->SetVisible(!column->Visible());
 }
 
 } // namespace framework_detail

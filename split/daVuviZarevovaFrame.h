@@ -1,0 +1,58 @@
+#pragma once
+// TDataSeperateListFrame: the interbank trades of one business category for the account set and
+// business date the main form supplies, one check box per trade, sortable by every column, with
+// the position of the current row in the status bar. The main form creates one per category
+// through CreateTradeListFrame and hands it the parameter provider it asks before every query.
+
+#include "framework/Base_ListFrame.h"
+
+#include <QString>
+
+#include <functional>
+
+class QLabel;
+class QStatusBar;
+
+namespace data {
+class TADODataSet;
+class TDataSet;
+}
+
+// Completes the XML parameter text of a query (an empty text becomes a whole parameter);
+// false when no query can be made, the text then unchanged.
+using TGetParamFunc = std::function<bool(QString& text)>;
+// Creates the frame of a category as a child of the owner; nullptr when none can be made. The
+// owner lays it out in its client area.
+using TFrameFactory = TBaseListFrame* (*)(QWidget* owner, int typeCode, const TGetParamFunc& getParam);
+
+class TDataSeperateListFrame : public TBaseListFrame {
+    Q_OBJECT
+public:
+    explicit TDataSeperateListFrame(QWidget* owner = nullptr);
+
+    // Gets a new recordset from every successful query; closed until the first one.
+    data::TADODataSet* ADODataSet1 = nullptr;
+    QStatusBar* sbar = nullptr;
+
+    const TGetParamFunc& GetParam() const { return m_getParam; }
+    void SetGetParam(TGetParamFunc getParam) { m_getParam = std::move(getParam); }
+
+    // Text of the status bar's panel.
+    QString StatusText() const;
+
+    // OnRefresh: asks the provider for the parameter and lists the trades. A host error is shown
+    // and the previous rows stay; an answer that is not a rowset of trades raises
+    // data::EDatabaseError and leaves the previous rows too.
+    void QueryTrades(data::TDataSet*& dataSet);
+    // " 当前第n行/共m行" after every move on a non-empty list.
+    void ADODataSet1AfterScroll(data::TDataSet* dataSet);
+
+private:
+    void createColumns();
+
+    QLabel* m_statusPanel = nullptr;
+    TGetParamFunc m_getParam;
+};
+
+// The factory of every interbank category: the type code travels in the parameter, not here.
+TBaseListFrame* CreateTradeListFrame(QWidget* owner, int typeCode, const TGetParamFunc& getParam);

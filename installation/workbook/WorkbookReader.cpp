@@ -22,6 +22,9 @@ void checkReadable(const QString& fileName)
         throw ReadError(QStringLiteral("无法打开文件：%1（文件不存在）").arg(fileName));
     if (info.isDir())
         throw ReadError(QStringLiteral("无法打开文件：%1（这是一个文件夹）").arg(fileName));
+    // Opening a pipe or a device could wait for ever.
+    if (!info.isFile())
+        throw ReadError(QStringLiteral("无法打开文件：%1（不是普通文件）").arg(fileName));
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw ReadError(QStringLiteral("无法打开文件：%1（文件无法读取或正被占用：%2）").arg(fileName, file.errorString()));

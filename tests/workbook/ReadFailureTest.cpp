@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 namespace {
 
 using testsupport::Biff8TestWriter;
@@ -44,6 +46,8 @@ TEST(ReadFailure, EveryFailureSaysWhatIsWrong)
     } cases[] = {
         { "missing file", "missing.xls", [](const QString&) {}, "select * from [$A2:IU65535]", u"文件不存在" },
         { "folder", "folder.xls", [](const QString& p) { QDir().mkpath(p); }, "select * from [$A2:IU65535]", u"文件夹" },
+        { "named pipe", "pipe.xls", [](const QString& p) { ASSERT_EQ(mkfifo(QFile::encodeName(p).constData(), 0600), 0); },
+            "select * from [$A2:IU65535]", u"不是普通文件" },
         { "no file name", "", [](const QString&) {}, "select * from [$A2:IU65535]", u"没有指定", false },
         { "text file renamed", "notes.xls", [](const QString& p) { writeFile(p, "日期,成交编号\n2024-01-05,CJ1\n"); },
             "select * from [$A2:IU65535]", u"不是 Excel 工作簿" },

@@ -4,6 +4,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 namespace workbook {
@@ -124,10 +125,12 @@ QByteArray CompoundFile::sectors(quint32 start, quint64 size) const
     if (size == 0)
         return out;
     for (quint32 s : chain(start, m_fat)) {
+        // Some writers leave the file's last sector short.
         const qint64 at = qint64(s + 1) * m_sectorSize;
-        if (at + m_sectorSize > m_bytes.size())
+        const qint64 available = std::min<qint64>(m_sectorSize, m_bytes.size() - at);
+        if (available <= 0 || (available < m_sectorSize && quint64(out.size() + available) < size))
             damaged("sector beyond the end");
-        out.append(m_bytes.constData() + at, m_sectorSize);
+        out.append(m_bytes.constData() + at, available);
         if (quint64(out.size()) >= size)
             break;
     }

@@ -117,16 +117,22 @@ SheetCells decode(const QByteArray& output, const QString& fileName, const Sheet
     }
 
     sheet.sheetIndex = in.number<std::uint16_t>();
-    sheet.rows = int(in.number<std::uint32_t>());
-    sheet.cols = in.number<std::uint16_t>();
-    if (sheet.rows > query.range.lastRow - query.range.firstRow + 1 || sheet.cols > query.range.lastCol - query.range.firstCol + 1)
+    const auto count = in.number<std::uint32_t>();
+    const qint64 rangeRows = query.range.lastRow - query.range.firstRow + 1;
+    const qint64 rangeCols = query.range.lastCol - query.range.firstCol + 1;
+    if (count > rangeRows * rangeCols)
         throw ReadError(QStringLiteral("Excel 工作簿读取不完整：%1").arg(fileName));
-    sheet.cells.resize(size_t(sheet.rows) * size_t(sheet.cols));
-    for (XlsCell& cell : sheet.cells) {
+    sheet.cells.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        XlsCell cell;
+        cell.row = int(in.number<std::uint32_t>());
+        cell.col = in.number<std::uint16_t>();
+        const bool inOrder = sheet.cells.empty() || cell.row > sheet.cells.back().row
+            || (cell.row == sheet.cells.back().row && cell.col > sheet.cells.back().col);
+        if (cell.row >= rangeRows || cell.col >= rangeCols || !inOrder)
+            throw ReadError(QStringLiteral("Excel 工作簿读取不完整：%1").arg(fileName));
         const auto kind = in.number<std::uint8_t>();
         switch (kind) {
-        case Null:
-            break;
         case Whole:
             cell.whole = in.number<std::int32_t>();
             break;
@@ -144,6 +150,7 @@ SheetCells decode(const QByteArray& output, const QString& fileName, const Sheet
             throw ReadError(QStringLiteral("Excel 工作簿读取不完整：%1").arg(fileName));
         }
         cell.kind = Kind(kind);
+        sheet.cells.push_back(cell);
     }
     if (!in.atEnd())
         throw ReadError(QStringLiteral("Excel 工作簿读取不完整：%1").arg(fileName));

@@ -14,21 +14,21 @@
 namespace workbook {
 
 struct XlsCell {
-    xlscells::Kind kind = xlscells::Null;
+    int row = 0; // from the range's first row
+    int col = 0; // from the range's first column
+    xlscells::Kind kind = xlscells::Text;
     std::int32_t whole = 0;
     double number = 0;
     const char* text = nullptr; // UTF-8 within SheetCells::data, not terminated
     std::uint32_t length = 0;
 };
 
+// The cells of the range that are not empty, row by row: an empty sheet full of formatting
+// costs nothing.
 struct SheetCells {
     int sheetIndex = 0;
-    int rows = 0; // from the range's first row, cut at the sheet's end
-    int cols = 0; // from the range's first column, cut at the sheet's end
     QByteArray data;
     std::vector<XlsCell> cells;
-
-    const XlsCell& at(int row, int col) const { return cells[size_t(row) * size_t(cols) + size_t(col)]; }
 };
 
 // Throws ReadError with the user's message when the workbook cannot be read.

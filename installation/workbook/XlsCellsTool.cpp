@@ -74,8 +74,13 @@ int findSheet(const void* xls, const char* name)
     return caseless;
 }
 
-void cell(Output& out, const FreeXL_CellValue& v)
+// False for an empty cell, which is not written.
+bool cell(Output& out, std::uint32_t row, std::uint16_t col, const FreeXL_CellValue& v)
 {
+    if (v.type < FREEXL_CELL_INT || v.type > FREEXL_CELL_TIME)
+        return false;
+    out.u32(row);
+    out.u16(col);
     switch (v.type) {
     case FREEXL_CELL_INT:
         out.u8(Whole);
@@ -98,14 +103,12 @@ void cell(Output& out, const FreeXL_CellValue& v)
         out.u8(DateTime);
         out.text(v.value.text_value);
         break;
-    case FREEXL_CELL_TIME:
+    default:
         out.u8(Time);
         out.text(v.value.text_value);
         break;
-    default:
-        out.u8(Null);
-        break;
     }
+    return true;
 }
 
 Output read(const char* path, const char* sheetName, const long range[4])
@@ -155,9 +158,8 @@ Output read(const char* path, const char* sheetName, const long range[4])
 
     const long lastRow = std::min<long>(range[2], long(sheetRows) - 1);
     const long lastCol = std::min<long>(range[3], long(sheetCols) - 1);
-    const long rows = std::max(0L, lastRow - range[0] + 1);
-    const long cols = std::max(0L, lastCol - range[1] + 1);
     Output cells;
+    std::uint32_t count = 0;
     for (long r = range[0]; r <= lastRow; ++r) {
         for (long c = range[1]; c <= lastCol; ++c) {
             FreeXL_CellValue v {};
@@ -169,13 +171,13 @@ Output read(const char* path, const char* sheetName, const long range[4])
                 out.i32(crc);
                 return out;
             }
-            cell(cells, v);
+            if (cell(cells, std::uint32_t(r - range[0]), std::uint16_t(c - range[1]), v))
+                ++count;
         }
     }
     out.u8(Ok);
     out.u16(std::uint16_t(sheet));
-    out.u32(std::uint32_t(rows));
-    out.u16(std::uint16_t(cols));
+    out.u32(count);
     out.append(cells);
     return out;
 }

@@ -133,9 +133,8 @@ CellKind classify(const XlsCell& v)
         return dateTimeMs(v.text, v.length) ? DateTimeCell : TextCell;
     case Time:
         return msOfDay(v.text, v.length) ? TimeCell : TextCell;
-    default:
-        return NullCell;
     }
+    return NullCell;
 }
 
 std::int64_t wholeValue(const XlsCell& v)
@@ -245,19 +244,18 @@ ado::RowStorePtr readXlsRange(const QString& fileName, const SheetQuery& query)
     refuseFormulas(stream, cells.sheetIndex, query.range, fileName);
 
     // First pass: the extent of the values and each column's type.
-    std::vector<ColumnSurvey> surveys(size_t(cells.cols));
+    std::vector<ColumnSurvey> surveys;
     int usedRows = 0;
     int usedCols = 0;
-    for (int r = 0; r < cells.rows; ++r) {
-        for (int c = 0; c < cells.cols; ++c) {
-            const XlsCell& v = cells.at(r, c);
-            const CellKind kind = classify(v);
-            if (kind == NullCell)
-                continue;
-            surveys[size_t(c)].add(kind, v);
-            usedRows = r + 1;
-            usedCols = std::max(usedCols, c + 1);
-        }
+    for (const XlsCell& v : cells.cells) {
+        const CellKind kind = classify(v);
+        if (kind == NullCell)
+            continue;
+        if (size_t(v.col) >= surveys.size())
+            surveys.resize(size_t(v.col) + 1);
+        surveys[size_t(v.col)].add(kind, v);
+        usedRows = v.row + 1;
+        usedCols = std::max(usedCols, v.col + 1);
     }
 
     std::vector<ado::FieldDef> fields;
@@ -270,10 +268,12 @@ ado::RowStorePtr readXlsRange(const QString& fileName, const SheetQuery& query)
 
     auto store = std::make_shared<ado::RowStore>(fields);
     store->reserve(usedRows);
+    auto next = cells.cells.begin();
     for (int r = 0; r < usedRows; ++r) {
         store->beginRow();
-        for (int f = 0; f < usedCols; ++f)
-            setValue(*store, f, fields[size_t(f)].type, cells.at(r, f));
+        for (; next != cells.cells.end() && next->row == r; ++next)
+            if (next->col < usedCols)
+                setValue(*store, next->col, fields[size_t(next->col)].type, *next);
         store->endRow();
     }
     return store;

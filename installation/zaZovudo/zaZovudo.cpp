@@ -1,0 +1,112 @@
+// The report library's exports: the report view's data grid to an Excel file, and to a printer
+// through the print preview. Nothing may leave an export as an exception: every failure comes
+// back as the error text.
+
+#include "host/CodePage.h"
+#include "host/zaZovudo.h"
+#include "installation/zaZovudo/ExcelExport.h"
+#include "installation/zaZovudo/PrintRenderer.h"
+#include "installation/zaZovudo/ReportError.h"
+#include "installation/zaZovudo/ReportSettings.h"
+#include "installation/zaZovudo/ReportTable.h"
+#include "platform/grid/DBGridEh.h"
+
+#include <QGuiApplication>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+#include <exception>
+#include <optional>
+
+namespace {
+
+reports::ReportTable tableOf(QWidget* reportView)
+{
+    if (!reportView)
+        throw reports::ReportError(QStringLiteral("没有指定报表视图。"));
+    const grid::TDBGridEh* grid = reports::findReportGrid(reportView);
+    if (!grid)
+        throw reports::ReportError(QStringLiteral("报表视图中没有数据表格。"));
+    reports::ReportTable table(*grid);
+    if (table.columns().isEmpty())
+        throw reports::ReportError(QStringLiteral("表格中没有可输出的数据列。"));
+    return table;
+}
+
+// The hourglass while a workbook is written, restored in every case.
+class WaitCursor {
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+template<typename Run>
+unsigned char guarded(QString* error, const QString& failure, Run run)
+{
+    QString text;
+    try {
+        run();
+        return 1;
+    } catch (const reports::ReportError& e) {
+        text = e.message();
+    } catch (const data::EDatabaseError& e) {
+        text = failure + e.message();
+    } catch (const std::exception& e) {
+        text = failure + QString::fromLocal8Bit(e.what());
+    }
+    if (error)
+        *error = text;
+    return 0;
+}
+
+} // namespace
+
+extern "C" {
+
+unsigned char ReportToExcel(QObject* action, QWidget* reportView, const char* fileName, QString* error)
+{
+    return guarded(error, QStringLiteral("导出失败："), [&] {
+        const WaitCursor wait;
+        const reports::ReportTable table = tableOf(reportView);
+        const reports::ReportSettings settings = reports::ReportSettings::read(action, reportView);
+        reports::ExcelExport::write(table, settings.title, FromCodePage(fileName));
+    });
+}
+
+unsigned char ReportPrint(QObject* action, QWidget* reportView, QString* error)
+{
+    return guarded(error, QStringLiteral("打印失败："), [&] {
+        const reports::ReportTable table = tableOf(reportView);
+        const reports::ReportSettings settings = reports::ReportSettings::read(action, reportView);
+        reports::PrintOptions options;
+        options.title = settings.title;
+        options.fitColumns = settings.autoFitColumns;
+        options.footText = settings.footText;
+        options.pagePattern = settings.pagePattern;
+        options.font = reportView->font();
+        reports::PrintRenderer renderer(table, options);
+
+        QPrinter printer(QPrinter::HighResolution);
+        QPrintPreviewDialog preview(&printer, reportView->window());
+        preview.setWindowTitle(QStringLiteral("打印预览"));
+        // The preview paints through this handler and so does printing; the dialog's event loop
+        // would swallow an exception, so a failure is kept and reported when it closes.
+        std::optional<QString> failure;
+        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&](QPrinter* target) {
+            try {
+                const bool range = target->printRange() == QPrinter::PageRange;
+                renderer.print(*target, range ? target->fromPage() : 0, range ? target->toPage() : 0);
+            } catch (const std::exception& e) {
+                if (!failure)
+                    failure = QString::fromStdString(e.what());
+            }
+        });
+        preview.exec();
+        if (failure)
+            throw reports::ReportError(*failure);
+    });
+}
+
+} // extern "C"

@@ -116,13 +116,20 @@ protected:
     {
         const QPoint pos = cellCentre(x, y);
         QWidget* target = partAt(pos);
+        if (!target)
+            return;
         QTest::mouseClick(target, button, modifiers, target->mapFrom(&grid(), pos));
     }
     void doubleClickCell(int x, int y)
     {
         const QPoint pos = cellCentre(x, y);
         QWidget* target = partAt(pos);
-        QTest::mouseDClick(target, Qt::LeftButton, {}, target->mapFrom(&grid(), pos));
+        if (!target)
+            return;
+        // As the window system delivers it: a click, then the second press as a double click.
+        const QPoint at = target->mapFrom(&grid(), pos);
+        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(target, Qt::LeftButton, {}, at);
     }
 
     QImage render()

@@ -87,6 +87,7 @@ TDataSeperateListFrame::TDataSeperateListFrame(QWidget* owner)
 
     SetLookField(QStringLiteral("sn"));
     OnRefresh.set({this, "QueryTrades"}, [this](data::TDataSet*& dataSet) { QueryTrades(dataSet); });
+    OnAddNode.set({this, "SplitTrades"}, [this](QVariant& nodeId) { return SplitTrades(nodeId); });
     SetSortEnabled(true);
     SetMultiSelect(true);
     createColumns();

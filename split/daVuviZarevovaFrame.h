@@ -46,6 +46,10 @@ public:
     void QueryTrades(data::TDataSet*& dataSet);
     // " 当前第n行/共m行" after every move on a non-empty list.
     void ADODataSet1AfterScroll(data::TDataSet* dataSet);
+    // OnAddNode: assigns the dialog's account set, investment type and position class to every
+    // ticked trade in one call. True when the list is to be reloaded: after a split and after a
+    // cancelled dialog; false when nothing can be asked or the host refuses (shown).
+    bool SplitTrades(QVariant& nodeId);
 
 private:
     void createColumns();

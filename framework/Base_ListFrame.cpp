@@ -5,6 +5,7 @@
 #include "framework/Base_ListFrameNodeIds.h"
 #include "framework/Base_ListFrameSelection.h"
 #include "framework/Base_ListFrameSpec.h"
+#include "host/Vnstrutils.h"
 #include "platform/data/Values.h"
 #include "platform/grid/ButtonPainter.h"
 #include "services/vnPubUtils.h"
@@ -274,7 +275,7 @@ QVariant TBaseListFrame::GetRowNodeID(const data::TDataSet* dataSet, const ado::
 
 QVariant TBaseListFrame::GetNodeID() const
 {
-    if (!hasRows() || m_lookField.isEmpty())
+    if (!hasRows() || m_keyFields.isEmpty())
         return {};
     const data::TDataSet& dataSet = *dsData->DataSet();
     if (m_keysFromRecordset)
@@ -287,7 +288,7 @@ QVariant TBaseListFrame::paintedRowId() const
     // A key field the dataset lacks is reported by the load and the actions; painting must not
     // raise it for every cell.
     const data::TDataSet* dataSet = dsData->DataSet();
-    if (!hasRows() || m_lookField.isEmpty())
+    if (!hasRows() || m_keyFields.isEmpty())
         return {};
     for (const QString& key : m_keyFields) {
         if (!dataSet->FindField(key))
@@ -588,7 +589,7 @@ grid::TMenuItem* TBaseListFrame::FindMenuPath(grid::TPopupMenu* menu, const QStr
     const QString trimmed = framework_detail::TrimBlanks(path);
     if (!menu || trimmed.isEmpty())
         return nullptr;
-    const QStringList pieces = trimmed.split(u'|');
+    const QStringList pieces = StrToArray(trimmed, QStringLiteral("|"));
     grid::TMenuItem* item = menu->Items();
     for (const QString& piece : pieces) {
         if (piece.isEmpty())
@@ -774,7 +775,8 @@ void TBaseListFrame::DBGridEh1GetCellParams(grid::TColumnEh*, grid::TColCellPara
         // A status that is not a number marks nothing: painting cannot report it.
         const data::TField* status = dataSet->FindField(statusField);
         bool isNumber = false;
-        if (status && status->Value().toInt(&isNumber) != 0 && isNumber)
+        const double value = status ? status->Value().toDouble(&isNumber) : 0;
+        if (isNumber && qint64(value) != 0)
             params.FontColor = textRed;
     }
 }

@@ -1,0 +1,161 @@
+// The list frame's multi-selection at scale: select all over 100,000 rows against 1,000 rows
+// (linear: at most 150 times), and the highlight lookup of a painted cell with 100,000 ticked
+// rows against 10 (the same cost), for plain integer keys and for wide decimal keys read through
+// the recordset. The ratios are printed at the end.
+
+#include "framework/Base_ListFrame.h"
+#include "host/Vnobjutils.h"
+#include "platform/ado/RowStore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+// sn: integer key; k: a numeric key of six decimals (read from the recordset); code; amount.
+ado::RecordsetPtr makeRows(int count)
+{
+    std::vector<ado::FieldDef> fields(4);
+    fields[0].name = "sn";
+    fields[0].type = ado::adInteger;
+    fields[1].name = "k";
+    fields[1].type = ado::adNumeric;
+    fields[1].precision = 18;
+    fields[1].numericScale = 6;
+    fields[2].name = "code";
+    fields[2].type = ado::adVarWChar;
+    fields[3].name = "amount";
+    fields[3].type = ado::adNumeric;
+    fields[3].precision = 18;
+    fields[3].numericScale = 2;
+    auto store = std::make_shared<ado::RowStore>(fields);
+    store->reserve(count);
+    for (int sn = 1; sn <= count; ++sn) {
+        store->beginRow();
+        store->setInteger(0, sn);
+        store->setDecimal(1, ado::Decimal(std::int64_t(sn) * 1000001, 6));
+        store->setString(2, QStringLiteral("IB%1").arg(sn, 6, 10, QLatin1Char('0')));
+        store->setDecimal(3, ado::Decimal(std::int64_t(sn) * 12345, 2));
+        store->endRow();
+    }
+    return ado::Recordset::create(store);
+}
+
+struct ShownFrame {
+    ShownFrame(int rows, const char* key)
+    {
+        recordset = makeRows(rows);
+        frame.OnRefresh.set([this](data::TDataSet*& dataSet) {
+            dataSet = &adoData;
+            adoData.SetRecordset(recordset);
+        });
+        frame.SetLookField(QString::fromLatin1(key));
+        frame.SetMultiSelect(true);
+        for (const char* field : { "sn", "code", "amount" })
+            frame.SetColumnSpec(frame.FindColumn(QString::fromLatin1(field), true), "width=100");
+        frame.resize(800, 600);
+        frame.show();
+        frame.RefreshList();
+        select = frame.FindColumn("_Select", false);
+    }
+    // Ticks the first n rows.
+    void tick(int n)
+    {
+        TVariantList& list = *frame.SelectList();
+        list.Clear();
+        for (int recNo = 1; recNo <= n; ++recNo) {
+            data::TDataSet::ActiveRecordScope row(&adoData, recNo);
+            list.Add(frame.GetNodeID());
+        }
+    }
+
+    ado::RecordsetPtr recordset;
+    data::TADODataSet adoData;
+    TBaseListFrame frame;
+    grid::TColumnEh* select = nullptr;
+};
+
+void BM_SelectAll(benchmark::State& state)
+{
+    ShownFrame shown(int(state.range(0)), "sn");
+    for (auto _ : state) {
+        shown.frame.SelectList()->Clear();
+        shown.frame.GridTitleClick(shown.select);
+        benchmark::DoNotOptimize(shown.frame.SelectList()->Count());
+    }
+    state.counters["rows"] = double(state.range(0));
+}
+BENCHMARK(BM_SelectAll)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// One painted window: 40 rows of four cells, each asking whether its row is ticked.
+void highlightLookup(benchmark::State& state, const char* key)
+{
+    ShownFrame shown(100000, key);
+    shown.tick(int(state.range(0)));
+    grid::TColCellParamsEh params;
+    for (auto _ : state) {
+        for (int recNo = 50001; recNo <= 50040; ++recNo) {
+            data::TDataSet::ActiveRecordScope row(&shown.adoData, recNo);
+            params.RecNo = recNo;
+            for (int cell = 0; cell < 4; ++cell)
+                shown.frame.DBGridEh1GetCellParams(shown.select, params);
+        }
+        benchmark::DoNotOptimize(params.Background);
+    }
+    state.counters["ticked"] = double(state.range(0));
+}
+
+void BM_HighlightLookup(benchmark::State& state)
+{
+    highlightLookup(state, "sn");
+}
+BENCHMARK(BM_HighlightLookup)->Arg(10)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+void BM_HighlightLookupWideKey(benchmark::State& state)
+{
+    highlightLookup(state, "k");
+}
+BENCHMARK(BM_HighlightLookupWideKey)->Arg(10)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> times;
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void ratio(const char* large, const char* small, const char* what, const char* bound) const
+    {
+        const auto a = times.find(large);
+        const auto b = times.find(small);
+        if (a != times.end() && b != times.end() && b->second > 0)
+            std::printf("ratio %s: %.2f (%s)\n", what, a->second / b->second, bound);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.ratio("BM_SelectAll/100000", "BM_SelectAll/1000", "select all 100,000 rows / 1,000 rows", "at most 150");
+    reporter.ratio("BM_HighlightLookup/100000", "BM_HighlightLookup/10", "highlight lookup 100,000 ticked / 10 ticked",
+        "about 1 expected");
+    reporter.ratio("BM_HighlightLookupWideKey/100000", "BM_HighlightLookupWideKey/10",
+        "highlight lookup, keys from the recordset, 100,000 ticked / 10 ticked", "about 1 expected");
+    benchmark::Shutdown();
+    return 0;
+}

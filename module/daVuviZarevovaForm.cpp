@@ -5,6 +5,7 @@
 #include "module/HandlerErrors.h"
 #include "module/ToolButtonLink.h"
 #include "module/YwlbTree.h"
+#include "services/vnExportUtils_NEW.h"
 #include "services/vnPubUtils.h"
 
 #include "host/AccountSetMessage.h"
@@ -93,6 +94,8 @@ TDataSeperateForm::TDataSeperateForm(QWidget* parent)
     QToolButton* const frameButtons[] = {btnAdd, btnEdit, btnDel, btnRefresh, btnFind, btnClose};
     for (size_t i = 0; i < m_frameButtons.size(); ++i)
         m_frameButtons[i] = new TToolButtonLink(frameButtons[i], &TDataSeperateForm::ImageList);
+    m_printButton = new TToolButtonLink(btnPrint, &TDataSeperateForm::ImageList);
+    m_excelButton = new TToolButtonLink(btnExcel, &TDataSeperateForm::ImageList);
 
     tvYwlb->OnChanging.set({this, "tvYwlbChanging"},
         [this](QTreeWidgetItem* node, bool& allowChange) { tvYwlbChanging(node, allowChange); });
@@ -137,6 +140,23 @@ void TDataSeperateForm::FormCreate()
 {
     m_rights = GetFormGrantFunc(this);
     btnImport->setEnabled((m_rights & SplitRight) != 0);
+
+    actReportPrint = new TRepPrintAction(this);
+    actReportPrint->setObjectName(QStringLiteral("actReportPrint"));
+    actReportPrint->setText(QStringLiteral("打印"));
+    actReportPrint->setToolTip(QStringLiteral("打印|打印预览"));
+    actReportPrint->setIcon(ImageList(0));
+    m_printButton->SetAction(actReportPrint);
+
+    actExportExcel = new TRepExportExcel(this);
+    actExportExcel->setObjectName(QStringLiteral("actExportExcel"));
+    actExportExcel->setText(QStringLiteral("导出"));
+    actExportExcel->setToolTip(QStringLiteral("导出|导出到Excel文件"));
+    actExportExcel->setIcon(ImageList(22));
+    actExportExcel->SetSaveFileDlg(true);
+    actExportExcel->SetShowTitle(true);
+    m_excelButton->SetAction(actExportExcel);
+
     dtpDate->SetDate(DefaultBusinessDate());
     cb_ztbh->SelectByCode(QStringLiteral("0"));
 }
@@ -273,6 +293,8 @@ void TDataSeperateForm::showFrame(TBaseListFrame* frame)
     }
     m_frames->setCurrentWidget(frame);
     frame->SetZOrder(true);
+    actReportPrint->SetReportView(frame);
+    actExportExcel->SetReportView(frame);
     TListAction* const actions[] = {frame->acAdd, frame->acEdit, frame->acDel, frame->acRefresh, frame->acFind, frame->acClose};
     for (size_t i = 0; i < m_frameButtons.size(); ++i)
         m_frameButtons[i]->SetAction(actions[i]);

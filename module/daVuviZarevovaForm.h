@@ -24,6 +24,8 @@ class QRadioButton;
 class QStackedLayout;
 class QToolButton;
 class QTreeWidgetItem;
+class TRepExportExcel;
+class TRepPrintAction;
 class TToolButtonLink;
 class TYwlbNode;
 class TYwlbTreeView;
@@ -64,6 +66,9 @@ public:
     QRadioButton* rbFilter = nullptr;
     QFrame* pnlBuss = nullptr;
     TYwlbTreeView* tvYwlb = nullptr;
+    // Made by FormCreate; they report on the visible list.
+    TRepPrintAction* actReportPrint = nullptr;
+    TRepExportExcel* actExportExcel = nullptr;
 
     // The toolbar's images at the indexes the buttons and actions name (16 by 16); a null icon
     // at the indexes without an image.
@@ -107,6 +112,8 @@ private:
     std::unique_ptr<Ui::TDataSeperateForm> ui;
     QStackedLayout* m_frames = nullptr;
     std::array<TToolButtonLink*, 6> m_frameButtons {};
+    TToolButtonLink* m_printButton = nullptr;
+    TToolButtonLink* m_excelButton = nullptr;
     TYwlbNode* m_firstCategory = nullptr;
     int m_rights = 0;
     bool m_destroying = false;

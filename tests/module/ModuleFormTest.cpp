@@ -5,6 +5,8 @@
 #include "module/daVuviZarevovaForm.h"
 #include "tests/split/TradeTestSupport.h"
 
+#include "services/vnExportUtils_NEW.h"
+
 #include "host/AccountSetMessage.h"
 #include "host/Vncombobook.h"
 #include "host/Vnfdatetimepicker.h"
@@ -109,6 +111,11 @@ TEST_F(ModuleFormTest, StartsOnTheCommonAccountSetAndTheBusinessDateWithAnEmptyT
         EXPECT_EQ(b.button->isVisible(), b.visible) << b.caption;
         EXPECT_FALSE(b.button->icon().isNull()) << b.caption;
     }
+    EXPECT_EQ(form->btnPrint->toolTip(), QStringLiteral("打印"));
+    EXPECT_EQ(form->btnExcel->toolTip(), QStringLiteral("导出"));
+    EXPECT_TRUE(form->actExportExcel->SaveFileDlg());
+    EXPECT_TRUE(form->actExportExcel->ShowTitle());
+    EXPECT_EQ(form->actReportPrint->ReportView(), nullptr);
 }
 
 TEST_F(ModuleFormTest, BuildsOneGroupOfFiveCategoriesAndLoadsTheFirst)
@@ -141,6 +148,8 @@ TEST_F(ModuleFormTest, BuildsOneGroupOfFiveCategoriesAndLoadsTheFirst)
     EXPECT_FALSE(form->btnDel->isVisible());
     EXPECT_FALSE(form->btnFind->isVisible());
     EXPECT_TRUE(form->btnClose->isVisible());
+    EXPECT_EQ(form->actReportPrint->ReportView(), frame());
+    EXPECT_EQ(form->actExportExcel->ReportView(), frame());
 
     calls().clear();
     QTest::mouseClick(form->btnRefresh, Qt::LeftButton);

@@ -112,6 +112,9 @@ TDataSeperateForm::~TDataSeperateForm()
 {
     // The children go after this body: nothing of theirs may call back into the form.
     m_destroying = true;
+    // The navigation panel, tree included, may live on in the host's window.
+    tvYwlb->OnChanging.clearIf({this, "tvYwlbChanging"});
+    tvYwlb->OnCollapsing.clearIf({this, "tvYwlbCollapsing"});
     tvYwlb->disconnect(this);
     cb_ztbh->disconnect(this);
     dtpDate->disconnect(this);

@@ -9,7 +9,7 @@ HostWindow::HostWindow(QWidget* parent)
 {
     m_splitter->setChildrenCollapsible(false);
     setCentralWidget(m_splitter);
-    resize(1100, 640);
+    resize(1600, 720);
 }
 
 void HostWindow::placeModule(QWidget* navigatorPanel, QWidget* form)

@@ -113,7 +113,6 @@ TBaseListFrame::TBaseListFrame(QWidget* parent)
     createActions();
     createPopupMenu();
 
-    using grid::TDBGridOption;
     DBGridEh1->SetOptions(grid::dgTitles | grid::dgIndicator | grid::dgColumnResize | grid::dgColLines | grid::dgRowLines
         | grid::dgTabs);
     DBGridEh1->SetOptionsEh(grid::dghFixed3D | grid::dghHighlightFocus | grid::dghRowHighlight);

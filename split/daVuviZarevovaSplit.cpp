@@ -10,35 +10,71 @@
 #include "host/Vnwinutils.h"
 #include "host/Vnxmloperate.h"
 
+#include <charconv>
+
 namespace {
+
+// The value as XML attribute text: runs without special characters are copied whole.
+void appendEscaped(QString& out, QStringView value)
+{
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char16_t c = value[i].unicode();
+        const char* entity = nullptr;
+        switch (c) {
+        case '&':
+            entity = "&amp;";
+            break;
+        case '<':
+            entity = "&lt;";
+            break;
+        case '>':
+            entity = "&gt;";
+            break;
+        case '"':
+            entity = "&quot;";
+            break;
+        case '\'':
+            entity = "&apos;";
+            break;
+        }
+        if (!entity)
+            continue;
+        out.append(value.constData() + from, i - from);
+        out += QLatin1StringView(entity);
+        from = i + 1;
+    }
+    out.append(value.constData() + from, value.size() - from);
+}
 
 void appendAttribute(QString& out, QLatin1StringView name, QStringView value)
 {
     out += QLatin1Char(' ');
     out += name;
     out += QLatin1String("=\"");
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        case '\'':
-            out += QLatin1String("&apos;");
-            break;
-        default:
-            out += c;
-        }
-    }
+    appendEscaped(out, value);
     out += QLatin1Char('"');
+}
+
+// Trade IDs are whole numbers: written without a string of their own per trade.
+void appendId(QString& out, const QVariant& id)
+{
+    char digits[24];
+    std::to_chars_result written{};
+    switch (id.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        written = std::to_chars(digits, digits + sizeof digits, id.toLongLong());
+        break;
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        written = std::to_chars(digits, digits + sizeof digits, id.toULongLong());
+        break;
+    default:
+        appendEscaped(out, id.toString());
+        return;
+    }
+    out += QLatin1StringView(digits, written.ptr);
 }
 
 } // namespace
@@ -46,29 +82,28 @@ void appendAttribute(QString& out, QLatin1StringView name, QStringView value)
 QString SplitParamText(const TSplitChoice& choice, const QString& businessDate, int businessType,
     const TVariantList& tradeIds)
 {
-    const QString type = QString::number(businessType);
-    const QString investType = QString::number(choice.investType);
     const QLatin1StringView head("<Param sjcf=\"0\" >");
     const QLatin1StringView tail("</Param>");
 
-    // Every item but its trade ID is the same: one reservation covers them all.
-    QString sameTail;
-    appendAttribute(sameTail, QLatin1StringView("tzlx"), investType);
-    appendAttribute(sameTail, QLatin1StringView("ccfl"), choice.positionClass);
-    sameTail += QLatin1String("/>");
-    QString sameHead = QStringLiteral("<Item");
-    appendAttribute(sameHead, QLatin1StringView("FundID"), choice.fundId);
-    appendAttribute(sameHead, QLatin1StringView("rq"), businessDate);
-    appendAttribute(sameHead, QLatin1StringView("Type"), type);
-    const qsizetype perItem = sameHead.size() + sameTail.size() + 16;
+    // Every item but its trade ID is the same: written once, copied per trade.
+    QString itemHead = QStringLiteral("<Item");
+    appendAttribute(itemHead, QLatin1StringView("FundID"), choice.fundId);
+    appendAttribute(itemHead, QLatin1StringView("rq"), businessDate);
+    appendAttribute(itemHead, QLatin1StringView("Type"), QString::number(businessType));
+    itemHead += QLatin1String(" sqbh=\"");
+    QString itemTail = QStringLiteral("\"");
+    appendAttribute(itemTail, QLatin1StringView("tzlx"), QString::number(choice.investType));
+    appendAttribute(itemTail, QLatin1StringView("ccfl"), choice.positionClass);
+    itemTail += QLatin1String("/>");
+    const qsizetype perItem = itemHead.size() + itemTail.size() + 20;
 
     QString text;
     text.reserve(head.size() + tail.size() + perItem * tradeIds.Count());
     text += head;
     for (int i = 0; i < tradeIds.Count(); ++i) {
-        text += sameHead;
-        appendAttribute(text, QLatin1StringView("sqbh"), tradeIds.Get(i).toString());
-        text += sameTail;
+        text += itemHead;
+        appendId(text, tradeIds.Get(i));
+        text += itemTail;
     }
     text += tail;
     return text;

@@ -1,0 +1,59 @@
+// The parameter text of a split of 10,000 ticked trades against one of 100: the text is written
+// once into a reserved string, so its cost grows with the trade count and no faster. The ratio
+// of the two is printed at the end (linear: 100).
+
+#include "split/daVuviZarevovaSplit.h"
+
+#include "host/Vnobjutils.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+void BM_SplitParamText(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    TVariantList ids;
+    for (int i = 0; i < count; ++i)
+        ids.Add(100000 + i);
+    const TSplitChoice choice{QStringLiteral("90"), 5, QStringLiteral("103")};
+    const QString day = QStringLiteral("2024-03-15");
+    for (auto _ : state) {
+        QString text = SplitParamText(choice, day, 3, ids);
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_SplitParamText)->Arg(100)->Arg(10000);
+
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> times;
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto large = reporter.times.find("BM_SplitParamText/10000");
+    const auto small = reporter.times.find("BM_SplitParamText/100");
+    if (large != reporter.times.end() && small != reporter.times.end() && small->second > 0)
+        std::printf("ratio split text 10,000 trades / 100 trades: %.1f (linear: 100; at most 150 expected)\n",
+            large->second / small->second);
+    benchmark::Shutdown();
+    return 0;
+}

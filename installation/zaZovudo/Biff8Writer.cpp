@@ -356,8 +356,10 @@ SheetCells gather(const ReportTable& table, const QString& title, Styles& styles
     }
     SheetCells::Row header {DefaultRowHeight, {}};
     const std::uint16_t headerXf = std::uint16_t(styles.xf(BoldFont, QString(), Qt::AlignHCenter, true));
+    // Some readers refuse an empty shared string: an untitled column gets no title cell.
     for (int c = 0; c < columns.size(); ++c)
-        header.cells.push_back({std::uint16_t(c), headerXf, true, std::uint32_t(strings.indexOf(columns[c].title)), 0});
+        if (!columns[c].title.isEmpty())
+            header.cells.push_back({std::uint16_t(c), headerXf, true, std::uint32_t(strings.indexOf(columns[c].title)), 0});
     sheet.rows.push_back(std::move(header));
 
     std::vector<std::array<int, 6>> xfs(size_t(columns.size()));

@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -10,7 +11,6 @@ namespace reports {
 namespace {
 
 constexpr int SectorSize = 512;
-constexpr int MiniSectorSize = 64;
 constexpr int MiniStreamCutoff = 4096;
 constexpr int EntriesPerSector = SectorSize / 4;
 constexpr int HeaderDifatEntries = 109;
@@ -63,16 +63,12 @@ void writeEntry(QByteArray& dir, int index, const QString& name, int type, std::
 
 QByteArray CompoundFileWriter::build(const QString& name, const QByteArray& stream)
 {
-    const qint64 streamSize = stream.size();
-    const bool mini = streamSize < MiniStreamCutoff;
+    // Padded to the mini stream's cutoff, so that the stream always lives in regular sectors.
+    const qint64 streamSize = std::max<qint64>(stream.size(), MiniStreamCutoff);
 
-    // Sector plan: the stream or the mini stream container, the mini FAT, the directory, the FAT
-    // and the DIFAT, in this order.
-    const int miniSectors = mini ? sectorsFor(streamSize, MiniSectorSize) : 0;
-    const int containerSectors = mini ? sectorsFor(qint64(miniSectors) * MiniSectorSize, SectorSize) : 0;
-    const int miniFatSectors = mini && miniSectors > 0 ? sectorsFor(qint64(miniSectors) * 4, SectorSize) : 0;
-    const int streamSectors = mini ? 0 : sectorsFor(streamSize, SectorSize);
-    const int dataSectors = containerSectors + miniFatSectors + streamSectors + 1;
+    // Sector plan: the stream, the directory, the FAT and the DIFAT, in this order.
+    const int streamSectors = sectorsFor(streamSize, SectorSize);
+    const int dataSectors = streamSectors + 1;
     int fatSectors = 1;
     int difatSectors = 0;
     for (;;) {
@@ -81,16 +77,13 @@ QByteArray CompoundFileWriter::build(const QString& name, const QByteArray& stre
             break;
         ++fatSectors;
     }
-    const int firstData = 0;
-    const int firstMiniFat = firstData + containerSectors + streamSectors;
-    const int directory = firstMiniFat + miniFatSectors;
+    const int directory = streamSectors;
     const int firstFat = directory + 1;
     const int firstDifat = firstFat + fatSectors;
     const int totalSectors = firstDifat + difatSectors;
 
     std::vector<std::uint32_t> fat(size_t(fatSectors) * EntriesPerSector, FreeSect);
-    chain(fat, firstData, containerSectors + streamSectors);
-    chain(fat, firstMiniFat, miniFatSectors);
+    chain(fat, 0, streamSectors);
     chain(fat, directory, 1);
     for (int i = 0; i < fatSectors; ++i)
         fat[size_t(firstFat + i)] = FatSect;
@@ -111,8 +104,8 @@ QByteArray CompoundFileWriter::build(const QString& name, const QByteArray& stre
     put32(out, 44, std::uint32_t(fatSectors));
     put32(out, 48, std::uint32_t(directory));
     put32(out, 56, MiniStreamCutoff);
-    put32(out, 60, miniFatSectors > 0 ? std::uint32_t(firstMiniFat) : EndOfChain);
-    put32(out, 64, std::uint32_t(miniFatSectors));
+    put32(out, 60, EndOfChain); // no mini FAT
+    put32(out, 64, 0);
     put32(out, 68, difatSectors > 0 ? std::uint32_t(firstDifat) : EndOfChain);
     put32(out, 72, std::uint32_t(difatSectors));
     for (int i = 0; i < HeaderDifatEntries; ++i)
@@ -128,23 +121,14 @@ QByteArray CompoundFileWriter::build(const QString& name, const QByteArray& stre
             d + 1 < difatSectors ? std::uint32_t(firstDifat + d + 1) : EndOfChain);
     }
 
-    // FAT.
     for (size_t i = 0; i < fat.size(); ++i)
         put32(out, sector(firstFat) + int(4 * i), fat[i]);
+    std::copy(stream.begin(), stream.end(), out.begin() + sector(0));
 
-    // Stream data: straight into its sectors, or into the mini stream with its mini FAT.
-    std::copy(stream.begin(), stream.end(), out.begin() + sector(firstData));
-    for (int i = 0; i < miniSectors; ++i)
-        put32(out, sector(firstMiniFat) + 4 * i, i + 1 < miniSectors ? std::uint32_t(i + 1) : EndOfChain);
-    for (int i = miniSectors; i < miniFatSectors * EntriesPerSector; ++i)
-        put32(out, sector(firstMiniFat) + 4 * i, FreeSect);
-
-    // Directory: the root storage and the stream; the two unused entries have no siblings.
+    // Directory: the root storage (no mini stream) and the stream; the unused entries have no siblings.
     QByteArray dir(SectorSize, '\0');
-    const std::uint32_t rootStart = containerSectors > 0 ? std::uint32_t(firstData) : EndOfChain;
-    writeEntry(dir, 0, QStringLiteral("Root Entry"), 5, 1, rootStart, std::uint32_t(miniSectors * MiniSectorSize));
-    const std::uint32_t streamStart = mini ? (miniSectors > 0 ? 0 : EndOfChain) : std::uint32_t(firstData);
-    writeEntry(dir, 1, name, 2, NoStream, streamStart, std::uint32_t(streamSize));
+    writeEntry(dir, 0, QStringLiteral("Root Entry"), 5, 1, EndOfChain, 0);
+    writeEntry(dir, 1, name, 2, NoStream, 0, std::uint32_t(streamSize));
     for (int i = 2; i < 4; ++i) {
         put32(dir, i * 128 + 68, NoStream);
         put32(dir, i * 128 + 72, NoStream);

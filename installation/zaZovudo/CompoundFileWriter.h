@@ -1,8 +1,9 @@
 #pragma once
 // A compound file (the OLE2 structured storage container of Excel 97-2003 workbooks) holding a
-// single stream under the root storage: version 3, 512-byte sectors, streams below 4096 bytes
-// in the mini stream as the format requires, a FAT of any size (DIFAT sectors beyond 109 FAT
-// sectors).
+// single stream under the root storage: version 3, 512-byte sectors, a FAT of any size (DIFAT
+// sectors beyond 109 FAT sectors). A stream shorter than 4096 bytes is padded with zeros to that
+// size, as Excel pads its own workbook streams, so that it never goes to the mini stream: some
+// readers of workbooks do not follow mini streams.
 
 #include <QByteArray>
 #include <QString>

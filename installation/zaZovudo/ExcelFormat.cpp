@@ -224,11 +224,6 @@ QString excelDateFormat(const QString& pattern)
             put(QStringLiteral("-"));
             ++i;
             break;
-        case u':':
-        case u'.':
-            put(QString(c));
-            ++i;
-            break;
         case u'\'':
         case u'"': {
             const qsizetype close = s.indexOf(c, i + 1);
@@ -237,6 +232,13 @@ QString excelDateFormat(const QString& pattern)
             i = end + 1;
             break;
         }
+        case u':':
+        case u'.':
+        case u'-':
+        case u' ':
+            put(QString(c));
+            ++i;
+            break;
         default:
             literal += c;
             ++i;

@@ -14,7 +14,8 @@
 // Dates: y yy -> yy, yyy yyyy -> yyyy; m mm and minutes after h as they are; mmm mmmm and
 // ddddd/dddddd/c/t/tt through the Chinese locale's forms (month numbers with "月"); ddd dddd the
 // day names; n nn minutes; s ss; z zzz thousandths; am/pm a/p ampm Excel's markers; '/' the date
-// separator '-'; quoted text and any other character literal.
+// separator '-'; ':', '.', '-' and blanks as they are; quoted text and any other character
+// quoted as a literal.
 
 #include <QString>
 

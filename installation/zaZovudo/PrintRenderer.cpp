@@ -22,6 +22,24 @@ QFont sized(QFont font, double points, bool bold)
     return font;
 }
 
+constexpr double MinimumPoints = 4;
+
+// Puts the painter's state back however the page ends.
+class PainterState {
+public:
+    explicit PainterState(QPainter& painter)
+        : m_painter(painter)
+    {
+        m_painter.save();
+    }
+    ~PainterState() { m_painter.restore(); }
+    PainterState(const PainterState&) = delete;
+    PainterState& operator=(const PainterState&) = delete;
+
+private:
+    QPainter& m_painter;
+};
+
 Qt::Alignment cellAlignment(Qt::Alignment horizontal)
 {
     return (horizontal & Qt::AlignHorizontal_Mask ? horizontal & Qt::AlignHorizontal_Mask : Qt::AlignLeft) | Qt::AlignVCenter;
@@ -33,11 +51,15 @@ PrintRenderer::PrintRenderer(const ReportTable& table, PrintOptions options)
     : m_table(table)
     , m_options(std::move(options))
 {
-    const double points = m_options.font.pointSizeF() > 0 ? m_options.font.pointSizeF() : 9;
-    m_rowFont = sized(m_options.font, points, false);
-    m_headerFont = sized(m_options.font, points, true);
-    m_titleFont = sized(m_options.font, points + 6, true);
-    m_footFont = sized(m_options.font, std::max(points - 1, 6.0), false);
+}
+
+void PrintRenderer::setFonts(double scale)
+{
+    const double points = (m_options.font.pointSizeF() > 0 ? m_options.font.pointSizeF() : 9) * scale;
+    m_rowFont = sized(m_options.font, std::max(points, MinimumPoints), false);
+    m_headerFont = sized(m_options.font, std::max(points, MinimumPoints), true);
+    m_titleFont = sized(m_options.font, points / scale + 6, true);
+    m_footFont = sized(m_options.font, std::max(points / scale - 1, MinimumPoints), false);
 }
 
 void PrintRenderer::layout(const QPaintDevice& device)
@@ -46,33 +68,41 @@ void PrintRenderer::layout(const QPaintDevice& device)
     m_pageWidth = device.width();
     m_pageHeight = device.height();
     const double dpi = device.logicalDpiX() > 0 ? device.logicalDpiX() : 96;
+
+    const QList<ReportColumn>& columns = m_table.columns();
+    std::vector<double> widths;
+    for (const ReportColumn& c : columns)
+        widths.push_back(std::max(1, c.width) * dpi / 96);
+    const double total = std::accumulate(widths.begin(), widths.end(), 0.0);
+    // Fitted columns that shrink take their texts along, so that they still fit their cells.
+    const double scale = m_options.fitColumns && total > 0 ? m_pageWidth / total : 1;
+    setFonts(std::min(scale, 1.0));
+    m_bands.clear();
+    if (m_options.fitColumns) {
+        for (double& w : widths)
+            w *= scale;
+        m_bands.push_back({0, widths});
+    } else {
+        double used = 0;
+        for (size_t c = 0; c < widths.size(); ++c) {
+            const double w = std::min(widths[c], m_pageWidth);
+            if (m_bands.empty() || used + w > m_pageWidth) {
+                m_bands.push_back({int(c), {}});
+                used = 0;
+            }
+            m_bands.back().widths.push_back(w);
+            used += w;
+        }
+    }
+    if (m_bands.empty())
+        m_bands.push_back({0, {}});
+
     const QFontMetricsF rowMetrics(m_rowFont, paintDevice);
     m_rowHeight = std::ceil(rowMetrics.height() * 1.5);
     m_padding = std::ceil(rowMetrics.averageCharWidth() / 2);
     m_lineWidth = std::max(1.0, dpi / 200);
     m_titleHeight = m_options.title.isEmpty() ? 0 : std::ceil(QFontMetricsF(m_titleFont, paintDevice).height() * 2);
     m_footHeight = std::ceil(QFontMetricsF(m_footFont, paintDevice).height() * 2);
-
-    const QList<ReportColumn>& columns = m_table.columns();
-    std::vector<double> widths;
-    for (const ReportColumn& c : columns)
-        widths.push_back(std::max(1, c.width) * dpi / 96);
-    m_bands.clear();
-    if (m_options.fitColumns) {
-        const double total = std::accumulate(widths.begin(), widths.end(), 0.0);
-        for (double& w : widths)
-            w = total > 0 ? w * m_pageWidth / total : 0;
-        m_bands.push_back({0, widths});
-    } else {
-        for (size_t c = 0; c < widths.size(); ++c) {
-            const double w = std::min(widths[c], m_pageWidth);
-            if (m_bands.empty() || std::accumulate(m_bands.back().widths.begin(), m_bands.back().widths.end(), 0.0) + w > m_pageWidth)
-                m_bands.push_back({int(c), {}});
-            m_bands.back().widths.push_back(w);
-        }
-    }
-    if (m_bands.empty())
-        m_bands.push_back({0, {}});
     const double body = m_pageHeight - m_titleHeight - m_footHeight - m_rowHeight;
     m_rowsPerPage = std::max(1, int(body / m_rowHeight));
     m_rowPages = std::max(1, (m_table.rowCount() + m_rowsPerPage - 1) / m_rowsPerPage);
@@ -88,7 +118,7 @@ void PrintRenderer::paintPage(QPainter& painter, int page) const
     const Band& band = m_bands[size_t(page) % m_bands.size()];
     const int firstRow = page / int(m_bands.size()) * m_rowsPerPage;
     const int lastRow = std::min(m_table.rowCount(), firstRow + m_rowsPerPage);
-    painter.save();
+    const PainterState state(painter);
     painter.setClipRect(QRectF(0, 0, m_pageWidth, m_pageHeight));
     painter.setPen(QPen(Qt::black, m_lineWidth));
 
@@ -134,7 +164,6 @@ void PrintRenderer::paintPage(QPainter& painter, int page) const
     QString pageText = m_options.pagePattern;
     pageText.replace(QLatin1String("%1"), QString::number(page + 1)).replace(QLatin1String("%2"), QString::number(pageCount()));
     painter.drawText(foot, Qt::AlignCenter, pageText);
-    painter.restore();
 }
 
 void PrintRenderer::print(QPagedPaintDevice& device, int fromPage, int toPage)

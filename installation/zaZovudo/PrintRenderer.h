@@ -4,7 +4,8 @@
 // as many rows as fit, each cell's text as the grid shows it, cut with "…" when it is too wide.
 //
 // Widths: the grid's column widths at the device's resolution. With fitted columns they are
-// scaled so that all columns fill the page width exactly. Otherwise the columns that do not fit
+// scaled so that all columns fill the page width exactly, and when they shrink the row texts
+// shrink with them (down to 4 points). Otherwise the columns that do not fit
 // continue on further pages, the pages of one set of rows following each other (across, then
 // down); a column wider than the page is cut at the page's edge.
 
@@ -43,6 +44,8 @@ public:
     void print(QPagedPaintDevice& device, int fromPage = 0, int toPage = 0);
 
 private:
+    void setFonts(double scale);
+
     struct Band {
         int first = 0;             // first column
         std::vector<double> widths;

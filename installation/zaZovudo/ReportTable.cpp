@@ -111,15 +111,16 @@ ReportCell ReportTable::cell(int row, int column, bool withText) const
         break;
     }
     case Source::Date: {
-        const auto value = data::values::dateTimeOf(b.field->ValueAt(recNo));
+        const QVariant stored = b.field->ValueAt(recNo);
+        const auto value = stored.isNull() ? std::nullopt : data::values::dateTimeOf(stored);
         if (!value)
             return out;
         if (b.field->DataType() == data::ftTime) {
             out.kind = CellKind::Time;
             out.value = value->time().msecsSinceStartOfDay() / 86'400'000.0;
         } else if (value->date() < FirstFaithfulDate) {
-            out.kind = CellKind::Text;
             out.text = b.column->DisplayTextAt(recNo);
+            out.kind = out.text.isEmpty() ? CellKind::Blank : CellKind::Text;
             return out;
         } else {
             const bool dateOnly = b.field->DataType() == data::ftDate || (b.plainDates && value->time() == QTime(0, 0));

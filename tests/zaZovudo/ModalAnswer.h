@@ -1,0 +1,28 @@
+#pragma once
+// Answers the next modal window of a kind from the event loop, so that no dialog waits for a
+// person: polls every 10 ms while `context` lives, for at most `tries` times.
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+namespace reportstest {
+
+template<typename Window>
+void answerModal(QObject* context, std::function<void(Window*)> answer, int tries = 500)
+{
+    QTimer::singleShot(10, context, [context, answer, tries] {
+        auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
+        if (window && window->isVisible()) {
+            answer(window);
+            return;
+        }
+        if (tries > 0)
+            answerModal<Window>(context, answer, tries - 1);
+    });
+}
+
+} // namespace reportstest

@@ -4,13 +4,15 @@
 #include "installation/zaZovudo/ReportTable.h"
 
 #include <QFile>
-#include <QHash>
+#include <QStringEncoder>
 
 #include <xlsxwriter.h>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace reports {
@@ -55,31 +57,29 @@ public:
             lxw_format* format = workbook_add_format(m_workbook.get());
             format_set_bold(format);
             format_set_font_size(format, 14);
-            check(worksheet_write_string(m_sheet, row++, 0, title.toUtf8().constData(), format));
+            check(worksheet_write_string(m_sheet, row++, 0, utf8(title), format));
         }
         lxw_format* header = workbook_add_format(m_workbook.get());
         format_set_bold(header);
         format_set_align(header, LXW_ALIGN_CENTER);
         format_set_border(header, LXW_BORDER_THIN);
         for (int c = 0; c < columns.size(); ++c)
-            check(worksheet_write_string(m_sheet, row, lxw_col_t(c), columns[c].title.toUtf8().constData(), header));
+            check(worksheet_write_string(m_sheet, row, lxw_col_t(c), utf8(columns[c].title), header));
         ++row;
-        std::vector<std::array<lxw_format*, 6>> formats(size_t(columns.size()));
-        for (int c = 0; c < columns.size(); ++c)
-            formats[size_t(c)].fill(nullptr);
+        // Each column's format per cell kind, made at its first use.
+        std::vector<std::array<std::optional<lxw_format*>, 6>> formats(size_t(columns.size()));
         const int count = m_table.rowCount();
-        QByteArray utf8;
         for (int r = 0; r < count; ++r, ++row) {
             for (int c = 0; c < columns.size(); ++c) {
                 const ReportCell cell = m_table.cell(r, c);
                 if (cell.kind == CellKind::Blank)
                     continue;
-                lxw_format*& format = formats[size_t(c)][size_t(cell.kind)];
-                if (!format)
-                    format = formatOf(columns[c], cell.kind);
+                std::optional<lxw_format*>& made = formats[size_t(c)][size_t(cell.kind)];
+                if (!made)
+                    made = formatOf(columns[c], cell.kind);
+                lxw_format* const format = *made;
                 if (cell.kind == CellKind::Text) {
-                    utf8 = cell.text.left(MaxTextLength).toUtf8();
-                    check(worksheet_write_string(m_sheet, row, lxw_col_t(c), utf8.constData(), format));
+                    check(worksheet_write_string(m_sheet, row, lxw_col_t(c), utf8(cell.text), format));
                 } else {
                     check(worksheet_write_number(m_sheet, row, lxw_col_t(c), cell.value, format));
                 }
@@ -93,14 +93,29 @@ public:
 private:
     static constexpr int MaxTextLength = 32'767;
 
+    // No format where the cell looks as Excel shows it anyway: Excel's own alignment (texts to the
+    // left, numbers to the right) and the general number format.
     lxw_format* formatOf(const ReportColumn& column, CellKind kind)
     {
+        const Qt::Alignment natural = kind == CellKind::Text ? Qt::AlignLeft : Qt::AlignRight;
+        if (column.formatOf(kind).isEmpty() && (column.alignment & Qt::AlignHorizontal_Mask) == natural)
+            return nullptr;
         lxw_format* format = workbook_add_format(m_workbook.get());
         format_set_align(format, alignOf(column.alignment));
         const QString& numberFormat = column.formatOf(kind);
         if (!numberFormat.isEmpty())
             format_set_num_format(format, numberFormat.toUtf8().constData());
         return format;
+    }
+
+    // The text's first 32,767 characters (a cell's limit) as null-terminated UTF-8, in a buffer
+    // kept from cell to cell.
+    const char* utf8(const QString& text)
+    {
+        const QStringView cut = QStringView(text).left(MaxTextLength);
+        m_buffer.resize(size_t(m_encoder.requiredSpace(cut.size())) + 1);
+        *m_encoder.appendToBuffer(m_buffer.data(), cut) = '\0';
+        return m_buffer.data();
     }
 
     static void check(lxw_error error)
@@ -112,6 +127,8 @@ private:
     const ReportTable& m_table;
     std::unique_ptr<lxw_workbook, WorkbookFree> m_workbook;
     lxw_worksheet* m_sheet = nullptr;
+    QStringEncoder m_encoder {QStringEncoder::Utf8};
+    std::string m_buffer;
 };
 
 } // namespace

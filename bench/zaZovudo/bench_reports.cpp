@@ -1,0 +1,200 @@
+// Export of a 100,000-row trade list to .xlsx through the report library (cells read from the
+// grid, written row by row, moved into place) against libxlsxwriter writing the same cells,
+// prepared in memory beforehand, straight to a file. Both use the constant-memory mode. The
+// ratio of the two is printed at the end.
+
+#include "installation/zaZovudo/ExcelExport.h"
+#include "installation/zaZovudo/ReportTable.h"
+#include "platform/ado/RowStore.h"
+#include "platform/data/DataSet.h"
+#include "platform/grid/DBGridEh.h"
+
+#include <benchmark/benchmark.h>
+#include <xlsxwriter.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <array>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Rows = 100'000;
+
+ado::RecordsetPtr makeTrades(int count)
+{
+    std::vector<ado::FieldDef> fields(6);
+    const char* names[] = {"l_tzlx", "vc_isin", "vc_jyds", "en_sl", "cjje", "d_cjsj"};
+    for (int i = 0; i < 6; ++i)
+        fields[size_t(i)].name = QString::fromLatin1(names[i]);
+    fields[0].type = fields[1].type = fields[2].type = ado::adVarWChar;
+    fields[3].type = fields[4].type = ado::adNumeric;
+    fields[3].precision = fields[4].precision = 18;
+    fields[3].numericScale = fields[4].numericScale = 2;
+    fields[5].type = ado::adDBTimeStamp;
+    auto rows = std::make_shared<ado::RowStore>(fields);
+    rows->reserve(count);
+    const QDateTime start(QDate(2024, 1, 2), QTime(9, 0), Qt::UTC);
+    for (int sn = 1; sn <= count; ++sn) {
+        rows->beginRow();
+        rows->setString(0, sn % 2 ? QStringLiteral("5") : QStringLiteral("0"));
+        rows->setString(1, QStringLiteral("IB%1").arg(sn, 6, 10, QLatin1Char('0')));
+        rows->setString(2, QStringLiteral("交易对手%1").arg(sn % 40));
+        rows->setDecimal(3, ado::Decimal(std::int64_t(sn) * 10000, 2));
+        rows->setDecimal(4, ado::Decimal(std::int64_t(sn) * 123457, 2));
+        rows->setVariant(5, start.addSecs(sn * 37));
+        rows->endRow();
+    }
+    return ado::Recordset::create(rows);
+}
+
+struct TradeGrid {
+    TradeGrid()
+    {
+        source.SetDataSet(&dataSet);
+        dataSet.SetRecordset(makeTrades(Rows));
+        dataSet.FieldByName(QStringLiteral("en_sl"))->SetDisplayFormat(QStringLiteral("####,0.00"));
+        dataSet.FieldByName(QStringLiteral("cjje"))->SetDisplayFormat(QStringLiteral("####,0.00"));
+        grid.SetDataSource(&source);
+        const char* fields[] = {"l_tzlx", "vc_isin", "vc_jyds", "en_sl", "cjje", "d_cjsj"};
+        for (const char* name : fields) {
+            grid::TColumnEh* column = grid.Columns().Add();
+            column->SetFieldName(QString::fromLatin1(name));
+        }
+        grid.Columns().Items(0)->KeyList().Assign({QStringLiteral("0"), QStringLiteral("5")});
+        grid.Columns().Items(0)->PickList().Assign({QStringLiteral("交易性金融资产"), QStringLiteral("交易性金融负债")});
+    }
+
+    data::TADODataSet dataSet;
+    data::TDataSource source;
+    grid::TDBGridEh grid;
+};
+
+// Made in main, after the application and gone before it.
+TradeGrid* theGrid = nullptr;
+
+TradeGrid& tradeGrid()
+{
+    return *theGrid;
+}
+
+// The same cells, ready to write: texts in UTF-8, numbers and date serials.
+struct PreparedCells {
+    std::vector<std::string> titles;
+    std::vector<std::array<std::string, 3>> texts;
+    std::vector<std::array<double, 3>> numbers;
+};
+
+const PreparedCells& preparedCells()
+{
+    static const PreparedCells cells = [] {
+        PreparedCells out;
+        const reports::ReportTable table(tradeGrid().grid);
+        for (const reports::ReportColumn& c : table.columns())
+            out.titles.push_back(c.title.toStdString());
+        for (int r = 0; r < table.rowCount(); ++r) {
+            out.texts.push_back({table.cell(r, 0).text.toStdString(), table.cell(r, 1).text.toStdString(),
+                table.cell(r, 2).text.toStdString()});
+            out.numbers.push_back({table.cell(r, 3).value, table.cell(r, 4).value, table.cell(r, 5).value});
+        }
+        return out;
+    }();
+    return cells;
+}
+
+void countRows(benchmark::State& state)
+{
+    state.counters["rows_per_s"] = benchmark::Counter(double(Rows) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_ReportLibraryXlsx(benchmark::State& state)
+{
+    TradeGrid& g = tradeGrid();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("trades.xlsx"));
+    for (auto _ : state) {
+        const reports::ReportTable table(g.grid);
+        reports::ExcelExport::write(table, QStringLiteral("银行间交易"), file);
+    }
+    countRows(state);
+}
+
+void BM_LibxlsxwriterDirect(benchmark::State& state)
+{
+    const PreparedCells& cells = preparedCells();
+    QTemporaryDir dir;
+    const QByteArray file = QFile::encodeName(dir.filePath(QStringLiteral("direct.xlsx")));
+    for (auto _ : state) {
+        lxw_workbook_options options {};
+        options.constant_memory = LXW_TRUE;
+        lxw_workbook* workbook = workbook_new_opt(file.constData(), &options);
+        lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
+        lxw_format* money = workbook_add_format(workbook);
+        format_set_num_format(money, "#,##0.00");
+        lxw_format* when = workbook_add_format(workbook);
+        format_set_num_format(when, "yyyy-mm-dd hh:mm:ss");
+        worksheet_write_string(sheet, 0, 0, "银行间交易", nullptr);
+        for (size_t c = 0; c < cells.titles.size(); ++c)
+            worksheet_write_string(sheet, 1, lxw_col_t(c), cells.titles[c].c_str(), nullptr);
+        for (size_t r = 0; r < cells.texts.size(); ++r) {
+            const lxw_row_t row = lxw_row_t(r + 2);
+            for (int c = 0; c < 3; ++c)
+                worksheet_write_string(sheet, row, lxw_col_t(c), cells.texts[r][size_t(c)].c_str(), nullptr);
+            worksheet_write_number(sheet, row, 3, cells.numbers[r][0], money);
+            worksheet_write_number(sheet, row, 4, cells.numbers[r][1], money);
+            worksheet_write_number(sheet, row, 5, cells.numbers[r][2], when);
+        }
+        if (workbook_close(workbook) != LXW_NO_ERROR)
+            state.SkipWithError("libxlsxwriter failed");
+    }
+    countRows(state);
+}
+
+BENCHMARK(BM_ReportLibraryXlsx)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_LibxlsxwriterDirect)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration)
+                m_seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const double library = m_seconds["BM_ReportLibraryXlsx/min_time:3.000"];
+        const double direct = m_seconds["BM_LibxlsxwriterDirect/min_time:3.000"];
+        if (library > 0 && direct > 0)
+            std::printf("\n.xlsx export of %d rows: report library / libxlsxwriter direct = %.2f (target: at most 1.5)\n", Rows,
+                library / direct);
+    }
+
+private:
+    std::map<std::string, double> m_seconds;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const auto grid = std::make_unique<TradeGrid>();
+    theGrid = grid.get();
+    preparedCells(); // the peer's cells are made before timing
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

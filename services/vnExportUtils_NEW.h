@@ -23,10 +23,11 @@ public:
     bool ReportFlag() const { return m_reportFlag; }
 
     virtual void DoReport();
-    virtual void SetReportFlag();
 
 public slots:
     void ActionExecute();
+    // A slot, so that the library, which knows the action only as a QObject, can reach it.
+    virtual void SetReportFlag();
 
 private:
     QPointer<QWidget> m_reportView;

@@ -17,7 +17,7 @@ namespace {
 
 using namespace reportstest;
 
-class ExportTest : public ::testing::TestWithParam<QString> {
+class ExportTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override
     {
@@ -28,7 +28,7 @@ protected:
     }
 
     QString path(const QString& name) const { return dir.filePath(name); }
-    QString suffix() const { return GetParam(); }
+    QString suffix() const { return QString::fromLatin1(GetParam()); }
 
     bool run(ReportFrame& view, const QString& file, QString& error)
     {
@@ -168,8 +168,7 @@ TEST_P(ExportTest, FailureLeavesTheExistingFileAsItWas)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, ExportTest, ::testing::Values(QStringLiteral("xls"), QStringLiteral("xlsx")),
-    [](const auto& info) { return info.param.toStdString(); });
+INSTANTIATE_TEST_SUITE_P(Formats, ExportTest, ::testing::Values("xls", "xlsx"), [](const auto& info) { return std::string(info.param); });
 
 class ExportNamesTest : public ExportTest {};
 

@@ -5,16 +5,19 @@
 #include "host/zaZovudo.h"
 #include "installation/radiRev/BusinessBackend.h"
 #include "installation/zaZovudo/PrintRenderer.h"
+#include "installation/zaZovudo/ReportSettings.h"
 #include "installation/zaZovudo/ReportTable.h"
 #include "tests/zaZovudo/ModalAnswer.h"
 #include "tests/zaZovudo/ReportFixture.h"
 
+#include <QLabel>
 #include <QPaintEngine>
 #include <QPageLayout>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QStatusBar>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +162,37 @@ TEST(PrintRendererTest, PdfHasThePagesOfTheLayoutAndAnEmptyListOnePage)
             EXPECT_EQ(renderer.pageCount(), c.fit ? 1 : 2);
         else
             EXPECT_GT(renderer.pageCount(), c.fit ? 5 : 10);
+    }
+}
+
+TEST(ReportSettingsTest, PageNumbersAndFootTextComeFromTheActionAndTheView)
+{
+    struct Case {
+        QVariant pagesInfo;
+        QString footControl;
+        QString pattern;
+        QString foot;
+    };
+    const QString standard = QStringLiteral("第 %1 页 / 共 %2 页");
+    const Case cases[] = {
+        {QVariant(), QString(), standard, QString()},
+        {QStringLiteral("Page %1 of %2"), QStringLiteral("lblFoot"), QStringLiteral("Page %1 of %2"), QStringLiteral("制表：张三")},
+        {QVariant(3), QStringLiteral("sbar"), standard, QStringLiteral("当前第3行/共10行")},
+        {QString(), QStringLiteral("missing"), standard, QString()},
+    };
+    QWidget view;
+    auto* label = new QLabel(QStringLiteral("制表：张三"), &view);
+    label->setObjectName(QStringLiteral("lblFoot"));
+    auto* bar = new QStatusBar(&view);
+    bar->setObjectName(QStringLiteral("sbar"));
+    bar->addWidget(new QLabel(QStringLiteral("当前第3行/共10行")));
+    for (const Case& c : cases) {
+        QObject action;
+        action.setProperty(PagesInfoProperty, c.pagesInfo);
+        action.setProperty(PageFootControlNameProperty, c.footControl);
+        const reports::ReportSettings settings = reports::ReportSettings::read(&action, &view);
+        EXPECT_EQ(settings.pagePattern, c.pattern);
+        EXPECT_EQ(settings.footText, c.foot);
     }
 }
 

@@ -27,8 +27,6 @@ QString ExcelExport::targetName(const QString& fileName)
 QString ExcelExport::write(const ReportTable& table, const QString& title, const QString& fileName)
 {
     const QString target = targetName(fileName);
-    if (table.columns().isEmpty())
-        throw ReportError(QStringLiteral("表格中没有可导出的数据列。"));
     const bool xlsx = QFileInfo(target).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0;
     FileReplacement replacement(target);
     if (xlsx) {

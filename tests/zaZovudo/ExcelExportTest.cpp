@@ -245,8 +245,15 @@ TEST_F(ExportNamesTest, XlsHoldsAFullSheetAndRefusesOneRowMore)
         ASSERT_GT(QFileInfo(file).size(), 109 * 128 * 512);
         const FreeXlSheet sheet = readWithFreeXl(file);
         ASSERT_EQ(sheet.status, FREEXL_OK);
-        EXPECT_EQ(sheet.rows, 65'536u);
-        EXPECT_EQ(sheet.cell(65'535, 1).text, QStringLiteral("IB065534"));
+        ASSERT_EQ(sheet.rows, 65'536u);
+        // Every text, Latin or Chinese, also where the string table cut it between two records.
+        int wrong = 0;
+        for (int sn = 1; sn <= 65'534; ++sn) {
+            const unsigned row = unsigned(sn + 1);
+            wrong += sheet.cell(row, 1).text != QStringLiteral("IB%1").arg(sn, 6, 10, QLatin1Char('0'))
+                || sheet.cell(row, 2).text != counterparty(sn);
+        }
+        EXPECT_EQ(wrong, 0);
         EXPECT_DOUBLE_EQ(sheet.cell(65'535, 3).number, 65'534 * 1000.01);
     }
     const QByteArray before = contents(file);

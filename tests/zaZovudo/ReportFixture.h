@@ -65,6 +65,12 @@ inline ado::FieldDef fieldDef(const char* name, ado::DataTypeEnum type, int prec
     return f;
 }
 
+// Long enough, and varied enough, that the shared strings of a big sheet run over many records.
+inline QString counterparty(int sn)
+{
+    return QStringLiteral("对手方%1号（银行间市场本币交易成员）").arg(sn % 700);
+}
+
 // The trade rows, or `count` generated ones when count >= 0 (sn 1..count, amounts sn * 1.5).
 inline ado::RecordsetPtr tradeRecordset(int count = -1)
 {
@@ -93,7 +99,7 @@ inline ado::RecordsetPtr tradeRecordset(int count = -1)
             rows->setInteger(0, sn);
             rows->setString(1, sn % 2 ? QStringLiteral("5") : QStringLiteral("0"));
             rows->setString(2, QStringLiteral("IB%1").arg(sn, 6, 10, QLatin1Char('0')));
-            rows->setString(3, QStringLiteral("对手方%1").arg(sn % 50));
+            rows->setString(3, counterparty(sn));
             rows->setDecimal(4, ado::Decimal(std::int64_t(sn) * 150, 2));
             rows->setDecimal(5, ado::Decimal(std::int64_t(sn) * 100001, 2));
             rows->setVariant(6, at(2024, 1, 1).addSecs(sn * 61));

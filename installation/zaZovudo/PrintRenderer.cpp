@@ -64,7 +64,7 @@ void PrintRenderer::setFonts(double scale)
 
 void PrintRenderer::layout(const QPaintDevice& device)
 {
-    auto* const paintDevice = const_cast<QPaintDevice*>(&device); // the metrics only read it
+    const QPaintDevice* const paintDevice = &device;
     m_pageWidth = device.width();
     m_pageHeight = device.height();
     const double dpi = device.logicalDpiX() > 0 ? device.logicalDpiX() : 96;

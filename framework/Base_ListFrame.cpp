@@ -6,6 +6,7 @@
 #include "framework/Base_ListFrameSelection.h"
 #include "framework/Base_ListFrameSpec.h"
 #include "host/Vnstrutils.h"
+#include "platform/core/HandlerErrors.h"
 #include "platform/data/Values.h"
 #include "platform/grid/ButtonPainter.h"
 #include "services/vnPubUtils.h"
@@ -76,8 +77,10 @@ TListAction::TListAction(const QString& caption, int imageIndex, QObject* owner)
 {
     setIcon(TBaseListFrame::ImageList().value(imageIndex));
     connect(this, &QAction::triggered, this, [this] {
-        if (OnExecute)
-            OnExecute(this);
+        RunReported([this] {
+            if (OnExecute)
+                OnExecute(this);
+        });
     });
 }
 

@@ -1,6 +1,6 @@
 #include "module/ToolButtonLink.h"
 
-#include "module/HandlerErrors.h"
+#include "platform/core/HandlerErrors.h"
 
 #include "framework/Base_ListFrame.h"
 

@@ -2,7 +2,7 @@
 
 #include "ui_daVuviZarevovaForm.h"
 
-#include "module/HandlerErrors.h"
+#include "platform/core/HandlerErrors.h"
 #include "module/ToolButtonLink.h"
 #include "module/YwlbTree.h"
 #include "services/vnExportUtils_NEW.h"

@@ -1,5 +1,7 @@
 #include "platform/grid/PopupMenu.h"
 
+#include "platform/core/HandlerErrors.h"
+
 namespace grid {
 
 namespace {
@@ -26,7 +28,7 @@ TMenuItem::TMenuItem(QObject* owner, const QString& caption)
     : QAction(owner)
 {
     SetCaption(caption);
-    connect(this, &QAction::triggered, this, &TMenuItem::Click);
+    connect(this, &QAction::triggered, this, [this] { RunReported([this] { Click(); }); });
 }
 
 TMenuItem::TMenuItem(TPopupMenu* menu, std::nullptr_t)

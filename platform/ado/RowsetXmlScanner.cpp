@@ -105,6 +105,11 @@ bool parseReference(const char*& p, const char* end, char32_t& cp)
     return false;
 }
 
+QString controlCharacter(unsigned char c)
+{
+    return QStringLiteral("control character U+%1 is not allowed in XML").arg(uint(c), 4, 16, QLatin1Char('0'));
+}
+
 } // namespace
 
 Scanner::Scanner(const char* begin, const char* end)
@@ -148,6 +153,16 @@ const char* Scanner::scanUtf8(const char* p) const
     if (!isXmlChar(cp))
         fail(p, QStringLiteral("character U+%1 is not allowed in XML").arg(uint(cp), 4, 16, QLatin1Char('0')));
     return p + n;
+}
+
+const char* Scanner::scanPlainChar(const char* p) const
+{
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c >= 0x80)
+        return scanUtf8(p);
+    if (c < 0x20 && !isSpace(char(c)))
+        fail(p, controlCharacter(c));
+    return p + 1;
 }
 
 void Scanner::scanReference(const char*& p) const
@@ -271,7 +286,7 @@ bool Scanner::scanText()
             scanReference(p);
             break;
         case Control:
-            fail(p, QStringLiteral("control character U+%1 is not allowed in XML").arg(uint(c), 4, 16, QLatin1Char('0')));
+            fail(p, controlCharacter(c));
         case High:
             p = scanUtf8(p);
             break;
@@ -407,7 +422,7 @@ void Scanner::scanStartTag()
             } else if (k == Lt) {
                 fail(p, QStringLiteral("'<' is not allowed in an attribute value"));
             } else {
-                fail(p, QStringLiteral("control character U+%1 is not allowed in XML").arg(uint(c), 4, 16, QLatin1Char('0')));
+                fail(p, controlCharacter(c));
             }
         }
         a.valueSize = std::uint32_t(p - a.value);
@@ -555,13 +570,7 @@ void Scanner::scanComment()
             }
             fail(p, QStringLiteral("\"--\" is not allowed inside a comment"));
         }
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (c >= 0x80)
-            p = scanUtf8(p);
-        else if (c < 0x20 && !isSpace(char(c)))
-            fail(p, QStringLiteral("control character U+%1 is not allowed in XML").arg(uint(c), 4, 16, QLatin1Char('0')));
-        else
-            ++p;
+        p = scanPlainChar(p);
     }
 }
 
@@ -577,13 +586,7 @@ void Scanner::scanCData()
             m_p = p + 3;
             return;
         }
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (c >= 0x80)
-            p = scanUtf8(p);
-        else if (c < 0x20 && !isSpace(char(c)))
-            fail(p, QStringLiteral("control character U+%1 is not allowed in XML").arg(uint(c), 4, 16, QLatin1Char('0')));
-        else
-            ++p;
+        p = scanPlainChar(p);
     }
 }
 
@@ -605,13 +608,7 @@ void Scanner::scanProcessingInstruction()
                 fail(at, QStringLiteral("the processing instruction is not closed"));
             if (*p == '?' && startsWith(p, m_end, "?>"))
                 break;
-            const unsigned char c = static_cast<unsigned char>(*p);
-            if (c >= 0x80)
-                p = scanUtf8(p);
-            else if (c < 0x20 && !isSpace(char(c)))
-                fail(p, QStringLiteral("control character U+%1 is not allowed in XML").arg(uint(c), 4, 16, QLatin1Char('0')));
-            else
-                ++p;
+            p = scanPlainChar(p);
         }
     }
     m_p = p + 2;

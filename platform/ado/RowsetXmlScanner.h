@@ -83,6 +83,8 @@ private:
     void scanReference(const char*& p) const;
     const char* scanName(const char* p, std::uint32_t& localOffset, std::uint32_t* hash) const;
     const char* scanUtf8(const char* p) const;
+    // One character of a comment, CDATA section or processing instruction: no references, no markup.
+    const char* scanPlainChar(const char* p) const;
     const char* skipSpace(const char* p) const;
     void scanStartTag();
     void checkUniqueAttributes();

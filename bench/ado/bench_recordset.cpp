@@ -2,7 +2,8 @@
 // extracted keys, filtering against SQLite's in-memory table, Find on a clone against a plain
 // loop over the column. Each ratio is printed at the end with its limit.
 
-#include "TradeGenerator.h"
+#include "bench/support/RatioReporter.h"
+#include "bench/support/TradeGenerator.h"
 
 #include "platform/ado/Recordset.h"
 
@@ -10,10 +11,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <map>
 #include <stdexcept>
-#include <string>
 
 namespace {
 
@@ -224,43 +222,17 @@ void BM_CloneFilterSortPosition(benchmark::State& state)
 }
 BENCHMARK(BM_CloneFilterSortPosition)->Unit(benchmark::kMicrosecond);
 
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.error_occurred)
-                continue;
-            if (run.run_type == Run::RT_Iteration && run.repetitions <= 1)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean")
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
-void printRatio(const RecordingReporter& r, const char* what, const char* ours, const char* peer, double limit)
-{
-    const auto a = r.times.find(ours);
-    const auto b = r.times.find(peer);
-    if (a == r.times.end() || b == r.times.end() || b->second <= 0)
-        return;
-    std::printf("ratio %s: %.2f (limit %.2f)\n", what, a->second / b->second, limit);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    printRatio(reporter, "sort numeric / std::sort of keys", "BM_SortNumeric", "BM_StdSortNumericKeys", 3.0);
-    printRatio(reporter, "sort text / std::sort of keys", "BM_SortText", "BM_StdSortTextKeys", 3.0);
-    printRatio(reporter, "filter / SQLite", "BM_FilterPrefix", "BM_SqliteFilterPrefix", 1.0);
-    printRatio(reporter, "find on clone / plain loop", "BM_FindPrefixOnClone", "BM_LoopPrefix", 3.0);
+    benchsupport::printRatio(reporter, "sort numeric / std::sort of keys", "BM_SortNumeric", "BM_StdSortNumericKeys", 3.0);
+    benchsupport::printRatio(reporter, "sort text / std::sort of keys", "BM_SortText", "BM_StdSortTextKeys", 3.0);
+    benchsupport::printRatio(reporter, "filter / SQLite", "BM_FilterPrefix", "BM_SqliteFilterPrefix", 1.0);
+    benchsupport::printRatio(reporter, "find on clone / plain loop", "BM_FindPrefixOnClone", "BM_LoopPrefix", 3.0);
     benchmark::Shutdown();
     return 0;
 }

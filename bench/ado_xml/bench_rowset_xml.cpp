@@ -4,6 +4,7 @@
 
 #include "HeapCounter.h"
 
+#include "bench/support/RatioReporter.h"
 #include "platform/ado/Decimal.h"
 #include "platform/ado/RowsetXml.h"
 
@@ -15,7 +16,6 @@
 #include <pugixml.hpp>
 
 #include <cstdio>
-#include <map>
 #include <random>
 
 namespace {
@@ -109,20 +109,6 @@ void RowsetXmlToRecordset(benchmark::State& state)
 BENCHMARK(PugixmlParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(RowsetXmlToRecordset)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Keeps each benchmark's real time per iteration for the ratio printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -139,15 +125,13 @@ int main(int argc, char** argv)
     }
     const std::size_t peak = heapcounter::peak() - before;
 
-    RatioReporter reporter;
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     std::printf("\nrowset text: %.1f MB, %d rows\n", double(xml.size()) / 1e6, Rows);
-    const auto pugi = reporter.times.find("PugixmlParse/min_time:2.000");
-    const auto ours = reporter.times.find("RowsetXmlToRecordset/min_time:2.000");
-    if (pugi != reporter.times.end() && ours != reporter.times.end())
-        std::printf("rowset XML to recordset / pugixml parse: %.2f (at most 2.0)\n", ours->second / pugi->second);
+    if (const auto ratio = reporter.ratio("RowsetXmlToRecordset/min_time:2.000", "PugixmlParse/min_time:2.000"))
+        std::printf("rowset XML to recordset / pugixml parse: %.2f (at most 2.0)\n", *ratio);
     std::printf("heap peak of the conversion / text size: %.2f (at most 2.5); recordset kept: %.2f\n",
         double(peak) / double(xml.size()), double(retained) / double(xml.size()));
     return 0;

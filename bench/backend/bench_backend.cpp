@@ -2,6 +2,7 @@
 // with statements prepared once per call inside one transaction, so the cost grows with the item
 // count and no faster. The ratio of the two is printed at the end (linear: 100).
 
+#include "bench/support/RatioReporter.h"
 #include "installation/backend/DemoData.h"
 #include "installation/backend/HostDatabase.h"
 #include "installation/backend/SqliteBackend.h"
@@ -11,10 +12,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <stdexcept>
-#include <string>
 #include <vector>
 
 namespace {
@@ -101,29 +100,15 @@ void BM_SplitItems(benchmark::State& state)
 }
 BENCHMARK(BM_SplitItems)->Arg(100)->Arg(TradeCount)->Unit(benchmark::kMillisecond);
 
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto large = reporter.times.find("BM_SplitItems/10000");
-    const auto small = reporter.times.find("BM_SplitItems/100");
-    if (large != reporter.times.end() && small != reporter.times.end() && small->second > 0)
-        std::printf("ratio split 10,000 items / 100 items: %.1f (linear: 100; at most 150 expected)\n",
-            large->second / small->second);
+    if (const auto ratio = reporter.ratio("BM_SplitItems/10000", "BM_SplitItems/100"))
+        std::printf("ratio split 10,000 items / 100 items: %.1f (linear: 100; at most 150 expected)\n", *ratio);
     benchmark::Shutdown();
     return 0;
 }

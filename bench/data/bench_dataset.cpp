@@ -4,7 +4,8 @@
 // Locate on a text key against a plain loop over the column. Each ratio is printed at the end
 // with its limit.
 
-#include "bench/ado/TradeGenerator.h"
+#include "bench/support/RatioReporter.h"
+#include "bench/support/TradeGenerator.h"
 
 #include "platform/data/DataSet.h"
 
@@ -12,9 +13,6 @@
 
 #include <QLocale>
 
-#include <cstdio>
-#include <map>
-#include <string>
 #include <vector>
 
 namespace {
@@ -123,36 +121,16 @@ void BM_LocateLoop(benchmark::State& state)
 }
 BENCHMARK(BM_LocateLoop)->Unit(benchmark::kMillisecond);
 
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-void printRatio(const RecordingReporter& r, const char* what, const char* ours, const char* peer, double limit)
-{
-    const auto a = r.times.find(ours);
-    const auto b = r.times.find(peer);
-    if (a == r.times.end() || b == r.times.end() || b->second <= 0)
-        return;
-    std::printf("ratio %s: %.2f (limit %.2f)\n", what, a->second / b->second, limit);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    printRatio(reporter, "cell value / store read", "BM_CellValueDataSet", "BM_CellValueStore", 1.5);
-    printRatio(reporter, "display text / Qt number text", "BM_DisplayTextDataSet", "BM_DisplayTextQt", 2.0);
-    printRatio(reporter, "locate / plain loop", "BM_LocateDataSet", "BM_LocateLoop", 10.0);
+    benchsupport::printRatio(reporter, "cell value / store read", "BM_CellValueDataSet", "BM_CellValueStore", 1.5);
+    benchsupport::printRatio(reporter, "display text / Qt number text", "BM_DisplayTextDataSet", "BM_DisplayTextQt", 2.0);
+    benchsupport::printRatio(reporter, "locate / plain loop", "BM_LocateDataSet", "BM_LocateLoop", 10.0);
     benchmark::Shutdown();
     return 0;
 }

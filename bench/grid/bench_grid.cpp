@@ -2,6 +2,7 @@
 // the cells it shows, so a repaint costs the same whatever the row count. The ratio of the two
 // is printed at the end.
 
+#include "bench/support/RatioReporter.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/DBGridEh.h"
 
@@ -12,9 +13,7 @@
 #include <QScrollBar>
 
 #include <cstdio>
-#include <map>
 #include <memory>
-#include <string>
 
 namespace {
 
@@ -103,17 +102,6 @@ void BM_ScrollAndRepaint(benchmark::State& state)
 }
 BENCHMARK(BM_ScrollAndRepaint)->Arg(100)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -122,12 +110,10 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto large = reporter.times.find("BM_ScrollAndRepaint/100000");
-    const auto small = reporter.times.find("BM_ScrollAndRepaint/100");
-    if (large != reporter.times.end() && small != reporter.times.end() && small->second > 0)
-        std::printf("ratio scroll+repaint 100,000 rows / 100 rows: %.2f (about 1 expected)\n", large->second / small->second);
+    if (const auto ratio = reporter.ratio("BM_ScrollAndRepaint/100000", "BM_ScrollAndRepaint/100"))
+        std::printf("ratio scroll+repaint 100,000 rows / 100 rows: %.2f (about 1 expected)\n", *ratio);
     benchmark::Shutdown();
     return 0;
 }

@@ -4,14 +4,12 @@
 
 #include "split/daVuviZarevovaSplit.h"
 
+#include "bench/support/RatioReporter.h"
 #include "host/Vnobjutils.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -31,29 +29,15 @@ void BM_SplitParamText(benchmark::State& state)
 }
 BENCHMARK(BM_SplitParamText)->Arg(100)->Arg(10000);
 
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto large = reporter.times.find("BM_SplitParamText/10000");
-    const auto small = reporter.times.find("BM_SplitParamText/100");
-    if (large != reporter.times.end() && small != reporter.times.end() && small->second > 0)
-        std::printf("ratio split text 10,000 trades / 100 trades: %.1f (linear: 100; at most 150 expected)\n",
-            large->second / small->second);
+    if (const auto ratio = reporter.ratio("BM_SplitParamText/10000", "BM_SplitParamText/100"))
+        std::printf("ratio split text 10,000 trades / 100 trades: %.1f (linear: 100; at most 150 expected)\n", *ratio);
     benchmark::Shutdown();
     return 0;
 }

@@ -2,6 +2,7 @@
 // reading the same cells alone, in the same run. The reader adds the cell reader process, the
 // pipe, the column typing and the recordset; the target is at most 1.5 times FreeXL's time.
 
+#include "bench/support/RatioReporter.h"
 #include "installation/workbook/WorkbookReader.h"
 #include "platform/ado/Recordset.h"
 #include "tests/support/Biff8TestWriter.h"
@@ -15,8 +16,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <string>
 
 namespace {
 
@@ -82,18 +81,6 @@ void BM_ImportRead(benchmark::State& state)
 }
 BENCHMARK(BM_ImportRead)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (!run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -103,13 +90,11 @@ int main(int argc, char** argv)
     writeTrades(workbookPath);
 
     benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // Medians: one read takes seconds, and other work on the machine moves single runs.
-    const auto import = reporter.times.find("BM_ImportRead/iterations:1/repeats:5_median");
-    const auto freexl = reporter.times.find("BM_FreeXlCells/iterations:1/repeats:5_median");
-    if (import != reporter.times.end() && freexl != reporter.times.end() && freexl->second > 0)
-        std::printf("ratio import read / FreeXL cells alone: %.2f (at most 1.5 wanted)\n", import->second / freexl->second);
+    if (const auto ratio = reporter.ratio("BM_ImportRead/iterations:1/repeats:5_median", "BM_FreeXlCells/iterations:1/repeats:5_median"))
+        std::printf("ratio import read / FreeXL cells alone: %.2f (at most 1.5 wanted)\n", *ratio);
     benchmark::Shutdown();
     return 0;
 }

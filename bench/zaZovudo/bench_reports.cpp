@@ -3,6 +3,7 @@
 // prepared in memory beforehand, straight to a file. Both use the constant-memory mode. The
 // ratio of the two is printed at the end.
 
+#include "bench/support/RatioReporter.h"
 #include "installation/zaZovudo/ExcelExport.h"
 #include "installation/zaZovudo/ReportTable.h"
 #include "platform/ado/RowStore.h"
@@ -18,7 +19,6 @@
 
 #include <array>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -159,29 +159,6 @@ void BM_LibxlsxwriterDirect(benchmark::State& state)
 BENCHMARK(BM_ReportLibraryXlsx)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_LibxlsxwriterDirect)->Unit(benchmark::kMillisecond)->MinTime(3);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                m_seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const double library = m_seconds["BM_ReportLibraryXlsx/min_time:3.000"];
-        const double direct = m_seconds["BM_LibxlsxwriterDirect/min_time:3.000"];
-        if (library > 0 && direct > 0)
-            std::printf("\n.xlsx export of %d rows: report library / libxlsxwriter direct = %.2f (target: at most 1.5)\n", Rows,
-                library / direct);
-    }
-
-private:
-    std::map<std::string, double> m_seconds;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -193,8 +170,11 @@ int main(int argc, char** argv)
     theGrid = grid.get();
     preparedCells(); // the peer's cells are made before timing
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (const auto ratio = reporter.ratio("BM_ReportLibraryXlsx/min_time:3.000", "BM_LibxlsxwriterDirect/min_time:3.000"))
+        std::printf("\n.xlsx export of %d rows: report library / libxlsxwriter direct = %.2f (target: at most 1.5)\n", Rows,
+            *ratio);
     benchmark::Shutdown();
     return 0;
 }

@@ -6,17 +6,10 @@
 
 #include <QFile>
 
-void BackendFixture::SetUp()
-{
-    ASSERT_TRUE(m_dir.isValid());
-    m_db = backend::openHostDatabase(path(), backend::DemoOptions{DemoDay});
-    m_backend = std::make_unique<backend::SqliteBackend>(*m_db);
-}
-
 Answer BackendFixture::call(const QString& method, const QString& param, int userId)
 {
     Answer answer;
-    answer.status = m_backend->call(userId, method, param, answer.result, answer.error);
+    answer.status = backend().call(userId, method, param, answer.result, answer.error);
     if (answer.status >= 0)
         answer.rows = ado::readRowsetXml(answer.result.toString());
     return answer;
@@ -36,13 +29,13 @@ QStringList BackendFixture::column(const ado::RecordsetPtr& rows, const char* fi
 
 int BackendFixture::addTrade(QDate day, int type, int accountSet, const QString& number)
 {
-    backend::Statement insert(*m_db,
+    backend::Statement insert(db(),
         "INSERT INTO bank_trade (d_ywrq, l_ywlb, l_wtztbh, vc_jylb, l_sclb, vc_isin, d_cjsj, orddt, clrdt, vc_cjbh, "
         "en_sl, cjje, vc_jyds) VALUES (?1, ?2, ?3, '买入', 3, 'IB010215', ?4, ?1, ?1, ?5, 10000000, 1000000, '对手')");
     insert.bind(1, day.toString(Qt::ISODate)).bind(2, type).bind(3, accountSet);
     insert.bind(4, day.toString(Qt::ISODate) + QStringLiteral("T10:00:00")).bind(5, number);
     insert.run();
-    backend::Statement last(*m_db, "SELECT last_insert_rowid()");
+    backend::Statement last(db(), "SELECT last_insert_rowid()");
     last.step();
     return last.int32(0);
 }

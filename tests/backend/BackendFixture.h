@@ -2,19 +2,14 @@
 // A demo database in a temporary folder, its backend, and helpers that call a method and read
 // the answer back as a recordset.
 
-#include "installation/backend/HostDatabase.h"
-#include "installation/backend/SqliteBackend.h"
-
 #include "platform/ado/Recordset.h"
+#include "tests/support/TemporaryHostDatabase.h"
 
 #include <QByteArray>
 #include <QDate>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <memory>
 
 inline const QDate DemoDay(2024, 3, 15);
 
@@ -27,11 +22,9 @@ struct Answer {
 
 class BackendFixture : public ::testing::Test {
 protected:
-    void SetUp() override;
-
-    QString path() const { return m_dir.filePath(QStringLiteral("host.db")); }
-    backend::SqliteDb& db() { return *m_db; }
-    backend::SqliteBackend& backend() { return *m_backend; }
+    QString path() const { return m_host.path(); }
+    backend::SqliteDb& db() { return m_host.db(); }
+    backend::SqliteBackend& backend() { return m_host.backend(); }
 
     Answer call(const QString& method, const QString& param, int userId = 1);
     // The values of one field over all rows, as text ("" for null).
@@ -41,9 +34,7 @@ protected:
     int addTrade(QDate day, int type, int accountSet, const QString& number);
 
 private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<backend::SqliteDb> m_db;
-    std::unique_ptr<backend::SqliteBackend> m_backend;
+    TemporaryHostDatabase m_host{backend::DemoOptions{DemoDay}};
 };
 
 QString listParam(int fundId, QDate day, int type);

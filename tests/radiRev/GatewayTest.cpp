@@ -6,6 +6,7 @@
 #include "host/CodePage.h"
 #include "host/Psadodb.h"
 #include "installation/radiRev/BusinessBackend.h"
+#include "tests/support/GatewaySession.h"
 
 #include <QCoreApplication>
 #include <QWidget>
@@ -55,17 +56,8 @@ public:
 
 class RadiRevGateway : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        radiRev::RegisterBusinessBackend(&backend);
-        radiRev::SetCurrentUser(7, "u07");
-    }
-    void TearDown() override
-    {
-        radiRev::RegisterBusinessBackend(nullptr);
-        radiRev::SetCurrentUser(0, QString());
-    }
     ScriptedBackend backend;
+    GatewaySession session{backend, 7, "u07"};
 };
 
 struct StatusCase {

@@ -6,13 +6,12 @@
 #include "host/CodePage.h"
 #include "host/DllInterface.h"
 #include "host/Vniniutils.h"
-#include "installation/backend/HostDatabase.h"
-#include "installation/backend/SqliteBackend.h"
 #include "installation/radiRev/BusinessBackend.h"
 #include "tests/radiRev/QtPrinters.h"
+#include "tests/support/GatewaySession.h"
+#include "tests/support/TemporaryHostDatabase.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -31,22 +30,12 @@ class VnPubUtilsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_db = backend::openHostDatabase(m_dir.filePath(QStringLiteral("host.db")), backend::DemoOptions{DemoDay});
-        m_backend = std::make_unique<backend::SqliteBackend>(*m_db);
-        radiRev::RegisterBusinessBackend(m_backend.get());
-        radiRev::SetCurrentUser(1, QStringLiteral("zhangwei"));
         useLibrary(QStringLiteral(VODOVORI_FOLDER));
     }
-    void TearDown() override
-    {
-        radiRev::RegisterBusinessBackend(nullptr);
-        radiRev::SetCurrentUser(0, QString());
-        QFile::remove(IniFilename());
-    }
+    void TearDown() override { QFile::remove(IniFilename()); }
 
     static void useLibrary(const QString& folder) { radiRev::SetLibraryFolder(folder); }
-    QString emptyFolder() const { return m_dir.path(); }
+    QString emptyFolder() const { return m_host.folder(); }
 
     template <typename Function>
     static Function fake(const char* name)
@@ -55,9 +44,8 @@ protected:
     }
 
 private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<backend::SqliteDb> m_db;
-    std::unique_ptr<backend::SqliteBackend> m_backend;
+    TemporaryHostDatabase m_host{backend::DemoOptions{DemoDay}};
+    GatewaySession m_session{m_host.backend(), 1, QStringLiteral("zhangwei")};
 };
 
 enum class Codes { ByName, Shown, Hidden };

@@ -8,16 +8,15 @@
 #include "host/CodePage.h"
 #include "host/Vniniutils.h"
 #include "host/Vnwinutils.h"
-#include "installation/backend/HostDatabase.h"
-#include "installation/backend/SqliteBackend.h"
 #include "installation/radiRev/BusinessBackend.h"
 
 #include "platform/ado/RowsetXml.h"
+#include "tests/support/GatewaySession.h"
+#include "tests/support/TemporaryHostDatabase.h"
 
 #include <QFile>
 #include <QMap>
 #include <QSet>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -78,29 +77,14 @@ QString Request(int fundId, const QString& name, const QString& fallback)
 
 class SysParamTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        m_db = backend::openHostDatabase(m_dir.filePath(QStringLiteral("host.db")));
-        m_real = std::make_unique<backend::SqliteBackend>(*m_db);
-        m_backend = std::make_unique<CountingBackend>(*m_real);
-        radiRev::RegisterBusinessBackend(m_backend.get());
-        radiRev::SetCurrentUser(1, QStringLiteral("zhangwei"));
-    }
-    void TearDown() override
-    {
-        radiRev::RegisterBusinessBackend(nullptr);
-        radiRev::SetCurrentUser(0, QString());
-    }
-
     void setParam(int fundId, const QString& code, const QString& value)
     {
-        backend::Statement insert(*m_db, "INSERT OR REPLACE INTO account_param (l_ztbh, vc_csdm, vc_csz) VALUES (?1, ?2, ?3)");
+        backend::Statement insert(m_host.db(), "INSERT OR REPLACE INTO account_param (l_ztbh, vc_csdm, vc_csz) VALUES (?1, ?2, ?3)");
         insert.bind(1, fundId).bind(2, code).bind(3, value).run();
     }
     void listEncrypted(const QString& code, int method)
     {
-        backend::Statement insert(*m_db,
+        backend::Statement insert(m_host.db(),
             "INSERT OR REPLACE INTO sys_param_encrypt (vc_csdm, l_jmfs, l_order) "
             "VALUES (?1, ?2, (SELECT count(*) + 10 FROM sys_param_encrypt))");
         insert.bind(1, code).bind(2, method).run();
@@ -114,10 +98,9 @@ protected:
         return value;
     }
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<backend::SqliteDb> m_db;
-    std::unique_ptr<backend::SqliteBackend> m_real;
-    std::unique_ptr<CountingBackend> m_backend;
+    TemporaryHostDatabase m_host;
+    std::unique_ptr<CountingBackend> m_backend = std::make_unique<CountingBackend>(m_host.backend());
+    GatewaySession m_session{*m_backend, 1, QStringLiteral("zhangwei")};
     vnMsgBoxRecorder m_boxes;
 };
 
@@ -324,7 +307,7 @@ TEST_F(SysParamTest, HostFailuresShowTheirTextAndLeaveTheDefault)
         m_boxes.clear();
     }
     {
-        CountingBackend silent(*m_real);
+        CountingBackend silent(m_host.backend());
         silent.failSilently(AccountParam);
         radiRev::RegisterBusinessBackend(&silent);
         TAccountSysParams params;
@@ -336,7 +319,7 @@ TEST_F(SysParamTest, HostFailuresShowTheirTextAndLeaveTheDefault)
         radiRev::RegisterBusinessBackend(m_backend.get());
     }
     {
-        CountingBackend silent(*m_real);
+        CountingBackend silent(m_host.backend());
         silent.failSilently(EncryptList);
         radiRev::RegisterBusinessBackend(&silent);
         TAccountSysParams params;
@@ -350,7 +333,7 @@ TEST_F(SysParamTest, HostFailuresShowTheirTextAndLeaveTheDefault)
     }
     {
         // The host cannot read its list: shown once, never asked again, values as stored.
-        m_db->exec("DROP TABLE sys_param_encrypt");
+        m_host.db().exec("DROP TABLE sys_param_encrypt");
         TAccountSysParams params;
         EXPECT_EQ(read(params, 1, QStringLiteral("P_M1"), QString()), stored);
         EXPECT_EQ(read(params, 1, QStringLiteral("P_M1"), QString()), stored);
@@ -407,7 +390,7 @@ TEST_F(SysParamTest, AnswersOfOtherShapes)
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         setParam(1, QString::fromLatin1(codes[i]), stored);
-        CountingBackend shaped(*m_real);
+        CountingBackend shaped(m_host.backend());
         shaped.answer(EncryptList, c.listAnswer);
         if (!c.accountAnswer.isEmpty())
             shaped.answer(AccountParam, c.accountAnswer);
@@ -420,7 +403,7 @@ TEST_F(SysParamTest, AnswersOfOtherShapes)
     }
 
     // A host that answers no row for a listed parameter: its default is decrypted as a value.
-    CountingBackend noRows(*m_real);
+    CountingBackend noRows(m_host.backend());
     noRows.answer(AccountParam, Rowset({TextField("VC_CSZ")}, {}));
     noRows.answer(EncryptList, Rowset({TextField("VC_CSDM"), TextField("L_JMFS")}, {{"P_NONE", "1"}}));
     radiRev::RegisterBusinessBackend(&noRows);

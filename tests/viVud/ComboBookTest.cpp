@@ -3,6 +3,7 @@
 
 #include "host/Vncombobook.h"
 #include "installation/radiRev/BusinessBackend.h"
+#include "tests/support/GatewaySession.h"
 
 #include <QAbstractItemView>
 #include <QSignalSpy>
@@ -57,17 +58,8 @@ public:
 
 class ViVudComboBook : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        radiRev::RegisterBusinessBackend(&backend);
-        radiRev::SetCurrentUser(7, "u07");
-    }
-    void TearDown() override
-    {
-        radiRev::RegisterBusinessBackend(nullptr);
-        radiRev::SetCurrentUser(0, QString());
-    }
     DictionaryBackend backend;
+    GatewaySession session{backend, 7, "u07"};
 };
 
 struct OfferCase {

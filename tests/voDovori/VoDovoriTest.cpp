@@ -3,11 +3,9 @@
 #include "host/CodePage.h"
 #include "host/DllInterface.h"
 #include "host/voDovori.h"
-#include "installation/backend/HostDatabase.h"
-#include "installation/backend/SqliteBackend.h"
 #include "installation/radiRev/BusinessBackend.h"
-
-#include <QTemporaryDir>
+#include "tests/support/GatewaySession.h"
+#include "tests/support/TemporaryHostDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -19,26 +17,15 @@ class VoDovoriTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_db = backend::openHostDatabase(m_dir.filePath(QStringLiteral("host.db")), backend::DemoOptions{QDate(2024, 3, 15)});
-        m_backend = std::make_unique<backend::SqliteBackend>(*m_db);
-        radiRev::RegisterBusinessBackend(m_backend.get());
-        radiRev::SetCurrentUser(2, QStringLiteral("lina"));
         radiRev::SetLibraryFolder(QStringLiteral(VODOVORI_FOLDER));
         fill = reinterpret_cast<FillDictionaryToItemsFunc>(GetLibProcAddress(QString::fromLatin1(voDovoriDllName), FillDictionaryToItemsName));
         databaseDate = reinterpret_cast<GetDatabaseDateFunc>(GetLibProcAddress(QString::fromLatin1(voDovoriDllName), GetDatabaseDateName));
         ASSERT_NE(fill, nullptr);
         ASSERT_NE(databaseDate, nullptr);
     }
-    void TearDown() override
-    {
-        radiRev::RegisterBusinessBackend(nullptr);
-        radiRev::SetCurrentUser(0, QString());
-    }
-
     void setDatabaseDate(const char* value)
     {
-        backend::Statement(*m_db, "UPDATE sys_setting SET vc_value = ?1 WHERE vc_key = 'DatabaseDate'")
+        backend::Statement(m_host.db(), "UPDATE sys_setting SET vc_value = ?1 WHERE vc_key = 'DatabaseDate'")
             .bind(1, QString::fromLatin1(value))
             .run();
     }
@@ -47,9 +34,8 @@ protected:
     GetDatabaseDateFunc databaseDate = nullptr;
 
 private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<backend::SqliteDb> m_db;
-    std::unique_ptr<backend::SqliteBackend> m_backend;
+    TemporaryHostDatabase m_host{backend::DemoOptions{QDate(2024, 3, 15)}};
+    GatewaySession m_session{m_host.backend(), 2, QStringLiteral("lina")};
 };
 
 TEST_F(VoDovoriTest, FillsBothListsInPlaceFromTheNamedDictionary)

@@ -3,6 +3,7 @@
 #include "host/Psadodb.h"
 #include "platform/ado/Recordset.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/Values.h"
 
 namespace framework_detail {
 
@@ -51,14 +52,14 @@ QVariant TNodeIdReader::at(const QStringList& keys, const data::TDataSet& dataSe
 {
     const auto* ado = qobject_cast<const data::TADODataSet*>(&dataSet);
     if (fromRecordset && ado && ado->Recordset()) {
-        ado::Recordset& clone = cloneOf(*ado);
+        ado::Recordset& clone = *cloneOf(*ado);
         clone.setAbsolutePosition(recNo);
         return TNodeIdReader::fromRecordset(keys, clone);
     }
     return combine(keys, [&](const QString& key) { return dataSet.FieldByName(key)->ValueAt(recNo); });
 }
 
-ado::Recordset& TNodeIdReader::cloneOf(const data::TADODataSet& dataSet)
+const std::shared_ptr<ado::Recordset>& TNodeIdReader::cloneOf(const data::TADODataSet& dataSet)
 {
     const ado::RecordsetPtr source = dataSet.Recordset();
     if (!m_clone || m_source.lock() != source) {
@@ -69,7 +70,44 @@ ado::Recordset& TNodeIdReader::cloneOf(const data::TADODataSet& dataSet)
         m_clone->setFilter(source->filter());
     if (m_clone->sort() != source->sort())
         m_clone->setSort(source->sort());
-    return *m_clone;
+    return m_clone;
+}
+
+TNodeIdReader::Walk::Walk(TNodeIdReader& reader, const QStringList& keys, const data::TDataSet& dataSet, bool fromRecordset)
+    : m_keys(keys)
+    , m_dataSet(dataSet)
+{
+    const auto* ado = qobject_cast<const data::TADODataSet*>(&dataSet);
+    if (fromRecordset && ado && ado->Recordset()) {
+        m_clone = reader.cloneOf(*ado);
+        for (const QString& key : keys)
+            m_columns.push_back(m_clone->fieldIndex(key));
+    } else {
+        for (const QString& key : keys)
+            m_columns.push_back(dataSet.FieldByName(key)->Index());
+    }
+}
+
+const data::TField& TNodeIdReader::Walk::field(size_t key) const
+{
+    // OnCanSelect, called between reads, may have reopened the dataset: its fields are found again.
+    const data::TField* found = m_dataSet.Fields(m_columns[key]);
+    if (found && data::values::asciiEqualNoCase(found->FieldName(), m_keys[int(key)]))
+        return *found;
+    return *m_dataSet.FieldByName(m_keys[int(key)]);
+}
+
+QVariant TNodeIdReader::Walk::at(int recNo) const
+{
+    size_t key = 0;
+    if (m_clone) {
+        m_clone->setAbsolutePosition(recNo);
+        return combine(m_keys, [&](const QString& name) {
+            const int column = m_columns[key++];
+            return column >= 0 ? TpsADOData::GetFieldValue(*m_clone, column) : TpsADOData::GetFieldValue(*m_clone, name);
+        });
+    }
+    return combine(m_keys, [&](const QString&) { return field(key++).ValueAt(recNo); });
 }
 
 bool TNodeIdReader::keysFromRecordset(const QStringList& keys, const data::TDataSet& dataSet)

@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <vector>
 
 namespace ado {
 class Recordset;
@@ -17,6 +18,7 @@ class Recordset;
 namespace data {
 class TADODataSet;
 class TDataSet;
+class TField;
 }
 
 namespace framework_detail {
@@ -39,8 +41,27 @@ public:
     static QVariant matchForm(const QVariant& id);
     static bool isNull(const QVariant& id) { return !id.isValid() || id.isNull(); }
 
+    // The IDs of many records of one dataset, read as `at` reads them, with the key fields looked
+    // up once for the whole walk instead of once per record.
+    class Walk {
+    public:
+        // EDatabaseError for a key field that the dataset lacks (a missing recordset field is
+        // reported by the first read, as the recordset reports it).
+        Walk(TNodeIdReader& reader, const QStringList& keys, const data::TDataSet& dataSet, bool fromRecordset);
+        QVariant at(int recNo) const;
+
+    private:
+        const data::TField& field(size_t key) const;
+
+        const QStringList& m_keys;
+        const data::TDataSet& m_dataSet;
+        std::shared_ptr<ado::Recordset> m_clone; // when reading from the recordset
+        // Field index of each key: in the recordset (-1 when it has none), or in the dataset.
+        std::vector<int> m_columns;
+    };
+
 private:
-    ado::Recordset& cloneOf(const data::TADODataSet& dataSet);
+    const std::shared_ptr<ado::Recordset>& cloneOf(const data::TADODataSet& dataSet);
 
     std::weak_ptr<ado::Recordset> m_source;
     std::shared_ptr<ado::Recordset> m_clone;

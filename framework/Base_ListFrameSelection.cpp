@@ -64,11 +64,13 @@ void TFrameSelection::SelectOnly(const QVariant& id)
 
 void TFrameSelection::addRows(const data::TDataSet& dataSet, int fromRecNo, int toRecNo)
 {
-    if (m_frame.KeyFields().isEmpty())
-        return;
+    fromRecNo = std::max(1, fromRecNo);
     toRecNo = std::min(toRecNo, dataSet.RecordCount());
-    for (int recNo = std::max(1, fromRecNo); recNo <= toRecNo; ++recNo) {
-        const QVariant id = idAt(dataSet, recNo);
+    if (m_frame.KeyFields().isEmpty() || fromRecNo > toRecNo)
+        return;
+    const TNodeIdReader::Walk rows(m_reader, m_frame.KeyFields(), dataSet, m_frame.KeysFromRecordset());
+    for (int recNo = fromRecNo; recNo <= toRecNo; ++recNo) {
+        const QVariant id = rows.at(recNo);
         // A row without a key cannot be acted on; a key met twice is one tick.
         if (TNodeIdReader::isNull(id) || m_list.IndexOf(id) >= 0)
             continue;
@@ -101,15 +103,32 @@ QList<int> TFrameSelection::locateEach(data::TDataSet& dataSet) const
     return recNos;
 }
 
-QList<int> TFrameSelection::matchByIndex(const data::TDataSet& dataSet) const
+QList<int> TFrameSelection::matchByWalk(const data::TDataSet& dataSet) const
 {
-    TVariantList rows; // position i holds the match form of record i + 1
+    // The ticks' distinct match forms; each tick knows which one is its own.
+    TVariantList forms;
+    QList<int> formOfTick(m_list.Count());
+    for (int i = 0; i < m_list.Count(); ++i) {
+        const QVariant form = TNodeIdReader::matchForm(m_list.Get(i));
+        const int at = forms.IndexOf(form);
+        formOfTick[i] = at >= 0 ? at : forms.Add(form);
+    }
+    QList<int> recNoOfForm(forms.Count(), 0);
+    int unmatched = forms.Count();
     const int count = dataSet.RecordCount();
-    for (int recNo = 1; recNo <= count; ++recNo)
-        rows.Add(TNodeIdReader::matchForm(idAt(dataSet, recNo)));
-    QList<int> recNos(m_list.Count(), 0);
+    if (count > 0) {
+        const TNodeIdReader::Walk rows(m_reader, m_frame.KeyFields(), dataSet, m_frame.KeysFromRecordset());
+        for (int recNo = 1; recNo <= count && unmatched > 0; ++recNo) {
+            const int form = forms.IndexOf(TNodeIdReader::matchForm(rows.at(recNo)));
+            if (form >= 0 && recNoOfForm[form] == 0) {
+                recNoOfForm[form] = recNo;
+                --unmatched;
+            }
+        }
+    }
+    QList<int> recNos(m_list.Count());
     for (int i = 0; i < m_list.Count(); ++i)
-        recNos[i] = rows.IndexOf(TNodeIdReader::matchForm(m_list.Get(i))) + 1;
+        recNos[i] = recNoOfForm[formOfTick[i]];
     return recNos;
 }
 
@@ -122,7 +141,7 @@ void TFrameSelection::Prune()
     }
     if (m_list.Count() == 0)
         return;
-    const QList<int> recNos = m_list.Count() <= locateLimit ? locateEach(*dataSet) : matchByIndex(*dataSet);
+    const QList<int> recNos = m_list.Count() <= locateLimit ? locateEach(*dataSet) : matchByWalk(*dataSet);
     // A kept tick takes the row's own ID: a key that changed only in letter case is still the
     // row, and the ticks are painted and handed to the actions by exact ID.
     const int count = m_list.Count();

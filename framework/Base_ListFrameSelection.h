@@ -44,8 +44,9 @@ private:
     void addRows(const data::TDataSet& dataSet, int fromRecNo, int toRecNo);
     // Record numbers of the selected IDs' rows (0: gone); the rows are matched by locating.
     QList<int> locateEach(data::TDataSet& dataSet) const;
-    // The same by one pass over all rows: many IDs would make locating quadratic.
-    QList<int> matchByIndex(const data::TDataSet& dataSet) const;
+    // The same by one pass over the rows, each looked up among the IDs: many IDs would make
+    // locating quadratic. The pass ends when every ID has its row.
+    QList<int> matchByWalk(const data::TDataSet& dataSet) const;
 
     TBaseListFrame& m_frame;
     TNodeIdReader& m_reader;

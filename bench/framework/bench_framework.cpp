@@ -132,12 +132,20 @@ public:
             times[run.benchmark_name()] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
+    // With --benchmark_repetitions the medians are compared.
+    double time(const std::string& name) const
+    {
+        auto found = times.find(name + "_median");
+        if (found == times.end())
+            found = times.find(name);
+        return found == times.end() ? 0 : found->second;
+    }
     void ratio(const char* large, const char* small, const char* what, const char* bound) const
     {
-        const auto a = times.find(large);
-        const auto b = times.find(small);
-        if (a != times.end() && b != times.end() && b->second > 0)
-            std::printf("ratio %s: %.2f (%s)\n", what, a->second / b->second, bound);
+        const double a = time(large);
+        const double b = time(small);
+        if (a > 0 && b > 0)
+            std::printf("ratio %s: %.2f (%s)\n", what, a / b, bound);
     }
 };
 

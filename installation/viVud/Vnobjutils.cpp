@@ -212,6 +212,9 @@ size_t hashOf(const Canon& c)
     case Canon::Null:
         return mix(kind);
     case Canon::Signed:
+        // The lowest three bits stay in place: consecutive numbers, as row IDs mostly are, take
+        // neighbouring slots, so that a walk over many rows reads and fills the table in order.
+        return (mix(kind ^ (quint64(c.i) >> 3)) << 3) | (quint64(c.i) & 7);
     case Canon::Bool:
         return mix(kind ^ quint64(c.i));
     case Canon::Unsigned:

@@ -2,6 +2,8 @@
 #include "host/Vnobjutils.h"
 #include "platform/ado/Decimal.h"
 
+#include <QDate>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -85,6 +87,48 @@ TEST(ViVudVariantList, DeleteAndClearKeepTheIndexRight)
     EXPECT_EQ(list.IndexOf(6), -1);
     EXPECT_EQ(list.Add(6), 0);
     EXPECT_EQ(list.IndexOf(6), 0);
+}
+
+// Enough items to grow the index several times, with equal values of other types among them,
+// deleted from the front, the middle and the end: every lookup still finds the first equal item.
+TEST(ViVudVariantList, ALargeListWithDeletesFindsTheFirstEqualItem)
+{
+    const auto itemFor = [](int i) -> QVariant {
+        switch (i % 4) {
+        case 0: return i / 4;
+        case 1: return double(i / 4); // equal to an item of case 0
+        case 2: return QStringLiteral("T%1").arg(i / 8);
+        default: return QDate(2024, 1, 1).addDays(i / 8);
+        }
+    };
+    TVariantList list;
+    QVariantList mirror;
+    for (int i = 0; i < 3000; ++i) {
+        list.Add(itemFor(i));
+        mirror.append(itemFor(i));
+    }
+    for (int i = 0; i < 900; ++i) {
+        const int at = (i * 7919) % int(mirror.size());
+        list.Delete(at);
+        mirror.removeAt(at);
+    }
+    ASSERT_EQ(list.Count(), mirror.size());
+    const auto firstEqual = [&](const QVariant& probe) {
+        const QVariant number = probe.typeId() == QMetaType::Double ? QVariant(int(probe.toDouble())) : probe;
+        for (int i = 0; i < mirror.size(); ++i) {
+            const QVariant& item = mirror[i];
+            const QVariant itemNumber = item.typeId() == QMetaType::Double ? QVariant(int(item.toDouble())) : item;
+            if (itemNumber.typeId() == number.typeId() && itemNumber == number)
+                return i;
+        }
+        return -1;
+    };
+    for (int i = 0; i < 3200; ++i) {
+        const QVariant probe = itemFor(i);
+        ASSERT_EQ(list.IndexOf(probe), firstEqual(probe)) << i;
+    }
+    for (int i = 0; i < list.Count(); ++i)
+        ASSERT_EQ(list.Get(i), mirror[i]);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Values.h"
 
+#include <algorithm>
+
 namespace framework_detail {
 
 namespace {
@@ -78,13 +80,27 @@ TNodeIdReader::Walk::Walk(TNodeIdReader& reader, const QStringList& keys, const 
     , m_dataSet(dataSet)
 {
     const auto* ado = qobject_cast<const data::TADODataSet*>(&dataSet);
-    if (fromRecordset && ado && ado->Recordset()) {
+    const bool recordsetReads = fromRecordset && ado && ado->Recordset();
+    if (!recordsetReads) {
+        for (const QString& key : keys)
+            m_columns.push_back(dataSet.FieldByName(key)->Index());
+    }
+    if (ado && ado->Recordset() && keys.size() == 1) {
+        // A field converts only decimals, and the clone shows the rows in the dataset's order.
+        const ado::RecordsetPtr recordset = ado->Recordset();
+        const int column = recordset->fieldIndex(keys.front());
+        if (column >= 0 && recordset->rows().column(column).kind != ado::ValueKind::Decimal) {
+            m_stored = recordset;
+            m_storedColumn = column;
+            m_untypedNull = recordsetReads;
+            m_storedText = recordset->rows().column(column).kind == ado::ValueKind::String;
+            return;
+        }
+    }
+    if (recordsetReads) {
         m_clone = reader.cloneOf(*ado);
         for (const QString& key : keys)
             m_columns.push_back(m_clone->fieldIndex(key));
-    } else {
-        for (const QString& key : keys)
-            m_columns.push_back(dataSet.FieldByName(key)->Index());
     }
 }
 
@@ -99,6 +115,12 @@ const data::TField& TNodeIdReader::Walk::field(size_t key) const
 
 QVariant TNodeIdReader::Walk::at(int recNo) const
 {
+    if (m_stored) {
+        QVariant value = m_stored->rows().value(m_stored->rowAt(recNo), m_storedColumn);
+        if (m_untypedNull && value.isNull())
+            return QVariant();
+        return value;
+    }
     size_t key = 0;
     if (m_clone) {
         m_clone->setAbsolutePosition(recNo);
@@ -108,6 +130,30 @@ QVariant TNodeIdReader::Walk::at(int recNo) const
         });
     }
     return combine(m_keys, [&](const QString&) { return field(key++).ValueAt(recNo); });
+}
+
+QVariant TNodeIdReader::Walk::matchFormAt(int recNo)
+{
+    if (!m_storedText)
+        return matchForm(at(recNo));
+    const ado::RowStore& store = m_stored->rows();
+    const int row = m_stored->rowAt(recNo);
+    if (store.isNull(row, m_storedColumn))
+        return QVariant();
+    const QStringView text = store.stringView(row, m_storedColumn);
+    // Once the previous form is let go, the buffer is no longer shared and is written in place.
+    // Folding ASCII is lowering A to Z; anything else goes through the full case folding.
+    m_folded.resize(text.size());
+    QChar* out = m_folded.data();
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            std::copy(text.begin(), text.end(), m_folded.begin());
+            m_folded = std::move(m_folded).toCaseFolded();
+            return m_folded;
+        }
+        *out++ = c.unicode() >= u'A' && c.unicode() <= u'Z' ? QChar(c.unicode() + 32) : c;
+    }
+    return m_folded;
 }
 
 bool TNodeIdReader::keysFromRecordset(const QStringList& keys, const data::TDataSet& dataSet)
@@ -127,19 +173,24 @@ bool TNodeIdReader::keysFromRecordset(const QStringList& keys, const data::TData
     return false;
 }
 
-QVariant TNodeIdReader::matchForm(const QVariant& id)
+QVariant TNodeIdReader::matchForm(QVariant id)
 {
-    if (isNull(id))
-        return QVariant();
-    if (id.typeId() == QMetaType::QString)
-        return id.toString().toCaseFolded();
-    if (id.typeId() == QMetaType::QVariantList) {
+    // Taken and given back by value: a number, the common key, is moved through untouched (a
+    // null of any type meets every other null in the selection list).
+    switch (id.typeId()) {
+    case QMetaType::QString:
+        return id.isNull() ? QVariant() : QVariant(id.toString().toCaseFolded());
+    case QMetaType::QVariantList: {
+        if (id.isNull())
+            return QVariant();
         QVariantList items = id.toList();
         for (QVariant& item : items)
-            item = matchForm(item);
+            item = matchForm(std::move(item));
         return items;
     }
-    return id;
+    default:
+        return id;
+    }
 }
 
 } // namespace framework_detail

@@ -37,8 +37,8 @@ public:
     // the dataset's four decimals, or a hidden key column. Without keys the first field decides.
     static bool keysFromRecordset(const QStringList& keys, const data::TDataSet& dataSet);
 
-    // The form in which IDs meet when rows are matched to IDs: texts case-folded.
-    static QVariant matchForm(const QVariant& id);
+    // The form in which IDs meet in a TVariantList when rows are matched to IDs: texts case-folded.
+    static QVariant matchForm(QVariant id);
     static bool isNull(const QVariant& id) { return !id.isValid() || id.isNull(); }
 
     // The IDs of many records of one dataset, read as `at` reads them, with the key fields looked
@@ -49,15 +49,24 @@ public:
         // reported by the first read, as the recordset reports it).
         Walk(TNodeIdReader& reader, const QStringList& keys, const data::TDataSet& dataSet, bool fromRecordset);
         QVariant at(int recNo) const;
+        // matchForm(at(recNo)); a stored text is folded in a buffer that the walk reuses.
+        QVariant matchFormAt(int recNo);
 
     private:
         const data::TField& field(size_t key) const;
 
-        const QStringList& m_keys;
+        const QStringList m_keys;
         const data::TDataSet& m_dataSet;
         std::shared_ptr<ado::Recordset> m_clone; // when reading from the recordset
         // Field index of each key: in the recordset (-1 when it has none), or in the dataset.
         std::vector<int> m_columns;
+        // One key that is not a decimal: its stored value is the ID, read from the dataset's
+        // recordset by position without going through the field or the clone.
+        std::shared_ptr<ado::Recordset> m_stored;
+        int m_storedColumn = -1;
+        bool m_untypedNull = false; // as the recordset's reads give a null
+        bool m_storedText = false;
+        QString m_folded;
     };
 
 private:

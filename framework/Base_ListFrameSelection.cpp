@@ -117,9 +117,9 @@ QList<int> TFrameSelection::matchByWalk(const data::TDataSet& dataSet) const
     int unmatched = forms.Count();
     const int count = dataSet.RecordCount();
     if (count > 0) {
-        const TNodeIdReader::Walk rows(m_reader, m_frame.KeyFields(), dataSet, m_frame.KeysFromRecordset());
+        TNodeIdReader::Walk rows(m_reader, m_frame.KeyFields(), dataSet, m_frame.KeysFromRecordset());
         for (int recNo = 1; recNo <= count && unmatched > 0; ++recNo) {
-            const int form = forms.IndexOf(TNodeIdReader::matchForm(rows.at(recNo)));
+            const int form = forms.IndexOf(rows.matchFormAt(recNo));
             if (form >= 0 && recNoOfForm[form] == 0) {
                 recNoOfForm[form] = recNo;
                 --unmatched;

@@ -205,6 +205,16 @@ size_t hashOther(const QVariant& v)
     }
 }
 
+size_t hashOf(const Canon& c);
+
+size_t hashList(const QVariantList& items, quint64 kind)
+{
+    quint64 h = kind ^ quint64(items.size());
+    for (const QVariant& item : items)
+        h = mix(h ^ hashOf(canonOf(item)));
+    return h;
+}
+
 size_t hashOf(const Canon& c)
 {
     const quint64 kind = quint64(c.kind) * 0x9e3779b97f4a7c15ULL;
@@ -225,13 +235,8 @@ size_t hashOf(const Canon& c)
         return mix(kind ^ quint64(c.i) ^ (quint64(c.scale) << 56));
     case Canon::Text:
         return mix(kind ^ quint64(qHash(as<QString>(*c.v))));
-    case Canon::List: {
-        const QVariantList& items = as<QVariantList>(*c.v);
-        quint64 h = kind ^ quint64(items.size());
-        for (const QVariant& item : items)
-            h = mix(h ^ hashOf(canonOf(item)));
-        return h;
-    }
+    case Canon::List:
+        return hashList(as<QVariantList>(*c.v), kind);
     case Canon::Other:
         return mix(kind ^ quint64(hashOther(*c.v)));
     }

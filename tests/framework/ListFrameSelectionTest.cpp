@@ -173,6 +173,31 @@ TEST_F(FrameFixture, TicksOfTextKeysSurviveAChangeOfLetterCase)
     EXPECT_EQ(frame.SelectList()->Get(0), QVariant("c001"));
 }
 
+TEST_F(FrameFixture, ManyTicksOfTextKeysSurviveAChangeOfLetterCaseBeyondAscii)
+{
+    rows[0].code = QStringLiteral("ärger");
+    rows[1].code = QStringLiteral("ΣΟΦΙΑ");
+    frame.SetLookField("code");
+    frame.SetMultiSelect(true);
+    frame.RefreshList();
+    TVariantList& list = *frame.SelectList();
+    list.Clear();
+    for (const Row& row : rows) // more ticks than are located one by one
+        list.Add(row.code);
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i].code = i % 2 ? rows[i].code.toLower() : rows[i].code.toUpper();
+    rows.erase(rows.begin() + 5);
+    frame.RefreshList();
+
+    QStringList kept;
+    for (int i = 0; i < list.Count(); ++i)
+        kept.append(list.Get(i).toString());
+    QStringList expected;
+    for (const Row& row : rows)
+        expected.append(row.code);
+    EXPECT_EQ(kept.join(u'|').toStdString(), expected.join(u'|').toStdString());
+}
+
 TEST_F(FrameFixture, SwitchingOnTicksTheCurrentRowOfANonEmptyListOnly)
 {
     frame.SetLookField("sn");

@@ -3,7 +3,9 @@
 #include "ui_daVuviZarevovaForm.h"
 
 #include "platform/core/HandlerErrors.h"
+#include "module/CodeLocator.h"
 #include "module/ToolButtonLink.h"
+#include "module/TradeImport.h"
 #include "module/YwlbTree.h"
 #include "services/vnExportUtils_NEW.h"
 #include "services/vnPubUtils.h"
@@ -18,9 +20,14 @@
 #include "host/Vnxmloperate.h"
 
 #include "platform/data/DataSet.h"
+#include "platform/grid/DBGridEh.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QHash>
 #include <QPointer>
 #include <QStackedLayout>
@@ -104,6 +111,12 @@ TDataSeperateForm::TDataSeperateForm(QWidget* parent)
     connect(tvYwlb, &TYwlbTreeView::OnChange, this, &TDataSeperateForm::tvYwlbChange);
     connect(cb_ztbh, &TvnComboBook::OnChange, this, &TDataSeperateForm::cb_ztbhChange);
     connect(dtpDate, &TvnfDateTimePicker::OnChange, this, &TDataSeperateForm::cb_ztbhChange);
+    connect(cb_ztbh, &TvnComboBook::OnKeyDown, this, &TDataSeperateForm::cb_ztbhKeyDown);
+    connect(edtCodePos, &QLineEdit::textChanged, this, &TDataSeperateForm::edtCodePosChange);
+    edtCodePos->installEventFilter(this);
+    connect(rbPos, &QRadioButton::clicked, this, &TDataSeperateForm::edtCodePosChange);
+    connect(rbFilter, &QRadioButton::clicked, this, &TDataSeperateForm::edtCodePosChange);
+    connect(btnImport, &QToolButton::clicked, this, &TDataSeperateForm::btnImportClick);
 
     RunReported([this] { FormCreate(); });
 }
@@ -118,6 +131,8 @@ TDataSeperateForm::~TDataSeperateForm()
     tvYwlb->disconnect(this);
     cb_ztbh->disconnect(this);
     dtpDate->disconnect(this);
+    edtCodePos->removeEventFilter(this);
+    edtCodePos->disconnect(this);
     for (int i = 0; i < m_frames->count(); ++i) {
         auto* frame = qobject_cast<TBaseListFrame*>(m_frames->widget(i));
         if (!frame)
@@ -373,4 +388,82 @@ bool TDataSeperateForm::event(QEvent* event)
     if (message->WParam() == TAccountSetMessage::SelectAccountSet)
         cb_ztbh->SelectByCode(QString::number(message->LParam()));
     return true;
+}
+
+bool TDataSeperateForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == edtCodePos && event->type() == QEvent::KeyPress) {
+        const auto* keyEvent = static_cast<QKeyEvent*>(event);
+        int key = keyEvent->key();
+        edtCodePosKeyDown(key, keyEvent->modifiers());
+        // The key goes on to the edit's own handling.
+        return false;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TDataSeperateForm::edtCodePosChange()
+{
+    if (m_destroying)
+        return;
+    RunReported([this] {
+        TBaseListFrame* frame = VisibleFrame();
+        data::TDataSet* dataSet = frame ? frame->dsData->DataSet() : nullptr;
+        if (!dataSet)
+            return;
+        ApplyCodePos(*dataSet, frame->DBGridEh1, edtCodePos->text(),
+            rbPos->isChecked() ? TCodePosMode::Locate : TCodePosMode::Filter);
+    });
+}
+
+void TDataSeperateForm::edtCodePosKeyDown(int& key, Qt::KeyboardModifiers shift)
+{
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        // Only a grid may get the key again: sent to the edit it would come back here.
+        if (TBaseListFrame* frame = VisibleFrame())
+            PassKeyToGrid(frame->DBGridEh1, key, shift);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        edtCodePosChange();
+        break;
+    default:
+        break;
+    }
+}
+
+void TDataSeperateForm::cb_ztbhKeyDown(int& key, Qt::KeyboardModifiers shift)
+{
+    edtCodePosKeyDown(key, shift);
+}
+
+bool TDataSeperateForm::GetFileName(QString& fileName)
+{
+    fileName.clear();
+    QFileDialog dialog(this, QStringLiteral("选择导入的行情文件"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(QStringLiteral("Excel文件 (*.xls)"));
+    dialog.setDefaultSuffix(QStringLiteral("xls"));
+    const bool confirmed = dialog.exec() == QDialog::Accepted;
+    if (confirmed)
+        fileName = dialog.selectedFiles().value(0);
+    return confirmed;
+}
+
+void TDataSeperateForm::btnImportClick()
+{
+    if (m_destroying || cb_ztbh->Code().isEmpty())
+        return;
+    RunReported([this] {
+        QString fileName;
+        if (!GetFileName(fileName))
+            return;
+        ImportTradeSplits(fileName, [this] {
+            if (TBaseListFrame* frame = VisibleFrame())
+                frame->RefreshList();
+        });
+    });
 }

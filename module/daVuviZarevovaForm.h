@@ -97,9 +97,25 @@ public:
     void SplitActionUpdate(QAction* Sender);
     void RowActionUpdate(QAction* Sender);
 
+    // ---- code locate/filter bar: every change of the code text and a click on either mode
+    // button search the visible list again; Up and Down jump into its grid, Enter searches again.
+    void edtCodePosChange();
+    void edtCodePosKeyDown(int& key, Qt::KeyboardModifiers shift);
+    void cb_ztbhKeyDown(int& key, Qt::KeyboardModifiers shift);
+
+    // ---- import
+    // Asks for the workbook to import; true when the user confirmed, `fileName` then the file
+    // chosen (empty after a cancel).
+    bool GetFileName(QString& fileName);
+    // Imports split assignments from the chosen workbook and reloads the visible list; nothing
+    // happens without an account set or when the file dialog is cancelled.
+    void btnImportClick();
+
 protected:
     // The account-set message: 9999 selects the account set whose code is the second parameter.
     bool event(QEvent* event) override;
+    // Key presses of the code edit go to edtCodePosKeyDown first.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TYwlbNode* AddBusinessNode(const QString& groupPath, const QString& caption, int typeCode, TFrameFactory factory);

@@ -1,0 +1,73 @@
+#include "module/CodeLocator.h"
+
+#include "host/Vnstrutils.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/grid/DBGridEh.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+namespace {
+
+// Repaints the grid when the scope ends, whether the search ended or raised.
+class RepaintOnExit {
+public:
+    explicit RepaintOnExit(grid::TDBGridEh* grid)
+        : m_grid(grid)
+    {
+    }
+    ~RepaintOnExit()
+    {
+        if (m_grid)
+            m_grid->Invalidate();
+    }
+    RepaintOnExit(const RepaintOnExit&) = delete;
+    RepaintOnExit& operator=(const RepaintOnExit&) = delete;
+
+private:
+    grid::TDBGridEh* m_grid;
+};
+
+void locate(data::TDataSet& dataSet, const QString& condition)
+{
+    const auto* adoDataSet = qobject_cast<data::TADODataSet*>(&dataSet);
+    const ado::RecordsetPtr recordset = adoDataSet ? adoDataSet->Recordset() : nullptr;
+    if (!recordset)
+        return;
+    const ado::RecordsetPtr clone = recordset->clone(ado::adLockReadOnly);
+    clone->find(condition, 0, ado::adSearchForward);
+    if (clone->eof())
+        return;
+    recordset->setBookmark(clone->bookmark());
+    dataSet.SetRecNo(recordset->absolutePosition());
+}
+
+} // namespace
+
+QString CodePosCondition(const QString& text)
+{
+    return QStringLiteral("vc_isin like '") + vnStrReplace(text, QStringLiteral("'"), QStringLiteral("''"), rfReplaceAll)
+        + QStringLiteral("%'");
+}
+
+void ApplyCodePos(data::TDataSet& dataSet, grid::TDBGridEh* grid, const QString& text, TCodePosMode mode)
+{
+    dataSet.SetFiltered(false);
+    if (text.isEmpty())
+        return;
+    const QString condition = CodePosCondition(text);
+    const RepaintOnExit repaint(grid);
+    if (mode == TCodePosMode::Locate) {
+        locate(dataSet, condition);
+    } else {
+        dataSet.SetFilter(condition);
+        dataSet.SetFiltered(true);
+    }
+}
+
+void PassKeyToGrid(grid::TDBGridEh* grid, int key, Qt::KeyboardModifiers modifiers)
+{
+    grid->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::postEvent(grid, new QKeyEvent(QEvent::KeyPress, key, modifiers));
+}

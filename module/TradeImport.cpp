@@ -1,0 +1,157 @@
+#include "module/TradeImport.h"
+
+#include "services/vnPubUtils.h"
+
+#include "host/DllInterface.h"
+#include "host/Vniniutils.h"
+#include "host/Vnwaitform.h"
+#include "host/Vnwinutils.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QVariant>
+
+#include <array>
+
+namespace {
+
+const QString ReadCaption = QStringLiteral("导入数据");
+const QString RowCaption = QStringLiteral("导入导入读取拆分数据");
+const QString ImportCaption = QStringLiteral("导入拆分数据");
+
+constexpr std::array<QLatin1StringView, 6> ItemAttributes {
+    QLatin1StringView("rq"), QLatin1StringView("cjbm"), QLatin1StringView("tzlx"),
+    QLatin1StringView("ztbh"), QLatin1StringView("mbb"), QLatin1StringView("ccfl"),
+};
+
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+struct Message {
+    QString text;
+    QString caption;
+};
+
+void appendEscaped(QString& out, const QString& value)
+{
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case '&':
+            out += QLatin1StringView("&amp;");
+            break;
+        case '<':
+            out += QLatin1StringView("&lt;");
+            break;
+        case '>':
+            out += QLatin1StringView("&gt;");
+            break;
+        case '"':
+            out += QLatin1StringView("&quot;");
+            break;
+        case '\'':
+            out += QLatin1StringView("&apos;");
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+bool isDbaseFile(const QString& fileName)
+{
+    return QFileInfo(fileName).suffix().compare(QLatin1StringView("dbf"), Qt::CaseInsensitive) == 0;
+}
+
+// Everything of an import that runs under the hourglass and the wait window; the message to show
+// once they are gone.
+Message readAndSend(const QString& fileName, const std::function<void()>& reloadVisibleList)
+{
+    const WaitCursor cursor;
+    const WaitFormScope wait(QStringLiteral("读取拆分数据开始，请稍候..."));
+
+    QString query;
+    if (!isDbaseFile(fileName)) {
+        WriteIniValue(IniFilename(), QStringLiteral("DataSeprateImport"), QStringLiteral("DefaultExt"), QStringLiteral("1"));
+        query = QStringLiteral("select * from [$A2:IU65535]");
+    }
+    ado::RecordsetPtr rows;
+    QString error;
+    if (!ReadWorkbook(query, fileName, false, rows, error) && !error.isEmpty())
+        return Message {error, ReadCaption};
+    if (!rows) {
+        // The reader gave neither rows nor a reason (its library may be missing): say so.
+        return Message {QStringLiteral("无法读取导入文件“%1”：没有得到任何数据，也没有说明原因。未导入任何数据。")
+                            .arg(QFileInfo(fileName).fileName()),
+            ReadCaption};
+    }
+
+    TImportItems items;
+    try {
+        items = ReadImportItems(*rows);
+    } catch (const ado::Error& e) {
+        return Message {QStringLiteral("读取导入读取拆分数据！\r") + e.message(), RowCaption};
+    }
+    if (items.count == 0) {
+        return Message {QStringLiteral("导入文件中没有可导入的行（每行的前六列：日期、成交编号、投资类型、账套、"
+                                       "第五列和持仓分类都须有值），未导入任何数据。"),
+            ImportCaption};
+    }
+
+    ShowWaitForm(QStringLiteral("导入拆分数据开始，请稍候..."));
+    QVariant result;
+    QString hostError;
+    if (BussinessMethod(QStringLiteral("DataSperateImport"), ImportParamText(items.text), result, hostError) < 0) {
+        if (hostError.isEmpty())
+            hostError = QStringLiteral("导入拆分数据失败：主机没有说明原因。");
+        return Message {hostError, ImportCaption};
+    }
+    reloadVisibleList();
+    return Message {QStringLiteral("导入拆分数据成功"), ImportCaption};
+}
+
+} // namespace
+
+TImportItems ReadImportItems(ado::Recordset& rows)
+{
+    TImportItems items;
+    std::array<QString, ItemAttributes.size()> values;
+    rows.moveFirst();
+    while (!rows.eof()) {
+        bool usable = true;
+        for (size_t i = 0; i < values.size(); ++i) {
+            // A null reads as empty, whatever its field's type would make of it.
+            values[i] = rows.isNull(int(i)) ? QString() : rows.value(int(i)).toString().trimmed();
+            usable = usable && !values[i].isEmpty();
+        }
+        if (usable) {
+            items.text += QLatin1StringView("<Item");
+            for (size_t i = 0; i < values.size(); ++i) {
+                items.text += QLatin1Char(' ');
+                items.text += ItemAttributes[i];
+                items.text += QLatin1StringView("=\"");
+                appendEscaped(items.text, values[i]);
+                items.text += QLatin1Char('"');
+            }
+            items.text += QLatin1StringView("/>");
+            ++items.count;
+        }
+        rows.moveNext();
+    }
+    return items;
+}
+
+QString ImportParamText(const QString& items)
+{
+    return QStringLiteral("<param > ") + items + QStringLiteral("</param>");
+}
+
+void ImportTradeSplits(const QString& fileName, const std::function<void()>& reloadVisibleList)
+{
+    const Message message = readAndSend(fileName, reloadVisibleList);
+    vnMsgBox(message.text, message.caption, MB_ICONWARNING);
+}

@@ -1,0 +1,146 @@
+// The code locate bar at scale: a shown list of 100,000 trades, and the user typing a market code
+// whose every prefix first matches near the end of the list, one search per keystroke.
+//
+// Locate: the bar's search for each keystroke (filtering off, a read-only clone, the recordset's
+// find with the LIKE condition, the move by bookmark, the grid following and repainting) against
+// a plain loop over the column's texts for each keystroke, comparing the prefix with letter case
+// ignored. The search may cost at most 3 times as much. The ratio is printed at the end.
+
+#include "module/CodeLocator.h"
+
+#include "platform/ado/RowStore.h"
+#include "platform/data/DataSet.h"
+#include "platform/grid/DBGridEh.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int Rows = 100000;
+// Typed one key at a time; only the last rows of the list begin with any of its prefixes.
+const QString Typed = QStringLiteral("ZQ24031");
+constexpr int FirstMatch = Rows - 10;
+
+ado::RowStorePtr makeTrades()
+{
+    ado::FieldDef sn;
+    sn.name = QStringLiteral("sn");
+    sn.type = ado::adInteger;
+    ado::FieldDef isin;
+    isin.name = QStringLiteral("vc_isin");
+    isin.definedSize = 20;
+    auto store = std::make_shared<ado::RowStore>(std::vector<ado::FieldDef>{sn, isin});
+    store->reserve(Rows);
+    const char* const prefixes[] = {"IB", "SH", "SS", "10", "ib", "AR"};
+    for (int r = 0; r < Rows; ++r) {
+        store->beginRow();
+        store->setInteger(0, r + 1);
+        const QString code = r >= FirstMatch
+            ? QStringLiteral("zq24031%1").arg(r % 10)
+            : QStringLiteral("%1%2").arg(QLatin1String(prefixes[r % 6])).arg(r * 7919 % 1000000, 6, 10, QLatin1Char('0'));
+        store->setString(1, code);
+        store->endRow();
+    }
+    return store;
+}
+
+const ado::RowStorePtr& trades()
+{
+    static const ado::RowStorePtr rows = makeTrades();
+    return rows;
+}
+
+struct ShownList {
+    ShownList()
+    {
+        dataSet.SetRecordset(ado::Recordset::create(trades()));
+        source.SetDataSet(&dataSet);
+        grid.SetDataSource(&source);
+        grid.resize(800, 600);
+        grid.show();
+        QApplication::processEvents();
+    }
+
+    data::TADODataSet dataSet;
+    data::TDataSource source;
+    grid::TDBGridEh grid;
+};
+
+void BM_LocatePerKeystroke(benchmark::State& state)
+{
+    ShownList list;
+    for (auto _ : state) {
+        list.dataSet.SetRecNo(1);
+        for (qsizetype typed = 1; typed <= Typed.size(); ++typed)
+            ApplyCodePos(list.dataSet, &list.grid, Typed.left(typed), TCodePosMode::Locate);
+    }
+    if (list.dataSet.RecNo() != FirstMatch + 1)
+        state.SkipWithError("the search did not reach the first matching trade");
+}
+BENCHMARK(BM_LocatePerKeystroke)->Unit(benchmark::kMillisecond);
+
+void BM_PrefixLoopPerKeystroke(benchmark::State& state)
+{
+    const ado::RowStore& rows = *trades();
+    int found = -1;
+    for (auto _ : state) {
+        for (qsizetype typed = 1; typed <= Typed.size(); ++typed) {
+            const QStringView prefix = QStringView(Typed).left(typed);
+            found = -1;
+            for (int r = 0; r < rows.rowCount(); ++r) {
+                if (rows.stringView(r, 1).startsWith(prefix, Qt::CaseInsensitive)) {
+                    found = r;
+                    break;
+                }
+            }
+            benchmark::DoNotOptimize(found);
+        }
+    }
+    if (found != FirstMatch)
+        state.SkipWithError("the loop did not reach the first matching trade");
+}
+BENCHMARK(BM_PrefixLoopPerKeystroke)->Unit(benchmark::kMillisecond);
+
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> times;
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    // With --benchmark_repetitions the medians are compared.
+    double time(const std::string& name) const
+    {
+        auto found = times.find(name + "_median");
+        if (found == times.end())
+            found = times.find(name);
+        return found == times.end() ? 0 : found->second;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double search = reporter.time("BM_LocatePerKeystroke");
+    const double loop = reporter.time("BM_PrefixLoopPerKeystroke");
+    if (search > 0 && loop > 0)
+        std::printf("ratio locate per keystroke over 100,000 trades / prefix loop: %.2f (at most 3)\n", search / loop);
+    benchmark::Shutdown();
+    return 0;
+}

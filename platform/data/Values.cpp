@@ -115,6 +115,15 @@ bool isFloat(const QVariant& value)
 
 std::optional<ado::Decimal> toDecimal(const QVariant& value)
 {
+    // The stored kinds first, read without a conversion: a walk over many records asks for each.
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+        return ado::Decimal(value.value<int>(), 0);
+    case QMetaType::LongLong:
+        return ado::Decimal(value.value<qlonglong>(), 0);
+    default:
+        break;
+    }
     if (isDecimal(value))
         return value.value<ado::Decimal>();
     if (isInteger(value)) {
@@ -162,8 +171,9 @@ KeyMatcher::KeyMatcher(const QVariant& key, bool caseInsensitive, bool partial)
     : m_key(key)
     , m_case(caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive)
     , m_partial(partial)
+    , m_keyIsNull(key.isNull())
 {
-    if (key.isNull())
+    if (m_keyIsNull)
         return;
     m_text = plainText(key);
     if (!isFloat(key))
@@ -175,7 +185,7 @@ KeyMatcher::KeyMatcher(const QVariant& key, bool caseInsensitive, bool partial)
 
 bool KeyMatcher::matches(const QVariant& stored) const
 {
-    if (m_key.isNull())
+    if (m_keyIsNull)
         return stored.isNull();
     if (stored.isNull())
         return false;

@@ -44,6 +44,7 @@ private:
     std::optional<bool> m_truth;
     Qt::CaseSensitivity m_case;
     bool m_partial;
+    bool m_keyIsNull;
 };
 
 bool asciiEqualNoCase(QStringView a, QStringView b);

@@ -19,6 +19,7 @@
 #include "platform/data/DataSet.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -85,6 +86,7 @@ protected:
         HostFixture::SetUp();
         ASSERT_TRUE(dir.isValid());
         QFile::remove(IniFilename());
+        QDir().rmdir(IniFilename());
         QList<TestTrade> trades;
         for (const char* number : {"IMP-1", "IMP-2", "IMP-3", "IMP-4", "IMP-9"}) {
             TestTrade trade;
@@ -369,12 +371,14 @@ TEST_F(TradeImportTest, AHostRefusalChangesNothingAndReloadsNothing)
     for (const Case& c : {Case{"unknown trade", false}, Case{"no text", true}}) {
         SCOPED_TRACE(c.name);
         QString waitAtCall;
+        bool hourglassAtCall = false;
         if (c.silentHost) {
-            tamper(QStringLiteral("DataSperateImport"), [&waitAtCall](QVariant&, QString&) {
+            tamper(QStringLiteral("DataSperateImport"), [&](QVariant&, QString&) {
                 for (const QWidget* w : QApplication::topLevelWidgets()) {
                     if (w->objectName() == QLatin1String("WaitForm") && w->isVisible())
                         waitAtCall = w->findChild<QLabel*>(QStringLiteral("WaitFormMessage"))->text();
                 }
+                hourglassAtCall = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
                 return -1;
             });
         }
@@ -390,6 +394,7 @@ TEST_F(TradeImportTest, AHostRefusalChangesNothingAndReloadsNothing)
         if (c.silentHost) {
             EXPECT_EQ(text, QStringLiteral("导入拆分数据失败：主机没有说明原因。"));
             EXPECT_EQ(waitAtCall, SendWait);
+            EXPECT_TRUE(hourglassAtCall);
         } else {
             EXPECT_TRUE(text.contains(QStringLiteral("NO-SUCH-TRADE"))) << qPrintable(text);
         }
@@ -398,6 +403,21 @@ TEST_F(TradeImportTest, AHostRefusalChangesNothingAndReloadsNothing)
         expectRestored();
         EXPECT_EQ(assignments(), untouched);
     }
+}
+
+TEST_F(TradeImportTest, ASettingsFileThatCannotBeWrittenStopsTheImportAtTheHostsErrorReport)
+{
+    const QString file = workbook({{{"@2024-03-20", "IMP-1", "#0", "#2", "A", "#0"}}});
+    ASSERT_TRUE(QDir().mkdir(IniFilename()));
+    importFile(file);
+    deliverPostedEvents();
+    QDir().rmdir(IniFilename());
+
+    EXPECT_EQ(takeReportedErrors().size(), 1);
+    EXPECT_EQ(calls(), QStringList());
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    expectRestored();
+    EXPECT_EQ(assignments(), untouched);
 }
 
 TEST_F(TradeImportTest, NothingHappensWithoutAnAccountSetOrAFile)

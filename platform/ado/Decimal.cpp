@@ -160,7 +160,14 @@ std::optional<Decimal> Decimal::fromDouble(double value, int scale)
         if (*p >= '0' && *p <= '9')
             digits[count++] = *p;
     }
-    const int exp10 = std::atoi(p + 1);
+    // to_chars writes no terminator: the exponent ("e+05", "e-07") is read up to its end.
+    int exp10 = 0;
+    if (p != e) {
+        const char* exponent = p + 1;
+        if (exponent != e && *exponent == '+')
+            ++exponent;
+        std::from_chars(exponent, e, exp10);
+    }
     // value = digits * 10^(exp10 - count + 1); mantissa = value * 10^scale.
     const int shift = exp10 - count + 1 + scale;
     __int128 m = 0;

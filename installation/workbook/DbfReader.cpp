@@ -29,6 +29,19 @@ void keepError(const char* message)
     lastLibraryError = QString::fromLocal8Bit(message).trimmed();
 }
 
+// The dBASE library replaces the extension with ".dbf" or ".DBF" before opening, so a file named
+// "Splits.Dbf" would never be found: its own name is opened whatever extension the library asks for.
+thread_local QByteArray tableFileName;
+SAFile (*libraryOpen)(const char*, const char*) = nullptr;
+
+SAFile openTableFile(const char* fileName, const char* access)
+{
+    const QByteArray name(fileName);
+    if (name.size() >= 4 && name.right(4).toLower() == ".dbf")
+        return libraryOpen(tableFileName.constData(), access);
+    return libraryOpen(fileName, access);
+}
+
 struct DbfCloser {
     void operator()(DBFInfo* dbf) const { DBFClose(dbf); }
 };
@@ -188,8 +201,11 @@ ado::RowStorePtr readDbfTable(const QString& fileName)
     SAHooks hooks;
     SASetupDefaultHooks(&hooks);
     hooks.Error = keepError;
+    libraryOpen = hooks.FOpen;
+    hooks.FOpen = openTableFile;
+    tableFileName = QFile::encodeName(fileName);
     lastLibraryError.clear();
-    const DbfPtr dbf(DBFOpenLL(QFile::encodeName(fileName).constData(), "rb", &hooks));
+    const DbfPtr dbf(DBFOpenLL(tableFileName.constData(), "rb", &hooks));
     if (!dbf) {
         const QString detail = lastLibraryError.isEmpty() ? QString() : QStringLiteral("（%1）").arg(lastLibraryError);
         throw ReadError(QStringLiteral("“%1”不是 dBASE 文件或文件已损坏%2。").arg(fileName, detail));

@@ -111,6 +111,18 @@ TEST(DbfRead, EmptyQueryGivesAllRecordsWithTheTablesFields)
     EXPECT_EQ(columnTexts(*rows, 6), QStringList({ QStringLiteral("交易性金融资产"), "<null>", QStringLiteral("持仓") }));
 }
 
+// The user may pick "成交.Dbf": the table is found whatever the letter case of its extension.
+TEST(DbfRead, ExtensionInAnyLetterCase)
+{
+    TempFolder dir;
+    const QString written = writeTradeTable(dir);
+    const QString renamed = dir.path(QStringLiteral("成交.Dbf"));
+    ASSERT_TRUE(QFile::rename(written, renamed));
+    const auto rows = readOk(QString(), renamed);
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->rowCount(), 3);
+}
+
 TEST(DbfRead, TextsFollowTheTablesCodePage)
 {
     TempFolder dir;

@@ -881,9 +881,18 @@ void TBaseListFrame::GridDrawColumnCell(QPainter& canvas, const QRect& rect, int
     case grid::ctKeyPickList: {
         canvas.fillRect(cell, background);
         const QRect text = cell.adjusted(inset, verticalInset, -inset, -verticalInset);
-        const int flags = int(column->Alignment() & Qt::AlignHorizontal_Mask)
-            | (column->WordWrap() ? (Qt::AlignTop | Qt::TextWordWrap) : (Qt::AlignVCenter | Qt::TextSingleLine));
-        canvas.drawText(text, flags, params.Text);
+        const int horizontal = int(column->Alignment() & Qt::AlignHorizontal_Mask);
+        if (column->WordWrap()) {
+            canvas.drawText(text, horizontal | Qt::AlignTop | Qt::TextWordWrap, params.Text);
+            break;
+        }
+        // A line of a font taller than the inset box keeps its descenders (an underscore between
+        // a code and its name): the same centre line, clipped to the cell's height only.
+        const QRect line(text.left(), cell.top(), text.width(), cell.height());
+        canvas.save();
+        canvas.setClipRect(line, Qt::IntersectClip);
+        canvas.drawText(line, horizontal | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, params.Text);
+        canvas.restore();
         break;
     }
     case grid::ctCheckboxes: {

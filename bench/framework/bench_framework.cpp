@@ -3,6 +3,7 @@
 // rows against 10 (the same cost), for plain integer keys and for wide decimal keys read through
 // the recordset. The ratios are printed at the end.
 
+#include "bench/support/RatioReporter.h"
 #include "framework/Base_ListFrame.h"
 #include "host/Vnobjutils.h"
 #include "platform/ado/RowStore.h"
@@ -11,8 +12,6 @@
 
 #include <QApplication>
 
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -123,31 +122,6 @@ void BM_HighlightLookupWideKey(benchmark::State& state)
 }
 BENCHMARK(BM_HighlightLookupWideKey)->Arg(10)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    // With --benchmark_repetitions the medians are compared.
-    double time(const std::string& name) const
-    {
-        auto found = times.find(name + "_median");
-        if (found == times.end())
-            found = times.find(name);
-        return found == times.end() ? 0 : found->second;
-    }
-    void ratio(const char* large, const char* small, const char* what, const char* bound) const
-    {
-        const double a = time(large);
-        const double b = time(small);
-        if (a > 0 && b > 0)
-            std::printf("ratio %s: %.2f (%s)\n", what, a / b, bound);
-    }
-};
 
 } // namespace
 
@@ -157,13 +131,14 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.ratio("BM_SelectAll/100000", "BM_SelectAll/1000", "select all 100,000 rows / 1,000 rows", "at most 150");
-    reporter.ratio("BM_HighlightLookup/100000", "BM_HighlightLookup/10", "highlight lookup 100,000 ticked / 10 ticked",
-        "about 1 expected");
-    reporter.ratio("BM_HighlightLookupWideKey/100000", "BM_HighlightLookupWideKey/10",
-        "highlight lookup, keys from the recordset, 100,000 ticked / 10 ticked", "about 1 expected");
+    benchsupport::printRatio(reporter, "select all 100,000 rows / 1,000 rows", "BM_SelectAll/100000", "BM_SelectAll/1000",
+        "at most 150");
+    benchsupport::printRatio(reporter, "highlight lookup 100,000 ticked / 10 ticked", "BM_HighlightLookup/100000",
+        "BM_HighlightLookup/10", "about 1 expected");
+    benchsupport::printRatio(reporter, "highlight lookup, keys from the recordset, 100,000 ticked / 10 ticked",
+        "BM_HighlightLookupWideKey/100000", "BM_HighlightLookupWideKey/10", "about 1 expected");
     benchmark::Shutdown();
     return 0;
 }

@@ -6,6 +6,7 @@
 // a plain loop over the column's texts for each keystroke, comparing the prefix with letter case
 // ignored. The search may cost at most 3 times as much. The ratio is printed at the end.
 
+#include "bench/support/RatioReporter.h"
 #include "module/CodeLocator.h"
 
 #include "platform/ado/RowStore.h"
@@ -16,8 +17,6 @@
 
 #include <QApplication>
 
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -108,24 +107,6 @@ void BM_PrefixLoopPerKeystroke(benchmark::State& state)
 }
 BENCHMARK(BM_PrefixLoopPerKeystroke)->Unit(benchmark::kMillisecond);
 
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    // With --benchmark_repetitions the medians are compared.
-    double time(const std::string& name) const
-    {
-        auto found = times.find(name + "_median");
-        if (found == times.end())
-            found = times.find(name);
-        return found == times.end() ? 0 : found->second;
-    }
-};
 
 } // namespace
 
@@ -135,12 +116,10 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double search = reporter.time("BM_LocatePerKeystroke");
-    const double loop = reporter.time("BM_PrefixLoopPerKeystroke");
-    if (search > 0 && loop > 0)
-        std::printf("ratio locate per keystroke over 100,000 trades / prefix loop: %.2f (at most 3)\n", search / loop);
+    benchsupport::printRatio(reporter, "locate per keystroke over 100,000 trades / prefix loop", "BM_LocatePerKeystroke",
+        "BM_PrefixLoopPerKeystroke", 3.0);
     benchmark::Shutdown();
     return 0;
 }

@@ -10,6 +10,7 @@
 //
 // The ratios are printed at the end.
 
+#include "bench/support/RatioReporter.h"
 #include "split/daVuviZarevovaFrame.h"
 
 #include "host/DllInterface.h"
@@ -176,32 +177,6 @@ void BM_ScrollTradeList(benchmark::State& state)
 }
 BENCHMARK(BM_ScrollTradeList)->Arg(100)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    // With --benchmark_repetitions the medians are compared.
-    double time(const std::string& name) const
-    {
-        auto found = times.find(name + "_median");
-        if (found == times.end())
-            found = times.find(name);
-        return found == times.end() ? 0 : found->second;
-    }
-    void ratio(const char* what, const char* a, const char* b, const char* bound) const
-    {
-        const double x = time(a);
-        const double y = time(b);
-        if (x > 0 && y > 0)
-            std::printf("ratio %s: %.2f (%s)\n", what, x / y, bound);
-    }
-
-};
 
 } // namespace
 
@@ -211,11 +186,12 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
+    benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.ratio("load of 100,000 trades / their recordset alone", "BM_LoadTradeList/100000", "BM_XmlToRecordSet/100000",
-        "at most 1.5");
-    reporter.ratio("scroll+repaint 100,000 trades / 100", "BM_ScrollTradeList/100000", "BM_ScrollTradeList/100", "about 1");
+    benchsupport::printRatio(reporter, "load of 100,000 trades / their recordset alone", "BM_LoadTradeList/100000",
+        "BM_XmlToRecordSet/100000", 1.5);
+    benchsupport::printRatio(reporter, "scroll+repaint 100,000 trades / 100", "BM_ScrollTradeList/100000",
+        "BM_ScrollTradeList/100", "about 1");
     hosts().clear();
     benchmark::Shutdown();
     return 0;

@@ -13,7 +13,7 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
             m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
         } else if (run.run_type == Run::RT_Aggregate) {
             m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-            if (run.aggregate_name == "mean")
+            if (run.aggregate_name == "median")
                 m_times[run.run_name.str()] = run.GetAdjustedRealTime();
         }
     }
@@ -34,6 +34,13 @@ void printRatio(const RatioReporter& reporter, const char* what, const std::stri
 {
     if (const auto value = reporter.ratio(ours, peer))
         std::printf("ratio %s: %.2f (limit %.2f)\n", what, *value, limit);
+}
+
+void printRatio(const RatioReporter& reporter, const char* what, const std::string& ours, const std::string& peer,
+    const char* expected)
+{
+    if (const auto value = reporter.ratio(ours, peer))
+        std::printf("ratio %s: %.2f (%s)\n", what, *value, expected);
 }
 
 } // namespace benchsupport

@@ -14,8 +14,9 @@ namespace benchsupport {
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     // Runs that ended in an error are not kept. Single runs are kept under their full name,
-    // aggregates under theirs ("…_median"); a mean also under the name of its runs, so that a
-    // benchmark repeated from the command line is compared by its mean.
+    // aggregates under theirs ("…_median"); a median also under the name of its runs, so that a
+    // benchmark repeated from the command line (on a machine shared with other work) is compared
+    // by its median.
     void ReportRuns(const std::vector<Run>& runs) override;
 
     // ours / peer, when both ran and the peer took any time.
@@ -28,5 +29,8 @@ private:
 // "ratio <what>: <ours / peer> (limit <limit>)", or nothing when either did not run.
 void printRatio(const RatioReporter& reporter, const char* what, const std::string& ours, const std::string& peer,
     double limit);
+// The same with the expectation in words: "ratio <what>: <ours / peer> (<expected>)".
+void printRatio(const RatioReporter& reporter, const char* what, const std::string& ours, const std::string& peer,
+    const char* expected);
 
 } // namespace benchsupport

@@ -13,24 +13,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <memory>
 
 namespace {
-
-// One application for the run, gone before the process's exit handlers run.
-class ApplicationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { app = std::make_unique<QApplication>(argc, argv); }
-    void TearDown() override { app.reset(); }
-
-private:
-    int argc = 1;
-    char name[17] = "test_dialog_form";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<QApplication> app;
-};
-
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
 
 // A descendant as the module's dialogs are built: controls placed on the form between header
 // and footer, created here in an order unlike their positions.

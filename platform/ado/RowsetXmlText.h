@@ -61,7 +61,9 @@ inline int decodeUtf8(const char* p, const char* end, char32_t& cp)
     return 0;
 }
 
-inline void appendUtf8(std::string& out, char32_t c)
+// Bytes: std::string or QByteArray.
+template <typename Bytes>
+void appendUtf8(Bytes& out, char32_t c)
 {
     if (c < 0x80) {
         out += char(c);

@@ -24,7 +24,7 @@ class BackendFixture : public ::testing::Test {
 protected:
     QString path() const { return m_host.path(); }
     backend::SqliteDb& db() { return m_host.db(); }
-    backend::SqliteBackend& backend() { return m_host.backend(); }
+    backend::HostBackend& backend() { return m_host.backend(); }
 
     Answer call(const QString& method, const QString& param, int userId = 1);
     // The values of one field over all rows, as text ("" for null).

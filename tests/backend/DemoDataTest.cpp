@@ -52,7 +52,7 @@ TEST_F(BackendDemoDataTest, SameDayGivesTheSameRows)
 {
     QTemporaryDir other;
     auto db = backend::openHostDatabase(other.filePath(QStringLiteral("again.db")), backend::DemoOptions{DemoDay});
-    backend::SqliteBackend again(*db);
+    backend::HostBackend again(*db);
     for (int type = 1; type <= 5; ++type) {
         QVariant result;
         QString error;

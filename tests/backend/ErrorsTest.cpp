@@ -4,7 +4,7 @@ namespace {
 
 using BackendErrorsTest = BackendFixture;
 
-TEST_F(BackendErrorsTest, BadCallsFailWithAMessageAndWriteNothing)
+TEST_P(BackendErrorsTest, BadCallsFailWithAMessageAndWriteNothing)
 {
     struct Case {
         const char* method;
@@ -31,8 +31,8 @@ TEST_F(BackendErrorsTest, BadCallsFailWithAMessageAndWriteNothing)
         {"Bank_DataSeperate_Add", "<Param sjcf=\"0\" ><Item FundID=\"1\"/></Param>", "rq"},
         {"DataSperateImport", "<param > <Item/>", "XML"},
     };
-    const QByteArray before = fileBytes(path());
-    const int changes = db().totalChanges();
+    const QByteArray file = fileBytes(path());
+    const QStringList before = tableText();
     for (const Case& c : cases) {
         const QString method = QString::fromUtf8(c.method);
         const Answer answer = call(method, QString::fromUtf8(c.param));
@@ -41,15 +41,17 @@ TEST_F(BackendErrorsTest, BadCallsFailWithAMessageAndWriteNothing)
         EXPECT_TRUE(answer.error.contains(method)) << qPrintable(answer.error);
         EXPECT_TRUE(answer.error.contains(QString::fromUtf8(c.says))) << c.param << ": " << qPrintable(answer.error);
     }
-    EXPECT_EQ(db().totalChanges(), changes);
-    EXPECT_EQ(fileBytes(path()), before);
+    EXPECT_EQ(tableText(), before);
+    EXPECT_EQ(fileBytes(path()), file);
 }
 
-TEST_F(BackendErrorsTest, CallerWhoIsNotAUserOfTheDatabaseIsRefused)
+TEST_P(BackendErrorsTest, CallerWhoIsNotAUserOfTheDatabaseIsRefused)
 {
     const Answer answer = call(QStringLiteral("sys_Dictionary"), QStringLiteral("<param Name=\"用户账套\"/>"), 99);
     EXPECT_LT(answer.status, 0);
     EXPECT_TRUE(answer.error.contains(QStringLiteral("99"))) << qPrintable(answer.error);
 }
+
+BACKEND_SUITE(BackendErrorsTest);
 
 } // namespace

@@ -79,6 +79,17 @@ backend::HostBackend& BackendFixture::backendOf(int userId)
     return *session.backend;
 }
 
+std::unique_ptr<backend::Database> BackendFixture::openSession(int userId)
+{
+    auto* server = std::get_if<TemporaryServerDatabase>(&m_host->database);
+    if (!server)
+        return backend::openHostDatabase(path());
+    backend::Statement login(db(), "SELECT vc_code FROM app_user WHERE l_id = ?1");
+    login.bind(1, userId);
+    EXPECT_TRUE(login.step()) << userId;
+    return std::make_unique<backend::PgDatabase>(server->connection(login.text(0)));
+}
+
 Answer BackendFixture::call(const QString& method, const QString& param, int userId)
 {
     Answer answer;

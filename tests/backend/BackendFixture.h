@@ -44,6 +44,9 @@ protected:
     // the ID is nobody's), as a host of that clerk would make it.
     Answer call(const QString& method, const QString& param, int userId = 1);
     backend::HostBackend& backendOf(int userId);
+    // A new session of its own on the same database, as another host opens it: the user's
+    // login on a server.
+    std::unique_ptr<backend::Database> openSession(int userId);
     // The values of one field over all rows, as text ("" for null).
     static QStringList column(const ado::RecordsetPtr& rows, const char* field);
 

@@ -63,7 +63,8 @@ using TEditNodeEvent = platform::Event<bool(const QVariant& NodeID)>;
 using TCanSelectEvent = platform::Event<void(const QVariant& NodeID, bool& CanSelect)>;
 using TMultiSelectAction = platform::Event<void(QObject* Sender, QVariant& ASelects, const QString& act)>;
 
-// A list action: Qt's action with the execute and update handlers of the original action list.
+// A list action: Qt's action with a replaceable execute handler and an update handler that
+// decides its enabled state.
 // OnExecute runs when the action is triggered (menu entry, toolbar button, shortcut); a
 // triggered action without OnExecute does nothing. OnUpdate decides the enabled state; Update()
 // runs it.

@@ -61,6 +61,7 @@ struct TradeFacts {
     int sn = 0;
     QString day;
     int type = 0;
+    std::optional<int> ztbh; // the account set it is assigned to, if any
 };
 
 // The trades that the items name by one key column, read in a few statements rather than one
@@ -72,7 +73,7 @@ public:
         constexpr int Chunk = 500;
         for (qsizetype from = 0; from < keys.size(); from += Chunk) {
             const qsizetype count = std::min<qsizetype>(Chunk, keys.size() - from);
-            QByteArray sql = QByteArray("SELECT ") + keyColumn + ", sn, d_ywrq, l_ywlb FROM bank_trade WHERE " + keyColumn
+            QByteArray sql = QByteArray("SELECT ") + keyColumn + ", sn, d_ywrq, l_ywlb, l_ztbh FROM bank_trade WHERE " + keyColumn
                 + " IN (";
             for (qsizetype i = 0; i < count; ++i)
                 sql += (i ? ",?" : "?") + QByteArray::number(i + 1);
@@ -81,7 +82,9 @@ public:
             for (qsizetype i = 0; i < count; ++i)
                 query.bind(int(i + 1), keys[from + i]);
             while (query.step())
-                m_trades.insert(query.text(0), TradeFacts{query.int32(1), query.text(2), query.int32(3)});
+                m_trades.insert(query.text(0),
+                    TradeFacts{query.int32(1), query.text(2), query.int32(3),
+                        query.isNull(4) ? std::nullopt : std::optional<int>(query.int32(4))});
         }
     }
 
@@ -166,10 +169,12 @@ QByteArray splitTrades(const MethodCall& call)
             throw MethodError(QStringLiteral("没有这笔成交"));
         const QString tradeDay = found->day;
         const int tradeType = found->type;
+        const std::optional<int> current = found->ztbh;
         if (tradeDay != day.toString(Qt::ISODate))
             throw MethodError(QStringLiteral("这笔成交的业务日期是 %1，不是 %2").arg(tradeDay, day.toString(Qt::ISODate)));
         if (tradeType != type)
             throw MethodError(QStringLiteral("这笔成交的业务类别是 %1，不是 %2").arg(tradeType).arg(type));
+        refuse(rules.reassignRefusal(current));
         refuse(rules.refusal(assignment.ztbh, assignment.tzlx, assignment.ccfl));
         return assignment;
     };
@@ -203,8 +208,10 @@ QByteArray importSplits(const MethodCall& call)
             throw MethodError(QStringLiteral("没有这个成交编号的成交"));
         assignment.sn = found->sn;
         const QString tradeDay = found->day;
+        const std::optional<int> current = found->ztbh;
         if (tradeDay != day->toString(Qt::ISODate))
             throw MethodError(QStringLiteral("这笔成交的业务日期是 %1，不是 %2").arg(tradeDay, day->toString(Qt::ISODate)));
+        refuse(rules.reassignRefusal(current));
         refuse(rules.refusal(assignment.ztbh, assignment.tzlx, assignment.ccfl));
         return assignment;
     };

@@ -219,6 +219,11 @@ int pgSchemaVersion(PgDatabase& db)
         return 0;
     if (tables.int64(1) == 0)
         throw DatabaseError(QStringLiteral("数据库“%1”不是本系统的数据库（缺少本系统的标记），未作任何修改。").arg(db.name()));
+    Statement readable(db, "SELECT has_table_privilege('public.sys_schema', 'SELECT'), session_user");
+    readable.step();
+    if (readable.text(0) != QLatin1String("t"))
+        throw DatabaseError(QStringLiteral("登录名“%1”无权使用数据库“%2”：它应是角色 %3 的成员。")
+                                .arg(readable.text(1), db.name(), QLatin1String(ClerkRole)));
     Statement marker(db, "SELECT vc_marker, l_version FROM sys_schema");
     if (!marker.step() || marker.text(0) != QLatin1String(Marker))
         throw DatabaseError(QStringLiteral("数据库“%1”不是本系统的数据库（缺少本系统的标记），未作任何修改。").arg(db.name()));

@@ -20,6 +20,8 @@ namespace {
 constexpr double DefaultPoints = 9;
 // Rows measured for the widths, spread over the whole list.
 constexpr int SampleRows = 500;
+// Measured texts kept per column; beyond this the column starts afresh.
+constexpr qsizetype KnownTextsPerColumn = 4096;
 
 QFont sized(QFont font, double points, double dpi, bool bold)
 {
@@ -103,7 +105,8 @@ std::vector<double> PrintRenderer::contentWidths(const Fonts& fonts) const
             width = std::max(width, rows.horizontalAdvance(m_table.text(int(qint64(k) * rowCount / samples), c)));
         if (column.freeText)
             width = std::min(width, FreeTextChars * rows.averageCharWidth());
-        widths.push_back(std::max(width, 2 * rows.averageCharWidth()) + 2 * padding);
+        // Some slack, so that the texts of the sample's length need no measuring when laid out.
+        widths.push_back(std::max(width * 1.06, 2 * rows.averageCharWidth()) + 2 * padding);
     }
     return widths;
 }
@@ -160,6 +163,8 @@ void PrintRenderer::layout(const QSizeF& pageSize, double dpi)
     m_padding = std::ceil(rowMetrics.averageCharWidth() / 2);
     m_lineHeight = rowMetrics.height();
     m_maxCharWidth = rowMetrics.maxWidth();
+    for (char16_t c = 32; c < 127; ++c)
+        m_asciiAdvances[c - 32] = rowMetrics.horizontalAdvance(QChar(c));
     m_lineWidth = std::max(1.0, dpi / 200);
 
     std::vector<double> widths;
@@ -181,6 +186,7 @@ void PrintRenderer::layout(const QSizeF& pageSize, double dpi)
         makeBands(widths, m_pageWidth);
     }
     m_measureWidths.assign(widths.size(), 1);
+    m_knownLines.assign(widths.size(), {});
     int headerLines = 1;
     for (const Band& band : m_bands) {
         for (size_t i = 0; i < band.columns.size(); ++i) {
@@ -237,15 +243,42 @@ int PrintRenderer::linesOfText(const QString& text, const QFont& font, double wi
     return std::max(1, layout.lineCount());
 }
 
+bool PrintRenderer::fitsUnmeasured(const QString& text, double width) const
+{
+    if (text.size() * m_maxCharWidth <= width)
+        return true;
+    // Latin text adds up from its letters' advances; a little room is left for kerning.
+    double sum = 0;
+    for (QChar c : text) {
+        if (c.unicode() < 32 || c.unicode() >= 127)
+            return false;
+        sum += m_asciiAdvances[c.unicode() - 32];
+    }
+    return sum <= width * 0.97;
+}
+
+int PrintRenderer::linesOfCell(int column, const QString& text) const
+{
+    const double width = m_measureWidths[size_t(column)];
+    // Most cells are short: no glyph is wider than the widest, so those need no measuring.
+    if (fitsUnmeasured(text, width))
+        return 1;
+    // Lists repeat their longer texts (counterparties, remarks): each is measured once.
+    QHash<QString, int>& known = m_knownLines[size_t(column)];
+    auto it = known.constFind(text);
+    if (it == known.cend()) {
+        if (known.size() >= KnownTextsPerColumn)
+            known.clear();
+        it = known.insert(text, linesOfText(text, m_fonts.row, width));
+    }
+    return *it;
+}
+
 int PrintRenderer::linesOfRow(int row) const
 {
     int lines = 1;
-    for (int c = 0; c < int(m_measureWidths.size()); ++c) {
-        const QString text = m_table.text(row, c);
-        // Most cells are short: no glyph is wider than the widest, so those need no measuring.
-        if (text.size() * m_maxCharWidth > m_measureWidths[size_t(c)] || text.contains(u'\n'))
-            lines = std::max(lines, linesOfText(text, m_fonts.row, m_measureWidths[size_t(c)]));
-    }
+    for (int c = 0; c < int(m_measureWidths.size()); ++c)
+        lines = std::max(lines, linesOfCell(c, m_table.text(row, c)));
     return lines;
 }
 
@@ -265,12 +298,13 @@ void PrintRenderer::paintPage(QPainter& painter, int page) const
     }
 
     // Texts top-aligned in the cell, a quarter line below its top edge, at most maxLines lines.
-    auto drawText = [&](const QRectF& cell, const QString& text, Qt::Alignment alignment, const QFont& font, int maxLines) {
+    auto drawText = [&](const QRectF& cell, const QString& text, int lines, Qt::Alignment alignment, const QFont& font,
+                        int maxLines) {
         const QRectF inner = cell.adjusted(m_padding, m_lineHeight / 4, -m_padding, 0);
         if (inner.width() <= 0 || text.isEmpty())
             return;
         const Qt::Alignment horizontal = horizontalOf(alignment);
-        if (linesOfText(text, font, inner.width()) == 1) {
+        if (lines == 1) {
             painter.drawText(QRectF(inner.left(), inner.top(), inner.width(), m_lineHeight), horizontal | Qt::AlignVCenter, text);
             return;
         }
@@ -296,7 +330,9 @@ void PrintRenderer::paintPage(QPainter& painter, int page) const
         const QRectF rect(x, y, band.widths[i], m_headerHeight);
         painter.fillRect(rect, QColor(0xE8, 0xE8, 0xE8));
         painter.drawRect(rect);
-        drawText(rect, m_table.columns()[band.columns[i]].title, Qt::AlignHCenter, m_fonts.header, m_maxLines);
+        const QString& title = m_table.columns()[band.columns[i]].title;
+        drawText(rect, title, linesOfText(title, m_fonts.header, cellWidth(band.widths[i])), Qt::AlignHCenter, m_fonts.header,
+            m_maxLines);
         x += band.widths[i];
     }
     y += m_headerHeight;
@@ -309,7 +345,8 @@ void PrintRenderer::paintPage(QPainter& painter, int page) const
             const int column = band.columns[i];
             const QRectF rect(x, y, band.widths[i], height);
             painter.drawRect(rect);
-            drawText(rect, m_table.text(row, column), m_table.columns()[column].alignment, m_fonts.row, lines);
+            const QString text = m_table.text(row, column);
+            drawText(rect, text, linesOfCell(column, text), m_table.columns()[column].alignment, m_fonts.row, lines);
             x += band.widths[i];
         }
         y += height;

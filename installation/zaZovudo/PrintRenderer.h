@@ -20,8 +20,10 @@
 //   same page at another size (the preview).
 
 #include <QFont>
+#include <QHash>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -86,6 +88,9 @@ private:
     Fonts fontsAt(double dpi, double scale) const;
     std::vector<double> contentWidths(const Fonts& fonts) const;
     void makeBands(const std::vector<double>& widths, double pageWidth);
+    bool fitsUnmeasured(const QString& text, double width) const;
+    // Lines of a cell's text at its column's width.
+    int linesOfCell(int column, const QString& text) const;
     int linesOfRow(int row) const;
     int linesOfText(const QString& text, const QFont& font, double width) const;
     double cellWidth(double columnWidth) const { return columnWidth - 2 * m_padding; }
@@ -101,7 +106,9 @@ private:
     double m_pageWidth = 0;
     double m_pageHeight = 0;
     double m_lineHeight = 0;
+    mutable std::vector<QHash<QString, int>> m_knownLines; // lines of measured texts, by column
     double m_maxCharWidth = 0;
+    std::array<double, 95> m_asciiAdvances {}; // of the printable ASCII characters
     double m_headerHeight = 0;
     double m_titleHeight = 0;
     double m_footHeight = 0;

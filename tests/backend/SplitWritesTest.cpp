@@ -13,13 +13,20 @@ const QString DayText = Day.toString(Qt::ISODate);
 QStringList tableText(backend::SqliteDb& db)
 {
     QStringList rows;
-    for (const char* sql : {"SELECT sn, l_ztbh, l_tzlx, l_ccfl FROM bank_trade ORDER BY sn",
-             "SELECT l_id, sn, l_ztbh_old, l_tzlx_old, l_ccfl_old, l_ztbh, l_tzlx, l_ccfl, l_user, d_time, vc_source, "
-             "vc_mbb FROM bank_trade_history ORDER BY l_id"}) {
-        backend::Statement query(db, sql);
+    const struct {
+        const char* sql;
+        int columns;
+    } tables[] = {
+        {"SELECT sn, l_ztbh, l_tzlx, l_ccfl FROM bank_trade ORDER BY sn", 4},
+        {"SELECT l_id, sn, l_ztbh_old, l_tzlx_old, l_ccfl_old, l_ztbh, l_tzlx, l_ccfl, l_user, d_time, vc_source, "
+         "vc_mbb FROM bank_trade_history ORDER BY l_id",
+            12},
+    };
+    for (const auto& table : tables) {
+        backend::Statement query(db, table.sql);
         while (query.step()) {
             QStringList cells;
-            for (int column = 0; column < 12; ++column)
+            for (int column = 0; column < table.columns; ++column)
                 cells.append(query.isNull(column) ? QStringLiteral("null") : query.text(column));
             rows.append(cells.join(QLatin1Char('|')));
         }

@@ -200,6 +200,11 @@ struct KeySourceCase {
     bool fromRecordset;
 };
 
+void PrintTo(const KeySourceCase& c, std::ostream* out)
+{
+    *out << "look field '" << c.lookField << "' at scale " << c.scale << (c.hiddenCode ? " with a hidden code" : "");
+}
+
 class KeySource : public FrameFixture, public ::testing::WithParamInterface<KeySourceCase> { };
 
 TEST_P(KeySource, FollowsTheKeyFieldsDefinitions)

@@ -202,7 +202,7 @@ struct KeySourceCase {
 
 void PrintTo(const KeySourceCase& c, std::ostream* out)
 {
-    *out << "look field '" << c.lookField << "' at scale " << c.scale << (c.hiddenCode ? " with a hidden code" : "");
+    *out << "LookField '" << c.lookField << "', scale " << c.scale << (c.hiddenCode ? ", code hidden" : "");
 }
 
 class KeySource : public FrameFixture, public ::testing::WithParamInterface<KeySourceCase> { };

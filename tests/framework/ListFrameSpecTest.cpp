@@ -132,7 +132,7 @@ struct LookFieldCase {
 
 void PrintTo(const LookFieldCase& c, std::ostream* out)
 {
-    *out << "look field '" << c.value << "'";
+    *out << "LookField '" << c.value << "'";
 }
 
 class LookField : public FrameFixture, public ::testing::WithParamInterface<LookFieldCase> { };

@@ -62,6 +62,18 @@ void appendEscaped(QString& out, const QString& value)
     }
 }
 
+// Spaces and ASCII control characters at both ends, nothing else.
+QString trimmed(const QString& value)
+{
+    qsizetype first = 0;
+    qsizetype last = value.size();
+    while (first < last && value[first].unicode() <= 0x20)
+        ++first;
+    while (last > first && value[last - 1].unicode() <= 0x20)
+        --last;
+    return value.mid(first, last - first);
+}
+
 bool isDbaseFile(const QString& fileName)
 {
     return QFileInfo(fileName).suffix().compare(QLatin1StringView("dbf"), Qt::CaseInsensitive) == 0;
@@ -111,7 +123,7 @@ Message readAndSend(const QString& fileName, const std::function<void()>& reload
         return Message {hostError, ImportCaption};
     }
     reloadVisibleList();
-    return Message {QStringLiteral("导入拆分数据成功"), ImportCaption};
+    return Message {QStringLiteral("导入拆分数据成功\n共导入 %1 笔成交").arg(items.count), ImportCaption};
 }
 
 } // namespace
@@ -125,7 +137,7 @@ TImportItems ReadImportItems(ado::Recordset& rows)
         bool usable = true;
         for (size_t i = 0; i < values.size(); ++i) {
             // A null reads as empty, whatever its field's type would make of it.
-            values[i] = rows.isNull(int(i)) ? QString() : rows.value(int(i)).toString().trimmed();
+            values[i] = rows.isNull(int(i)) ? QString() : trimmed(rows.value(int(i)).toString());
             usable = usable && !values[i].isEmpty();
         }
         if (usable) {

@@ -37,7 +37,10 @@ namespace {
 using reportstest::answerModal;
 using testsupport::Biff8TestWriter;
 
-const QString Success = QStringLiteral("导入拆分数据成功");
+QString success(int count)
+{
+    return QStringLiteral("导入拆分数据成功\n共导入 %1 笔成交").arg(count);
+}
 const QString ImportCaption = QStringLiteral("导入拆分数据");
 const QString ReadCaption = QStringLiteral("导入数据");
 const QString ReadWait = QStringLiteral("读取拆分数据开始，请稍候...");
@@ -155,7 +158,7 @@ protected:
             dialogShown = true;
             EXPECT_EQ(dialog->parent(), form.get());
             EXPECT_EQ(dialog->windowTitle(), QStringLiteral("选择导入的行情文件"));
-            EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("Excel文件 (*.xls)")});
+            EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("Excel文件 (*.xls *.xlsx *.dbf)")});
             EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("xls"));
             EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
             if (file.isNull()) {
@@ -252,7 +255,7 @@ TEST_F(TradeImportTest, SendsTheUsableRowsAsTrimmedTextAndReloadsOnlyTheVisibleL
     ASSERT_TRUE(shown->Locate(QStringLiteral("vc_cjbh"), QStringLiteral("IMP-1")));
     EXPECT_EQ(shown->FieldByName(QStringLiteral("l_tzlx"))->AsInteger(), 5);
 
-    expectOneBox(Success, ImportCaption);
+    expectOneBox(success(3), ImportCaption);
     EXPECT_EQ(wait.texts, (QStringList{ReadWait, SendWait}));
     expectRestored();
     EXPECT_EQ(storedExtension(), QStringLiteral("1"));
@@ -297,7 +300,7 @@ TEST_F(TradeImportTest, ADbaseTableIsReadWithoutQueryAndLeavesTheSettingsAlone)
                                        "ccfl=\"203\"/></param>")
                             .arg(QLatin1String(number))})
             << names[i];
-        expectOneBox(Success, ImportCaption);
+        expectOneBox(success(1), ImportCaption);
         EXPECT_EQ(assignments().value(int(i)), QStringLiteral("2/5/203")) << names[i];
         EXPECT_FALSE(QFile::exists(IniFilename())) << names[i];
     }

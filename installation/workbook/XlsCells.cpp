@@ -203,7 +203,19 @@ struct Globals {
 
     bool biff8() const { return version == Biff8; }
 
-    void appendBytes(const QByteArray& bytes, QByteArray& utf8) const { utf8 += decoder->decode(bytes.constData(), size_t(bytes.size())).toUtf8(); }
+    // An Excel 95 workbook of code page 1200 (as Gnumeric writes them) holds ASCII texts as
+    // bytes and the others in UTF-16.
+    void appendBytes(const QByteArray& bytes, QByteArray& utf8) const
+    {
+        const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) {
+            const auto u = static_cast<unsigned char>(c);
+            return u != 0 && u < 0x80;
+        });
+        if (ascii)
+            utf8 += bytes;
+        else
+            utf8 += decoder->decode(bytes.constData(), size_t(bytes.size())).toUtf8();
+    }
 
     // A text of the workbook's own form: BIFF8 Unicode after its character count, BIFF5 bytes.
     void text(BiffReader& in, std::uint32_t chars, QByteArray& utf8) const

@@ -2,6 +2,7 @@
 // the file dialog answered, the items the host gets, what the database keeps, the messages, the
 // settings value, the wait window and the cursor, and which list is reloaded.
 
+#include "module/TradeImport.h"
 #include "module/YwlbTree.h"
 #include "module/daVuviZarevovaForm.h"
 #include "tests/split/TradeTestSupport.h"
@@ -359,6 +360,54 @@ TEST_F(TradeImportTest, AFileThatCannotBeReadOrHasNoUsableRowSendsNothing)
         expectRestored();
         EXPECT_EQ(assignments(), untouched);
     }
+}
+
+// Workbooks of other writers (tests/fixtures/workbooks): the host gets exactly the texts the
+// cells show, formula results included; an error result in a row that would be sent refuses
+// the file with the cell named.
+TEST_F(TradeImportTest, WorkbooksOfOtherWritersSendTheTextsTheCellsShow)
+{
+    const auto item = [](const char* cjbm, const char* tzlx, const char* mbb, const char* ccfl) {
+        return QStringLiteral("<Item rq=\"2024-03-20\" cjbm=\"%1\" tzlx=\"%2\" ztbh=\"2\" mbb=\"%3\" ccfl=\"%4\"/>")
+            .arg(QLatin1String(cjbm), QLatin1String(tzlx), QString::fromUtf8(mbb), QLatin1String(ccfl));
+    };
+    const QString written = item("IMP-1", "5", "100000000000000", "103") + item("IMP-2", "0", "0.1", "0")
+        + item("IMP-3", "0", "20261221000123", "0") + item("IMP-4", "0", "99.99", "0") + item("IMP-9", "0", "TRUE", "0")
+        + item("IMP-1", "5", "2024-03-20 09:30:15", "103") + item("IMP-2", "0", "富文本", "0");
+    const QString formulas = item("IMP-1", "5", "42", "103") + item("IMP-2", "0", "M1", "0") + item("IMP-3", "0", "TRUE", "0")
+        + item("IMP-4", "0", "2024-03-20 09:30:15", "0") + item("IMP-9", "0", "0.25", "0");
+    const struct {
+        const char* file;
+        QString items;
+        int count;
+    } cases[] = {
+        {"xlwt-import.xls", written, 7},
+        {"libreoffice-resaved.xls", written, 7},
+        {"libreoffice-formulas.xls", formulas, 5},
+        {"gnumeric-excel95.xls", formulas, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString file = newFile(QLatin1String(c.file));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(WORKBOOK_FIXTURES "/") + QLatin1String(c.file), file));
+        calls().clear();
+        boxes.clear();
+        importFile(file);
+        EXPECT_EQ(importCalls(), QStringList{ImportParamText(c.items)});
+        expectOneBox(success(c.count), ImportCaption);
+        expectRestored();
+    }
+
+    const QString refused = newFile(QStringLiteral("formula-error.xls"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(WORKBOOK_FIXTURES "/libreoffice-formula-error.xls"), refused));
+    calls().clear();
+    boxes.clear();
+    importFile(refused);
+    EXPECT_EQ(calls(), QStringList());
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_TRUE(boxes.boxes()[0].text.contains(QStringLiteral("D7 单元格是公式"))) << qPrintable(boxes.boxes()[0].text);
+    EXPECT_EQ(boxes.boxes()[0].caption, ReadCaption);
+    expectRestored();
 }
 
 TEST_F(TradeImportTest, AHostRefusalChangesNothingAndReloadsNothing)

@@ -268,6 +268,19 @@ TEST(XlsRead, FormulaCellsGiveTheirStoredResults)
     }
 }
 
+TEST(XlsRead, CancelledReadGivesNoRows)
+{
+    TempFolder dir;
+    const QString file = dir.path(QStringLiteral("cancel.xls"));
+    Biff8TestWriter w;
+    w.setText(0, 0, QStringLiteral("CJ0001"));
+    ASSERT_TRUE(w.save(file));
+    const workbook::CancelFlag cancel { true };
+    const auto result = WorkbookReader::read(importQuery, file, &cancel);
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.error, workbook::readCancelled(file));
+}
+
 // Fewer columns than the import needs still read; the fields stop at the last used column.
 TEST(XlsRead, FieldsEndAtTheLastUsedColumn)
 {

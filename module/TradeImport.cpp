@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QVariant>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -39,8 +40,16 @@ struct Message {
     QString caption;
 };
 
-void appendEscaped(QString& out, const QString& value)
+void appendEscaped(QString& out, QStringView value)
 {
+    const auto plain = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u != '&' && u != '<' && u != '>' && u != '"' && u != '\'' && u != '\n' && u != '\r' && u != '\t';
+    };
+    if (std::all_of(value.begin(), value.end(), plain)) {
+        out += value;
+        return;
+    }
     for (const QChar c : value) {
         switch (c.unicode()) {
         case '&':
@@ -75,7 +84,7 @@ void appendEscaped(QString& out, const QString& value)
 }
 
 // Spaces and ASCII control characters at both ends, nothing else.
-QString trimmed(const QString& value)
+QStringView trimmed(QStringView value)
 {
     qsizetype first = 0;
     qsizetype last = value.size();
@@ -87,14 +96,14 @@ QString trimmed(const QString& value)
 }
 
 // XML cannot carry a NUL, and cutting the text there would import another value than the cell's.
-void refuseNul(const std::array<QString, ItemAttributes.size()>& values, int item)
+void refuseNul(const std::array<QStringView, ItemAttributes.size()>& values, int item)
 {
     for (size_t i = 0; i < values.size(); ++i) {
         if (values[i].contains(QChar(0)))
             throw ado::Error(ado::Error::Kind::Field,
                 QStringLiteral("第 %1 条可导入的数据（成交编号 %2）的第 %3 列含有 NUL 字符，未导入任何数据")
                     .arg(item)
-                    .arg(QString(values[1]).replace(QChar(0), QLatin1Char(' ')))
+                    .arg(values[1].toString().replace(QChar(0), QLatin1Char(' ')))
                     .arg(i + 1));
     }
 }
@@ -156,13 +165,24 @@ Message readAndSend(const QString& fileName, const std::function<void()>& reload
 TImportItems ReadImportItems(ado::Recordset& rows)
 {
     TImportItems items;
-    std::array<QString, ItemAttributes.size()> values;
+    std::array<QStringView, ItemAttributes.size()> values;
+    std::array<QString, ItemAttributes.size()> converted; // the texts of fields that hold no text
+    // About what a row of codes takes, so that the text is not copied again and again as it grows.
+    items.text.reserve(qsizetype(rows.recordCount()) * 96);
     rows.moveFirst();
     while (!rows.eof()) {
         bool usable = true;
         for (size_t i = 0; i < values.size(); ++i) {
+            const int field = int(i);
             // A null reads as empty, whatever its field's type would make of it.
-            values[i] = rows.isNull(int(i)) ? QString() : trimmed(rows.value(int(i)).toString());
+            if (rows.isNull(field)) {
+                values[i] = QStringView();
+            } else if (rows.rows().column(field).kind == ado::ValueKind::String) {
+                values[i] = trimmed(rows.rows().stringView(rows.currentRow(), field));
+            } else {
+                converted[i] = rows.value(field).toString();
+                values[i] = trimmed(converted[i]);
+            }
             usable = usable && !values[i].isEmpty();
         }
         if (usable) {

@@ -18,6 +18,7 @@ using namespace xlscells;
 constexpr int ImportFields = 6;
 constexpr std::int64_t SecondsPerDay = 86400;
 constexpr double LastSerial = 2958465; // 9999-12-31
+constexpr std::int64_t Serial1970 = 25569; // 1970-01-01
 
 std::string_view put(CellTextBuffer& buffer, const char* text)
 {
@@ -41,15 +42,29 @@ char* twoDigits(char* out, int v)
     return out;
 }
 
-char* dayText(char* out, QDate date)
+char* dayText(char* out, int year, int month, int day)
 {
-    const int year = date.year();
     out = twoDigits(out, year / 100);
     out = twoDigits(out, year % 100);
     *out++ = '-';
-    out = twoDigits(out, date.month());
+    out = twoDigits(out, month);
     *out++ = '-';
-    return twoDigits(out, date.day());
+    return twoDigits(out, day);
+}
+
+// The proleptic Gregorian date of a count of days since 1970-01-01.
+char* dayText(char* out, std::int64_t daysSince1970)
+{
+    const std::int64_t z = daysSince1970 + 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t dayOfEra = z - era * 146097;
+    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::int64_t mp = (5 * dayOfYear + 2) / 153;
+    const int day = int(dayOfYear - (153 * mp + 2) / 5 + 1);
+    const int month = int(mp < 10 ? mp + 3 : mp - 9);
+    const int year = int(yearOfEra + era * 400 + (month <= 2));
+    return dayText(out, year, month, day);
 }
 
 char* timeText(char* out, std::int64_t secondOfDay)
@@ -76,7 +91,7 @@ std::string_view serialText(const XlsCell& cell, CellTextBuffer& buffer)
         if (day == 60)
             out = std::copy_n("1900-02-29", 10, out);
         else
-            out = dayText(out, QDate(1899, 12, day < 60 ? 31 : 30).addDays(day));
+            out = dayText(out, day - (day < 60 ? Serial1970 - 1 : Serial1970));
     }
     if (cell.kind == DateTime)
         *out++ = ' ';
@@ -152,7 +167,7 @@ std::optional<QString> decimalText(std::string_view text)
 QString dateText(QDate date)
 {
     char out[10];
-    dayText(out, date);
+    dayText(out, date.year(), date.month(), date.day());
     return QString::fromLatin1(out, 10);
 }
 
@@ -180,31 +195,26 @@ ado::RowStorePtr sheetRows(const SheetCells& sheet, const CellRange& range, cons
     CellTextBuffer buffer;
     auto next = sheet.cells.begin();
     for (int r = 0; r < usedRows; ++r) {
-        const auto rowEnd = std::find_if(next, sheet.cells.end(), [r](const XlsCell& c) { return c.row != r; });
-
         // The import sends a row whose first six fields are all filled: an error among them
         // would go out as its text.
         std::array<bool, ImportFields> filled {};
         const XlsCell* error = nullptr;
-        for (auto c = next; c != rowEnd && c->col < ImportFields; ++c) {
-            filled[size_t(c->col)] = c->kind == Error || !blank(cellText(*c, buffer));
-            if (c->kind == Error && error == nullptr)
-                error = &*c;
+        store->beginRow();
+        for (; next != sheet.cells.end() && next->row == r; ++next) {
+            const std::string_view text = cellText(*next, buffer);
+            const bool imported = next->col < ImportFields;
+            if (imported)
+                filled[size_t(next->col)] = next->kind == Error || !blank(text);
+            if (next->kind != Error && !text.empty())
+                store->setStringUtf8(next->col, text.data(), text.size());
+            else if (next->kind == Error && imported && error == nullptr)
+                error = &*next;
         }
+        store->endRow();
         if (error != nullptr && std::all_of(filled.begin(), filled.end(), [](bool f) { return f; }))
             throw ReadError(QStringLiteral("工作表的 %1 单元格是公式，它的结果是错误值 %2：%3。请改正公式后再导入。")
                                 .arg(cellName({ range.firstRow + error->row, range.firstCol + error->col }),
                                     QString::fromUtf8(error->text, error->length), fileName));
-
-        store->beginRow();
-        for (; next != rowEnd; ++next) {
-            if (next->kind == Error)
-                continue;
-            const std::string_view text = cellText(*next, buffer);
-            if (!text.empty())
-                store->setStringUtf8(next->col, text.data(), text.size());
-        }
-        store->endRow();
     }
     return store;
 }

@@ -460,7 +460,10 @@ public:
             m_sheet.cells[cell].text = m_globals.pool.constData() + start;
         auto byPosition = [](const XlsCell& a, const XlsCell& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; };
         std::vector<XlsCell>& cells = m_sheet.cells;
-        if (!std::is_sorted(cells.begin(), cells.end(), byPosition)) {
+        const bool strictlyOrdered
+            = std::adjacent_find(cells.begin(), cells.end(), [&](const XlsCell& a, const XlsCell& b) { return !byPosition(a, b); })
+            == cells.end();
+        if (!strictlyOrdered) {
             std::stable_sort(cells.begin(), cells.end(), byPosition);
             // A cell written twice keeps its last value, as Excel shows it.
             std::vector<XlsCell> unique;

@@ -165,37 +165,45 @@ Message readAndSend(const QString& fileName, const std::function<void()>& reload
 TImportItems ReadImportItems(ado::Recordset& rows)
 {
     TImportItems items;
+    // ' rq="' and the like, made once.
+    std::array<QString, ItemAttributes.size()> attributeOpenings;
+    for (size_t i = 0; i < ItemAttributes.size(); ++i)
+        attributeOpenings[i] = QLatin1Char(' ') + ItemAttributes[i] + QLatin1StringView("=\"");
     std::array<QStringView, ItemAttributes.size()> values;
     std::array<QString, ItemAttributes.size()> converted; // the texts of fields that hold no text
     // About what a row of codes takes, so that the text is not copied again and again as it grows.
     items.text.reserve(qsizetype(rows.recordCount()) * 96);
+    const ado::RowStore& store = rows.rows();
+    const bool fieldMissing = rows.fieldCount() < int(values.size());
     rows.moveFirst();
     while (!rows.eof()) {
+        // The recordset raises its error for a field it lacks.
+        if (fieldMissing)
+            rows.isNull(rows.fieldCount());
+        const int row = rows.currentRow();
         bool usable = true;
         for (size_t i = 0; i < values.size(); ++i) {
             const int field = int(i);
             // A null reads as empty, whatever its field's type would make of it.
-            if (rows.isNull(field)) {
+            if (store.isNull(row, field)) {
                 values[i] = QStringView();
-            } else if (rows.rows().column(field).kind == ado::ValueKind::String) {
-                values[i] = trimmed(rows.rows().stringView(rows.currentRow(), field));
+            } else if (store.column(field).kind == ado::ValueKind::String) {
+                values[i] = trimmed(store.stringView(row, field));
             } else {
-                converted[i] = rows.value(field).toString();
+                converted[i] = store.value(row, field).toString();
                 values[i] = trimmed(converted[i]);
             }
             usable = usable && !values[i].isEmpty();
         }
         if (usable) {
             refuseNul(values, items.count + 1);
-            items.text += QLatin1StringView("<Item");
+            items.text += u"<Item";
             for (size_t i = 0; i < values.size(); ++i) {
-                items.text += QLatin1Char(' ');
-                items.text += ItemAttributes[i];
-                items.text += QLatin1StringView("=\"");
+                items.text += attributeOpenings[i];
                 appendEscaped(items.text, values[i]);
-                items.text += QLatin1Char('"');
+                items.text += u'"';
             }
-            items.text += QLatin1StringView("/>");
+            items.text += u"/>";
             ++items.count;
         }
         rows.moveNext();

@@ -6,16 +6,33 @@
 #include "installation/workbook/ReadError.h"
 #include "installation/workbook/XlsCells.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
+// A value in the range's far corner makes rows of nulls across the whole grid: bounded (about
+// 85 MB and a fraction of a second in a release build), but far beyond the fuzzer's timeout
+// under the sanitizers, so larger grids stop at the cells.
+constexpr long long MaxGridCells = 1000000;
+
 [[noreturn]] void broken(const char* what)
 {
     std::fprintf(stderr, "%s\n", what);
     std::abort();
+}
+
+long long gridCells(const workbook::SheetCells& sheet)
+{
+    int rows = 0;
+    int cols = 0;
+    for (const workbook::XlsCell& cell : sheet.cells) {
+        rows = std::max(rows, cell.row + 1);
+        cols = std::max(cols, cell.col + 1);
+    }
+    return static_cast<long long>(rows) * cols;
 }
 
 void check(const workbook::SheetCells& sheet, const workbook::CellRange& range)
@@ -44,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try {
             const workbook::SheetCells sheet = workbook::readXlsCells(file, QStringLiteral("fuzz.xls"), { QString(), range }, nullptr);
             check(sheet, range);
-            workbook::sheetRows(sheet, range, QStringLiteral("fuzz.xls"));
+            if (gridCells(sheet) <= MaxGridCells)
+                workbook::sheetRows(sheet, range, QStringLiteral("fuzz.xls"));
         } catch (const workbook::ReadError&) {
         }
     }

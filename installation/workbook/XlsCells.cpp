@@ -192,6 +192,7 @@ struct Sheet {
 struct Globals {
     std::uint16_t version = 0;
     bool encrypted = false;
+    bool unknownCodePage = false;
     bool date1904 = false;
     std::uint16_t codePage = 1252;
     std::vector<std::uint16_t> xfFormats;
@@ -199,7 +200,7 @@ struct Globals {
     std::vector<Sheet> sheets;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> strings; // offset and length in the pool
     QByteArray pool;
-    std::unique_ptr<CodePageDecoder> decoder; // BIFF5's 8-bit texts
+    std::unique_ptr<CodePageDecoder> decoder; // BIFF5's 8-bit texts, by the CODEPAGE record
 
     bool biff8() const { return version == Biff8; }
 
@@ -246,6 +247,8 @@ Globals readGlobals(const QByteArray& stream, const CancelFlag* cancel)
     g.version = BiffReader(r).u16();
     if (g.version != Biff5 && g.version != Biff8)
         return g;
+    if (!g.biff8())
+        g.decoder = std::make_unique<CodePageDecoder>(iconvName(g.codePage));
     for (int seen = 0; records.next(r) && r.type != record::Eof; ++seen) {
         if (seen % CancelCheckEvery == 0)
             checkCancel(cancel);
@@ -255,6 +258,13 @@ Globals readGlobals(const QByteArray& stream, const CancelFlag* cancel)
             return g;
         case record::CodePage:
             g.codePage = BiffReader(r).u16();
+            if (!g.biff8()) {
+                if (!CodePageDecoder::isKnown(iconvName(g.codePage))) {
+                    g.unknownCodePage = true;
+                    return g;
+                }
+                g.decoder = std::make_unique<CodePageDecoder>(iconvName(g.codePage));
+            }
             break;
         case record::DateMode:
             g.date1904 = BiffReader(r).u16() == 1;
@@ -269,13 +279,10 @@ Globals readGlobals(const QByteArray& stream, const CancelFlag* cancel)
             BiffReader in(r);
             const std::uint16_t id = in.u16();
             QByteArray code;
-            if (g.biff8()) {
+            if (g.biff8())
                 in.unicodeString(in.u16(), code);
-            } else {
-                if (!g.decoder)
-                    g.decoder = std::make_unique<CodePageDecoder>(iconvName(g.codePage));
+            else
                 g.appendBytes(in.bytes(in.u8()), code);
-            }
             g.formats[id] = formatKind(QString::fromUtf8(code));
             break;
         }
@@ -287,13 +294,10 @@ Globals readGlobals(const QByteArray& stream, const CancelFlag* cancel)
             sheet.type = in.u8();
             QByteArray name;
             const std::uint8_t chars = in.u8();
-            if (g.biff8()) {
+            if (g.biff8())
                 in.unicodeString(chars, name);
-            } else {
-                if (!g.decoder)
-                    g.decoder = std::make_unique<CodePageDecoder>(iconvName(g.codePage));
+            else
                 g.appendBytes(in.bytes(chars), name);
-            }
             sheet.name = QString::fromUtf8(name);
             g.sheets.push_back(sheet);
             break;
@@ -315,8 +319,6 @@ Globals readGlobals(const QByteArray& stream, const CancelFlag* cancel)
             break;
         }
     }
-    if (!g.biff8() && !g.decoder)
-        g.decoder = std::make_unique<CodePageDecoder>(iconvName(g.codePage));
     return g;
 }
 
@@ -419,7 +421,7 @@ public:
         const char* text = errorText(code);
         const auto start = std::uint32_t(m_sheet.data.size());
         m_sheet.data.append(text);
-        text_(row, col, Error, start, std::uint32_t(std::strlen(text)));
+        addText(row, col, Error, start, std::uint32_t(std::strlen(text)));
     }
 
     // A text already in the sheet's data from `start` on.
@@ -430,7 +432,7 @@ public:
             m_sheet.data.truncate(start);
             return;
         }
-        text_(row, col, Text, start, length);
+        addText(row, col, Text, start, length);
     }
 
     void sharedText(int row, int col, std::uint32_t index)
@@ -499,7 +501,7 @@ private:
         return cell;
     }
 
-    void text_(int row, int col, Kind kind, std::uint32_t start, std::uint32_t length)
+    void addText(int row, int col, Kind kind, std::uint32_t start, std::uint32_t length)
     {
         XlsCell& cell = add(row, col);
         cell.kind = kind;
@@ -705,6 +707,8 @@ SheetCells readXlsCells(const QByteArray& file, const QString& fileName, const S
         throw ReadError(QStringLiteral("“%1”是早期版本的 Excel 工作簿，无法读取，请另存为 Excel 97-2003 工作簿（.xls）后再读取。").arg(fileName));
     if (globals.encrypted)
         throw ReadError(QStringLiteral("工作簿有密码保护，无法读取：%1").arg(fileName));
+    if (globals.unknownCodePage)
+        throw ReadError(QStringLiteral("工作簿的文字编码（代码页 %1）无法识别，无法读取：%2").arg(globals.codePage).arg(fileName));
 
     const int sheet = findSheet(globals, query.sheetName);
     if (sheet < 0 && query.sheetName.isEmpty())

@@ -34,9 +34,17 @@ function(fund_check_targets)
     endforeach()
   endforeach()
 
+  # Fuzz builds link libFuzzer's main instead of the replay main.
+  if(FUND_FUZZ)
+    list(APPEND listed ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+  endif()
   set(folders platform installation services framework split module tests fuzz)
   if(FUND_BENCH)
     list(APPEND folders bench)
+  endif()
+  if(FUND_FUZZ)
+    # libFuzzer replays the seed corpora itself; the replay main serves the ordinary build.
+    list(APPEND listed ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
   endif()
   foreach(folder IN LISTS folders)
     file(GLOB_RECURSE found ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)

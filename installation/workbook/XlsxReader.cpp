@@ -289,7 +289,7 @@ int escapedUnit(std::string_view text, std::size_t i)
 }
 
 // Characters that XML cannot hold are stored as _xHHHH_ (a literal "_x" as _x005F_x).
-void appendUnescaped(QByteArray& out, std::string_view text)
+template <typename Bytes> void appendUnescaped(Bytes& out, std::string_view text)
 {
     std::size_t done = 0;
     for (std::size_t i = text.find("_x"); i != std::string_view::npos; i = text.find("_x", i)) {
@@ -298,7 +298,7 @@ void appendUnescaped(QByteArray& out, std::string_view text)
             i += 2;
             continue;
         }
-        out.append(text.data() + done, qsizetype(i - done));
+        out.append(text.data() + done, i - done);
         i += 7;
         char16_t units[2] = { char16_t(unit), 0 };
         int count = 1;
@@ -310,14 +310,15 @@ void appendUnescaped(QByteArray& out, std::string_view text)
                 i += 7;
             }
         }
-        out.append(QString::fromUtf16(units, count).toUtf8());
+        const QByteArray utf8 = QString::fromUtf16(units, count).toUtf8();
+        out.append(utf8.constData(), utf8.size());
         done = i;
     }
-    out.append(text.data() + done, qsizetype(text.size() - done));
+    out.append(text.data() + done, text.size() - done);
 }
 
 // The text of a shared string (si) or an inline string (is), the scanner at its start.
-void appendStringItem(XlsxXmlScanner& xml, QByteArray& out)
+std::string stringItem(XlsxXmlScanner& xml)
 {
     const int level = xml.depth();
     std::string text;
@@ -332,7 +333,9 @@ void appendStringItem(XlsxXmlScanner& xml, QByteArray& out)
         else if (xml.name() != "r")
             xml.skipElement(); // run properties, phonetic runs and their properties
     }
-    appendUnescaped(out, text);
+    std::string unescaped;
+    appendUnescaped(unescaped, text);
+    return unescaped;
 }
 
 struct Span {
@@ -351,9 +354,9 @@ std::vector<Span> readSharedStrings(const XlsxPackage& package, const QString& p
         if (t != XlsxXmlScanner::StartElement || xml.depth() == 1)
             continue;
         if (xml.depth() == 2 && xml.name() == "si") {
-            const qsizetype offset = data.size();
-            appendStringItem(xml, data);
-            spans.push_back({ offset, data.size() - offset });
+            const std::string text = stringItem(xml);
+            spans.push_back({ data.size(), qsizetype(text.size()) });
+            data.append(text.data(), qsizetype(text.size()));
         } else {
             xml.skipElement();
         }
@@ -436,8 +439,8 @@ public:
     }
     bool pastRange(int row) const { return row > m_lastRow; }
 
-    // False when the value text is no value of the type.
-    bool add(int row, int col, std::string_view type, int style, const std::string& value, bool hasValue)
+    // False when the value text is no value of the type. An inline string comes unescaped.
+    bool add(int row, int col, std::string_view type, int style, const std::string& value)
     {
         XlsCell cell;
         cell.row = row - m_range.firstRow;
@@ -449,9 +452,10 @@ public:
             const Span& span = m_shared[size_t(*index)];
             cell.kind = Text;
             push(cell, span.offset, span.length);
-        } else if (type == "inlineStr" || type == "str") {
-            if (!hasValue)
-                return true;
+        } else if (type == "inlineStr") {
+            cell.kind = Text;
+            pushText(cell, value);
+        } else if (type == "str") {
             cell.kind = Text;
             const qsizetype offset = m_sheet.data.size();
             appendUnescaped(m_sheet.data, value);
@@ -596,27 +600,23 @@ void readSheet(const XlsxPackage& package, const QString& part, SheetBuilder& bu
 
             std::string value;
             bool hasValue = false;
-            QByteArray inline_;
             for (;;) {
                 const XlsxXmlScanner::Token token = xml.next();
                 if (token == XlsxXmlScanner::EndElement && xml.depth() < depth)
                     break;
                 if (token != XlsxXmlScanner::StartElement)
                     continue;
-                if (xml.name() == "v") {
+                if (xml.name() == "v" && type != "inlineStr") {
                     value = xml.elementText();
                     hasValue = true;
-                } else if (xml.name() == "is") {
-                    appendStringItem(xml, inline_);
+                } else if (xml.name() == "is" && type == "inlineStr") {
+                    value = stringItem(xml);
                     hasValue = true;
                 } else {
                     xml.skipElement(); // the formula, extensions
                 }
             }
-            if (type == "inlineStr")
-                value = inline_.toStdString();
-            if (builder.inRange(cellRow, cellCol) && (hasValue || type == "s")
-                && !builder.add(cellRow, cellCol, type, style, value, hasValue))
+            if (hasValue && builder.inRange(cellRow, cellCol) && !builder.add(cellRow, cellCol, type, style, value))
                 damaged(fileName, part, QStringLiteral("单元格 %1 的值无效").arg(cellName(cellRow, cellCol)));
         } else {
             xml.skipElement();

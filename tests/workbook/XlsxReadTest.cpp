@@ -208,11 +208,11 @@ TEST(XlsxRead, PrefixedNamesInlineStringsEscapesAndPhoneticRuns)
                                             "<x:si><x:r><x:t>東</x:t></x:r><x:r><x:t>京</x:t></x:r><x:rPh sb=\"0\" eb=\"2\"><x:t>とうきょう</x:t></x:rPh></x:si>"
                                             "<x:si><x:t>a_x000D_b_x005F_x0041_</x:t></x:si></x:sst>";
     package.sheet("<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c><c r=\"B2\" t=\"s\"><v>1</v></c>"
-                  "<c r=\"C2\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> in&amp;line </t></is></c>"
+                  "<c r=\"C2\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> in&amp;line_x005F_x0041_ </t></is></c>"
                   "<c r=\"D2\" t=\"d\"><v>2024-03-20T09:30:00</v></c><c t=\"e\"><v>#REF!</v></c><c r=\"F2\"/></row>"
                   "<row><c><v>&#49;e3</v></c></row>");
     EXPECT_EQ(readCells(package.save(dir)),
-        lines({ QStringLiteral("A2 Text:東京"), "B2 Text:a\rb_x0041_", "C2 Text: in&line ", "D2 DateTime:2024-03-20 09:30:00",
+        lines({ QStringLiteral("A2 Text:東京"), "B2 Text:a\rb_x0041_", "C2 Text: in&line_x0041_ ", "D2 DateTime:2024-03-20 09:30:00",
             "E2 Error:#REF!", "A3 Number:1000" }));
 }
 

@@ -54,6 +54,11 @@ QString attributeLabel(const ParamAttributes& item, const char* name, const QStr
     return value ? QStringLiteral("%1 %2").arg(caption, *value) : QStringLiteral("缺少 %1").arg(QLatin1String(name));
 }
 
+std::optional<int> assignedAccountSet(Statement& trade, int column)
+{
+    return trade.isNull(column) ? std::nullopt : std::optional<int>(trade.int32(column));
+}
+
 void refuse(const std::optional<QString>& reason)
 {
     if (reason)
@@ -89,7 +94,7 @@ QByteArray splitTrades(const MethodCall& call)
 
     Transaction transaction(call.db);
     const AssignmentRules rules(call.db, call.userId);
-    Statement trade(call.db, "SELECT d_ywrq, l_ywlb FROM bank_trade WHERE sn = ?1");
+    Statement trade(call.db, "SELECT d_ywrq, l_ywlb, l_ztbh FROM bank_trade WHERE sn = ?1");
     const auto check = [&](const ParamAttributes& item) {
         Assignment assignment;
         assignment.ztbh = item.requiredInt("FundID");
@@ -103,6 +108,7 @@ QByteArray splitTrades(const MethodCall& call)
         const bool found = trade.step();
         const QString tradeDay = found ? trade.text(0) : QString();
         const int tradeType = found ? trade.int32(1) : 0;
+        const std::optional<int> current = found ? assignedAccountSet(trade, 2) : std::nullopt;
         trade.reset();
         if (!found)
             throw MethodError(QStringLiteral("没有这笔成交"));
@@ -110,6 +116,7 @@ QByteArray splitTrades(const MethodCall& call)
             throw MethodError(QStringLiteral("这笔成交的业务日期是 %1，不是 %2").arg(tradeDay, day.toString(Qt::ISODate)));
         if (tradeType != type)
             throw MethodError(QStringLiteral("这笔成交的业务类别是 %1，不是 %2").arg(tradeType).arg(type));
+        refuse(rules.reassignRefusal(current));
         refuse(rules.refusal(assignment.ztbh, assignment.tzlx, assignment.ccfl));
         return assignment;
     };
@@ -125,7 +132,7 @@ QByteArray importSplits(const MethodCall& call)
 
     Transaction transaction(call.db);
     const AssignmentRules rules(call.db, call.userId);
-    Statement trade(call.db, "SELECT sn, d_ywrq FROM bank_trade WHERE vc_cjbh = ?1");
+    Statement trade(call.db, "SELECT sn, d_ywrq, l_ztbh FROM bank_trade WHERE vc_cjbh = ?1");
     const auto check = [&](const ParamAttributes& item) {
         const QString dayText = item.required("rq");
         const std::optional<QDate> day = importDate(dayText);
@@ -142,11 +149,13 @@ QByteArray importSplits(const MethodCall& call)
         const bool found = trade.step();
         assignment.sn = found ? trade.int32(0) : 0;
         const QString tradeDay = found ? trade.text(1) : QString();
+        const std::optional<int> current = found ? assignedAccountSet(trade, 2) : std::nullopt;
         trade.reset();
         if (!found)
             throw MethodError(QStringLiteral("没有这个成交编号的成交"));
         if (tradeDay != day->toString(Qt::ISODate))
             throw MethodError(QStringLiteral("这笔成交的业务日期是 %1，不是 %2").arg(tradeDay, day->toString(Qt::ISODate)));
+        refuse(rules.reassignRefusal(current));
         refuse(rules.refusal(assignment.ztbh, assignment.tzlx, assignment.ccfl));
         return assignment;
     };

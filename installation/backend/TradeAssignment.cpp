@@ -60,6 +60,13 @@ std::optional<QString> AssignmentRules::refusal(int ztbh, int tzlx, int ccfl) co
     return std::nullopt;
 }
 
+std::optional<QString> AssignmentRules::reassignRefusal(std::optional<int> currentZtbh) const
+{
+    if (currentZtbh && !m_userAccountSets.contains(*currentZtbh))
+        return QStringLiteral("这笔成交已分配到账套 %1，不是当前用户的账套，不能重新分配").arg(*currentZtbh);
+    return std::nullopt;
+}
+
 AssignmentWriter::AssignmentWriter(SqliteDb& db, int userId, AssignmentSource source, const QDateTime& time)
     : m_history(db,
           "INSERT INTO bank_trade_history (sn, l_ztbh_old, l_tzlx_old, l_ccfl_old, l_ztbh, l_tzlx, l_ccfl, l_user, "

@@ -27,7 +27,8 @@ struct Assignment {
     std::optional<QString> mbb; // the import's fifth column, kept in the history
 };
 
-// What one user may assign: account sets of the database that are the user's, investment types
+// What one user may assign: trades not split or split to one of the user's account sets, to
+// account sets of the database that are the user's, investment types
 // 0, 5 and those of the dictionary "投资类型", and the position classes that fit the investment
 // type (5: 103 or 203; any other: 0). Read once per call.
 class AssignmentRules {
@@ -36,6 +37,9 @@ public:
 
     // Why the values cannot be assigned, in words for the user; nullopt when they can.
     std::optional<QString> refusal(int ztbh, int tzlx, int ccfl) const;
+    // Why a trade assigned to `currentZtbh` (nullopt while not split) may not be reassigned by
+    // this user: only a trade of one of the user's account sets, or one not yet split, may be.
+    std::optional<QString> reassignRefusal(std::optional<int> currentZtbh) const;
 
 private:
     QSet<int> m_accountSets;

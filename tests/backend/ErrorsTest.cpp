@@ -1,5 +1,7 @@
 #include "BackendFixture.h"
 
+#include "installation/backend/ParamXml.h"
+
 namespace {
 
 using BackendErrorsTest = BackendFixture;
@@ -30,6 +32,17 @@ TEST_F(BackendErrorsTest, BadCallsFailWithAMessageAndWriteNothing)
         {"bank_List", "", "bank_List"},
         {"Bank_DataSeperate_Add", "<Param sjcf=\"0\" ><Item FundID=\"1\"/></Param>", "rq"},
         {"DataSperateImport", "<param > <Item/>", "XML"},
+        // As strict as the README says: one root, each attribute once, numbers as %d writes them.
+        {"bank_DataSeperate_List", "<param FundID=\"1\" Ywrq=\"2024-03-15\" Type=\"1\"/><param FundID=\"2\"/>", "根元素"},
+        {"sys_DatabaseDate", "<a/><b/>", "根元素"},
+        {"bank_DataSeperate_List", "<param FundID=\"1\" FundID=\"2\" Ywrq=\"2024-03-15\" Type=\"1\"/>", "重复给出属性 FundID"},
+        {"Bank_DataSeperate_Add", "<Param sjcf=\"0\"><Item sqbh=\"1\" sqbh=\"2\"/></Param>", "重复给出属性 sqbh"},
+        {"bank_DataSeperate_List", "<param FundID=\"+5\" Ywrq=\"2024-03-15\" Type=\"1\"/>", "“+5”不是整数"},
+        {"bank_DataSeperate_List", "<param FundID=\"-0\" Ywrq=\"2024-03-15\" Type=\"1\"/>", "“-0”不是整数"},
+        {"bank_DataSeperate_List", "<param FundID=\"01\" Ywrq=\"2024-03-15\" Type=\"1\"/>", "“01”不是整数"},
+        {"bank_DataSeperate_List", "<param FundID=\"99999999999\" Ywrq=\"2024-03-15\" Type=\"1\"/>", "不是整数"},
+        {"bank_DataSeperate_List", "<param FundID=\"1&#0;\" Ywrq=\"2024-03-15\" Type=\"1\"/>", "NUL"},
+        {"bank_DataSeperate_List", "<param FundID=\"1&#x00;\" Ywrq=\"2024-03-15\" Type=\"1\"/>", "NUL"},
     };
     const QByteArray before = fileBytes(path());
     const int changes = db().totalChanges();
@@ -42,6 +55,37 @@ TEST_F(BackendErrorsTest, BadCallsFailWithAMessageAndWriteNothing)
         EXPECT_TRUE(answer.error.contains(QString::fromUtf8(c.says))) << c.param << ": " << qPrintable(answer.error);
     }
     EXPECT_EQ(db().totalChanges(), changes);
+    EXPECT_EQ(fileBytes(path()), before);
+}
+
+TEST_F(BackendErrorsTest, TextsPastTheirBoundsOrHoldingNulAreRefusedAndNothingIsWritten)
+{
+    struct Case {
+        const char* name;
+        QString param;
+        const char* says;
+    };
+    const QString item = QStringLiteral("<Item rq=\"2024-03-15\" cjbm=\"X\" tzlx=\"0\" ztbh=\"1\" mbb=\"%1\" ccfl=\"0\"/>");
+    const QString longValue(backend::MaxAttributeValueLength + 1, QLatin1Char('m'));
+    const QString longText = QStringLiteral("<param > ") + QString(backend::MaxParamTextLength, QLatin1Char(' '))
+        + QStringLiteral("</param>");
+    const Case cases[] = {
+        {"value past its bound", QStringLiteral("<param > ") + item.arg(longValue) + QStringLiteral("</param>"),
+            "超过上限 4096"},
+        {"text past its bound", longText, "超过上限"},
+        {"NUL character", QStringLiteral("<param > ") + item.arg(QStringLiteral("a") + QChar(0) + QStringLiteral("b"))
+            + QStringLiteral("</param>"), "NUL"},
+    };
+    const QByteArray before = fileBytes(path());
+    for (const Case& c : cases) {
+        const Answer answer = call(QStringLiteral("DataSperateImport"), c.param);
+        EXPECT_LT(answer.status, 0) << c.name;
+        EXPECT_TRUE(answer.error.contains(QString::fromUtf8(c.says))) << c.name << ": " << qPrintable(answer.error.left(200));
+    }
+    // A value of exactly the bound, counted in characters and not in UTF-8 bytes, is taken.
+    const Answer atBound = call(QStringLiteral("DataSperateImport"),
+        QStringLiteral("<param > ") + item.arg(QString(backend::MaxAttributeValueLength, QChar(0x4E2D))) + QStringLiteral("</param>"));
+    EXPECT_FALSE(atBound.error.contains(QStringLiteral("超过上限"))) << qPrintable(atBound.error.left(200));
     EXPECT_EQ(fileBytes(path()), before);
 }
 

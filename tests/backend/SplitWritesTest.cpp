@@ -334,6 +334,36 @@ TEST_F(BackendWritesTest, ImportRefusesTheFirstBadRowByTradeNumberAndChangesNoth
     EXPECT_EQ(tableText(db()), before);
 }
 
+TEST_F(BackendWritesTest, TradeSplitToAnotherUsersAccountSetIsNotReassignedByThisUser)
+{
+    const QString items = Split{"1", sn(m_a)}.xml() + Split{"3", sn(m_b)}.xml();
+    ASSERT_EQ(call(QStringLiteral("Bank_DataSeperate_Add"), splitParam(items)).status, 0);
+
+    // wangfang (3) holds account sets 3, 5, 8 and 90: account set 1's trade stays where it is.
+    const QStringList before = tableText(db());
+    expectRefused(call(QStringLiteral("Bank_DataSeperate_Add"), splitParam(Split{"3", sn(m_a)}.xml()), 3),
+        {"sqbh " + sn(m_a), "已分配到账套 1", "不能重新分配", "未作任何修改"}, "split");
+    expectRefused(call(QStringLiteral("DataSperateImport"), importParam(Imported{DayText, "CBT-A", "0", "5"}.xml()), 3),
+        {"成交编号 CBT-A", "已分配到账套 1", "未作任何修改"}, "import");
+    EXPECT_EQ(tableText(db()), before);
+
+    // A trade of one of her account sets she may move to another of hers.
+    const Answer moved = call(QStringLiteral("Bank_DataSeperate_Add"), splitParam(Split{"5", sn(m_b)}.xml()), 3);
+    ASSERT_EQ(moved.status, 0) << qPrintable(moved.error);
+    EXPECT_EQ(trade(m_b).ztbh, QVariant(5));
+}
+
+TEST_F(BackendWritesTest, LineBreaksAndTabsOfAnImportedValueReachTheHistoryUnchanged)
+{
+    const QString items = Imported{DayText, "CBT-A", "0", "3", QStringLiteral("第一行&#13;&#10;第二行&#9;尾&#10;")}.xml();
+    const Answer answer = call(QStringLiteral("DataSperateImport"), importParam(items));
+    ASSERT_EQ(answer.status, 0) << qPrintable(answer.error);
+    backend::Statement history(db(), "SELECT vc_mbb FROM bank_trade_history WHERE sn = ?1");
+    history.bind(1, m_a);
+    ASSERT_TRUE(history.step());
+    EXPECT_EQ(history.text(0), QStringLiteral("第一行\r\n第二行\t尾\n"));
+}
+
 TEST_F(BackendWritesTest, EmptyItemListsWriteNothingAndSucceed)
 {
     const QStringList before = tableText(db());

@@ -27,6 +27,10 @@ constexpr int MaxRows = 1048576;
 constexpr int MaxCols = 16384;
 // The last row (0-based) of a sheet of the old format: a range reaching it means "to the end".
 constexpr int OldFormatLastRow = 65534;
+// Far beyond a million rows of the six columns the import reads, far below what exhausts memory
+// (40 bytes a cell, 8 a shared string, before the rows are made).
+constexpr std::size_t MaxCells = std::size_t(1) << 23;
+constexpr std::size_t MaxSharedStrings = std::size_t(1) << 23;
 
 [[noreturn]] void damaged(const QString& fileName, const QString& part, const QString& detail)
 {
@@ -159,6 +163,20 @@ bool isType(const Relationship& r, QLatin1StringView kind)
     return r.type.endsWith(QLatin1Char('/') + kind);
 }
 
+bool sameIgnoringAsciiCase(const QString& a, const QString& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i].unicode();
+        const char16_t y = b[i].unicode();
+        const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+        if (lower(x) != lower(y))
+            return false;
+    }
+    return true;
+}
+
 struct WorkbookParts {
     QString sheet;
     int sheetIndex = 0;
@@ -224,8 +242,7 @@ WorkbookParts workbookParts(const XlsxPackage& package, const QString& sheetName
             }
         }
         for (const Sheet& s : sheets) {
-            if (chosen == nullptr && QString::compare(s.name.toLatin1(), sheetName.toLatin1(), Qt::CaseInsensitive) == 0
-                && s.name.toLatin1() == s.name.toUtf8())
+            if (chosen == nullptr && sameIgnoringAsciiCase(s.name, sheetName))
                 chosen = &s;
         }
         if (chosen == nullptr)
@@ -338,9 +355,10 @@ std::string stringItem(XlsxXmlScanner& xml)
     return unescaped;
 }
 
+// Within the shared strings' data, which their part's cap keeps below 4 GB.
 struct Span {
-    qsizetype offset;
-    qsizetype length;
+    std::uint32_t offset;
+    std::uint32_t length;
 };
 
 std::vector<Span> readSharedStrings(const XlsxPackage& package, const QString& part, QByteArray& data)
@@ -354,8 +372,10 @@ std::vector<Span> readSharedStrings(const XlsxPackage& package, const QString& p
         if (t != XlsxXmlScanner::StartElement || xml.depth() == 1)
             continue;
         if (xml.depth() == 2 && xml.name() == "si") {
+            if (spans.size() == MaxSharedStrings)
+                throw ReadError(QStringLiteral("工作簿的共享文字过多（超过 %L1 个），无法读取：%2").arg(MaxSharedStrings).arg(package.fileName()));
             const std::string text = stringItem(xml);
-            spans.push_back({ data.size(), qsizetype(text.size()) });
+            spans.push_back({ std::uint32_t(data.size()), std::uint32_t(text.size()) });
             data.append(text.data(), qsizetype(text.size()));
         } else {
             xml.skipElement();
@@ -423,13 +443,14 @@ std::optional<double> isoSerial(std::string_view text)
 class SheetBuilder {
 public:
     SheetBuilder(SheetCells& sheet, const std::vector<Span>& shared, const std::vector<Kind>& styles, bool date1904,
-        const CellRange& range)
+        const CellRange& range, const QString& fileName)
         : m_sheet(sheet)
         , m_shared(shared)
         , m_styles(styles)
         , m_date1904(date1904)
         , m_range(range)
         , m_lastRow(range.lastRow >= OldFormatLastRow ? MaxRows - 1 : range.lastRow)
+        , m_fileName(fileName)
     {
     }
 
@@ -531,6 +552,8 @@ private:
 
     void push(XlsCell& cell, qsizetype offset, qsizetype length)
     {
+        if (m_sheet.cells.size() == MaxCells)
+            throw ReadError(QStringLiteral("工作表中有值的单元格过多（超过 %L1 个），无法读取：%2").arg(MaxCells).arg(m_fileName));
         cell.length = std::uint32_t(length);
         m_sheet.cells.push_back(cell);
         m_offsets.push_back(offset);
@@ -542,6 +565,7 @@ private:
     bool m_date1904;
     CellRange m_range;
     int m_lastRow;
+    QString m_fileName;
     std::vector<qsizetype> m_offsets;
 };
 
@@ -631,7 +655,7 @@ SheetCells readPackage(const XlsxPackage& package, const SheetQuery& query)
     SheetCells sheet;
     sheet.sheetIndex = parts.sheetIndex;
     const std::vector<Span> shared = readSharedStrings(package, parts.sharedStrings, sheet.data);
-    SheetBuilder builder(sheet, shared, styles, parts.date1904, query.range);
+    SheetBuilder builder(sheet, shared, styles, parts.date1904, query.range, package.fileName());
     readSheet(package, parts.sheet, builder);
     builder.finish();
     return sheet;

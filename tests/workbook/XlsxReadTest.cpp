@@ -195,7 +195,12 @@ TEST(XlsxRead, DamagedAndOversizedPackagesAreRefusedNamingTheFile)
     ASSERT_TRUE(notZip.open(QIODevice::WriteOnly));
     notZip.write("这不是工作簿");
     notZip.close();
-    EXPECT_TRUE(readError(notZip.fileName()).contains(QStringLiteral("不是 Excel 工作簿（.xlsx）"))) << readError(notZip.fileName()).toStdString();
+    EXPECT_TRUE(readError(notZip.fileName()).contains(QStringLiteral("不是 Excel 工作簿（.xlsx），或文件已损坏（不是 zip 压缩格式）")))
+        << readError(notZip.fileName()).toStdString();
+    // A workbook with a password, or an .xls named .xlsx: a compound file.
+    const QString xls = dir.path(QStringLiteral("old.xlsx"));
+    ASSERT_TRUE(QFile::copy(fixture("crashes-freexl.xls"), xls));
+    EXPECT_TRUE(readError(xls).contains(QStringLiteral("有密码保护，或是 Excel 97-2003 工作簿"))) << readError(xls).toStdString();
 }
 
 TEST(XlsxRead, PrefixedNamesInlineStringsEscapesAndPhoneticRuns)

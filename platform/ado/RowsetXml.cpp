@@ -684,7 +684,7 @@ bool appendStored(DocumentWriter& w, const RowStore& store, int col, int row)
     case ValueKind::Time:
         return appendTime(out, c.ints[i]);
     case ValueKind::String:
-        return w.appendString(col, store.stringView(row, col));
+        return w.appendString(col, QString::fromUtf8(store.utf8(row, col)));
     case ValueKind::Binary:
         if (!fitsLength(r, std::size_t(c.bytes[i].size()), std::size_t(c.bytes[i].size())))
             return false;

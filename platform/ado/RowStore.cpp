@@ -500,6 +500,20 @@ void RowStore::setStringUtf8(int col, const char* data, size_t size)
     c.nulls.back() = 0;
 }
 
+void RowStore::setCheckedUtf8(int col, std::string_view text)
+{
+    Column& c = current(col);
+    if (c.kind != ValueKind::String)
+        throwMismatch(c, QStringLiteral("text"));
+    const std::size_t start = c.offsets[c.offsets.size() - 2];
+    if (start + text.size() > std::numeric_limits<std::uint32_t>::max())
+        throwRange(c, QStringLiteral("of %1 bytes").arg(text.size()));
+    c.utf8.resize(start);
+    c.utf8.insert(c.utf8.end(), text.begin(), text.end());
+    c.offsets.back() = std::uint32_t(c.utf8.size());
+    c.nulls.back() = 0;
+}
+
 void RowStore::setBinary(int col, QByteArray v)
 {
     Column& c = current(col);

@@ -63,6 +63,8 @@ public:
     void setTimeMs(int col, std::int64_t msSinceMidnight);
     void setString(int col, QStringView v);
     void setStringUtf8(int col, const char* data, size_t size);
+    // UTF-8 already checked to be well-formed (the rowset reader checks every byte it scans).
+    void setCheckedUtf8(int col, std::string_view text);
     void setBinary(int col, QByteArray v);
     // Sets from a QVariant, converting to the column's kind; throws ado::Error (Kind::Xml) when the value does not fit.
     void setVariant(int col, const QVariant& v);

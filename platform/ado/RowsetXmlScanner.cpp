@@ -32,6 +32,19 @@ struct ByteClasses {
 };
 constexpr ByteClasses byteClasses;
 
+// Bytes that an attribute value takes as they are: neither quote, markup, reference, white space
+// to normalize, control character nor the start of a multi-byte character.
+struct PlainValueBytes {
+    bool table[256];
+    constexpr PlainValueBytes()
+        : table()
+    {
+        for (int c = 0; c < 256; ++c)
+            table[c] = byteClasses.table[c] == Plain || byteClasses.table[c] == Bracket;
+    }
+};
+constexpr PlainValueBytes plainValueBytes;
+
 // ASCII name characters: bit 0 may start a name, bit 1 may continue one (':' is handled apart).
 struct NameClasses {
     std::uint8_t table[128];
@@ -181,8 +194,25 @@ void Scanner::scanReference(const char*& p) const
 const char* Scanner::scanName(const char* p, std::uint32_t& localOffset, std::uint32_t* hash) const
 {
     const char* start = p;
-    bool first = true;
     localOffset = 0;
+    // Unprefixed ASCII names, every column of a row, in one pass with their hash.
+    std::uint32_t h = 2166136261u;
+    const char* q = p;
+    for (std::uint8_t allowed = 1; q < m_end; allowed = 2) {
+        const unsigned char c = static_cast<unsigned char>(*q);
+        if (c >= 0x80 || c == ':')
+            break;
+        if (!(nameClasses.table[c] & allowed)) {
+            if (q == start)
+                break;
+            if (hash)
+                *hash = h;
+            return q;
+        }
+        h = (h ^ c) * 16777619u;
+        ++q;
+    }
+    bool first = true;
     while (p < m_end) {
         const unsigned char c = static_cast<unsigned char>(*p);
         if (c < 0x80) {
@@ -209,12 +239,8 @@ const char* Scanner::scanName(const char* p, std::uint32_t& localOffset, std::ui
     }
     if (first)
         fail(p, p == start ? QStringLiteral("a name was expected") : QStringLiteral("a name must not end with ':'"));
-    if (hash) {
-        std::uint32_t h = 2166136261u;
-        for (const char* q = start; q < p; ++q)
-            h = (h ^ static_cast<unsigned char>(*q)) * 16777619u;
-        *hash = h;
-    }
+    if (hash)
+        *hash = nameHash(std::string_view(start, std::size_t(p - start)));
     return p;
 }
 
@@ -389,7 +415,8 @@ void Scanner::scanStartTag()
         }
         if (q == p)
             fail(q, QStringLiteral("attributes must be separated by white space"));
-        RawAttribute a;
+        // Filled in place: a copy of a freshly written attribute would stall on every row.
+        RawAttribute& a = m_attributes.emplace_back();
         a.name = q;
         p = scanName(q, a.localOffset, &a.hash);
         a.nameSize = std::uint32_t(p - q);
@@ -402,6 +429,12 @@ void Scanner::scanStartTag()
         const char quote = *p++;
         a.value = p;
         for (;;) {
+            // Most values are plain ASCII: skip those bytes four at a time.
+            while (m_end - p >= 4 && plainValueBytes.table[static_cast<unsigned char>(p[0])]
+                && plainValueBytes.table[static_cast<unsigned char>(p[1])]
+                && plainValueBytes.table[static_cast<unsigned char>(p[2])]
+                && plainValueBytes.table[static_cast<unsigned char>(p[3])])
+                p += 4;
             if (p == m_end)
                 fail(a.value, QStringLiteral("the value of attribute %1 is not closed").arg(QString::fromUtf8(a.name, a.nameSize)));
             const unsigned char c = static_cast<unsigned char>(*p);
@@ -434,7 +467,6 @@ void Scanner::scanStartTag()
         ++p;
         a.isDeclaration = (a.nameSize == 5 && std::memcmp(a.name, "xmlns", 5) == 0)
             || (a.localOffset == 6 && std::memcmp(a.name, "xmlns:", 6) == 0);
-        m_attributes.push_back(a);
     }
     m_p = p;
     checkUniqueAttributes();

@@ -16,6 +16,15 @@ namespace ado::rowsetxml {
 // The namespaces the format gives a meaning, told apart by URI.
 enum class Ns : std::uint8_t { None, Schema, DataType, Rowset, Row, Xml, Other };
 
+// The hash of an attribute's qualified name (FNV-1a over its bytes), as RawAttribute::hash holds it.
+inline std::uint32_t nameHash(std::string_view name)
+{
+    std::uint32_t h = 2166136261u;
+    for (const char c : name)
+        h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+}
+
 struct RawAttribute {
     const char* name = nullptr;
     std::uint32_t nameSize = 0;

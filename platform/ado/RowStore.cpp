@@ -323,13 +323,11 @@ void RowStore::reserve(int rows)
     }
 }
 
-RowStore::Column& RowStore::current(int col)
+void RowStore::misplaced(int col) const
 {
     if (!m_inRow)
         throw std::logic_error("RowStore: a value was set outside beginRow/endRow");
-    if (col < 0 || size_t(col) >= m_columns.size())
-        throw Error(Error::Kind::Field, QStringLiteral("The rowset has no field number %1.").arg(col + 1));
-    return m_columns[size_t(col)];
+    throw Error(Error::Kind::Field, QStringLiteral("The rowset has no field number %1.").arg(col + 1));
 }
 
 namespace {

@@ -72,7 +72,13 @@ public:
     void reserve(int rows);
 
 private:
-    Column& current(int col);
+    Column& current(int col)
+    {
+        if (!m_inRow || col < 0 || size_t(col) >= m_columns.size())
+            misplaced(col);
+        return m_columns[size_t(col)];
+    }
+    [[noreturn]] void misplaced(int col) const;
 
     std::vector<Column> m_columns;
     int m_rowCount = 0;

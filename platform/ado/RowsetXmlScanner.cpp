@@ -61,6 +61,22 @@ struct NameClasses {
 };
 constexpr NameClasses nameClasses;
 
+// The same for every byte: bit 2 marks ':' and bytes of multi-byte characters, which take the
+// general path.
+struct NameBytes {
+    std::uint8_t table[256];
+    constexpr NameBytes()
+        : table()
+    {
+        for (int c = 0; c < 128; ++c)
+            table[c] = nameClasses.table[c];
+        table[int(':')] = 4;
+        for (int c = 128; c < 256; ++c)
+            table[c] = 4;
+    }
+};
+constexpr NameBytes nameBytes;
+
 bool startsWith(const char* p, const char* end, const char* text)
 {
     const std::size_t n = std::strlen(text);
@@ -195,22 +211,17 @@ const char* Scanner::scanName(const char* p, std::uint32_t& localOffset, std::ui
 {
     const char* start = p;
     localOffset = 0;
-    // Unprefixed ASCII names, every column of a row, in one pass with their hash.
-    std::uint32_t h = 2166136261u;
-    const char* q = p;
-    for (std::uint8_t allowed = 1; q < m_end; allowed = 2) {
-        const unsigned char c = static_cast<unsigned char>(*q);
-        if (c >= 0x80 || c == ':')
-            break;
-        if (!(nameClasses.table[c] & allowed)) {
-            if (q == start)
-                break;
+    // Unprefixed ASCII names, every column of a row, in one pass.
+    const auto kind = [](const char* at) { return nameBytes.table[static_cast<unsigned char>(*at)]; };
+    if (p < m_end && (kind(p) & 1)) {
+        const char* q = p + 1;
+        while (q < m_end && (kind(q) & 2))
+            ++q;
+        if (q < m_end && !(kind(q) & 4)) {
             if (hash)
-                *hash = h;
+                *hash = nameHash(std::string_view(start, std::size_t(q - start)));
             return q;
         }
-        h = (h ^ c) * 16777619u;
-        ++q;
     }
     bool first = true;
     while (p < m_end) {
@@ -396,6 +407,8 @@ void Scanner::scanStartTag()
     m_qname = std::string_view(m_tagStart + 1, std::size_t(p - m_tagStart - 1));
     m_local = m_qname.substr(elementLocal);
     m_attributes.clear();
+    m_anyDeclaration = false;
+    m_anyPrefixed = false;
     bool empty = false;
     for (;;) {
         const char* q = skipSpace(p);
@@ -456,7 +469,12 @@ void Scanner::scanStartTag()
                 scanReference(p);
             } else if (k == High) {
                 a.ascii = false;
-                p = scanUtf8(p);
+                // Three-byte characters from E1 to EC (U+1000 to U+CFFF, CJK among them) are all XML characters.
+                if (c >= 0xE1 && c <= 0xEC && m_end - p >= 3 && (static_cast<unsigned char>(p[1]) & 0xC0) == 0x80
+                    && (static_cast<unsigned char>(p[2]) & 0xC0) == 0x80)
+                    p += 3;
+                else
+                    p = scanUtf8(p);
             } else if (k == Lt) {
                 fail(p, QStringLiteral("'<' is not allowed in an attribute value"));
             } else {
@@ -467,6 +485,8 @@ void Scanner::scanStartTag()
         ++p;
         a.isDeclaration = (a.nameSize == 5 && std::memcmp(a.name, "xmlns", 5) == 0)
             || (a.localOffset == 6 && std::memcmp(a.name, "xmlns:", 6) == 0);
+        m_anyDeclaration = m_anyDeclaration || a.isDeclaration;
+        m_anyPrefixed = m_anyPrefixed || a.localOffset != 0;
     }
     m_p = p;
     checkUniqueAttributes();
@@ -490,11 +510,19 @@ void Scanner::checkUniqueAttributes()
     };
     const std::size_t n = m_attributes.size();
     if (n <= 16) {
-        for (std::size_t i = 1; i < n; ++i) {
-            for (std::size_t j = 0; j < i; ++j) {
-                if (m_attributes[i].hash == m_attributes[j].hash && m_attributes[i].qname() == m_attributes[j].qname())
-                    duplicate(m_attributes[i]);
+        // Names are compared only when their hashes share one of 1024 buckets.
+        std::uint64_t seen[16] = {};
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t bucket = m_attributes[i].hash & 1023u;
+            std::uint64_t& word = seen[bucket >> 6];
+            const std::uint64_t bit = std::uint64_t(1) << (bucket & 63u);
+            if (word & bit) {
+                for (std::size_t j = 0; j < i; ++j) {
+                    if (m_attributes[i].hash == m_attributes[j].hash && m_attributes[i].qname() == m_attributes[j].qname())
+                        duplicate(m_attributes[i]);
+                }
             }
+            word |= bit;
         }
         return;
     }
@@ -514,6 +542,8 @@ void Scanner::checkUniqueAttributes()
 
 void Scanner::declareNamespaces()
 {
+    if (!m_anyDeclaration)
+        return;
     for (const RawAttribute& a : m_attributes) {
         if (!a.isDeclaration)
             continue;
@@ -548,6 +578,8 @@ void Scanner::resolveNames()
     if (element < 0 && !elementPrefix.empty())
         fail(m_tagStart, QStringLiteral("prefix %1 is not declared").arg(QString::fromUtf8(elementPrefix.data(), qsizetype(elementPrefix.size() - 1))));
     m_elementNs = element < 0 ? Ns::None : m_bindings[std::size_t(element)].ns;
+    if (!m_anyPrefixed)
+        return;
     bool prefixed = false;
     for (RawAttribute& a : m_attributes) {
         if (a.localOffset == 0 || a.isDeclaration)
@@ -651,10 +683,8 @@ void Scanner::scanProcessingInstruction()
     m_p = p + 2;
 }
 
-std::string_view Scanner::value(const RawAttribute& a, std::string& scratch) const
+std::string_view Scanner::decoded(const RawAttribute& a, std::string& scratch) const
 {
-    if (!a.needsDecoding)
-        return std::string_view(a.value, a.valueSize);
     scratch.clear();
     const char* p = a.value;
     const char* end = a.value + a.valueSize;

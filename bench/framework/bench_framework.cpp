@@ -12,6 +12,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -92,11 +93,13 @@ void BM_SelectAll(benchmark::State& state)
 }
 BENCHMARK(BM_SelectAll)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-// One painted window: 40 rows of four cells, each asking whether its row is ticked.
+// One painted window: 40 rows of four cells, each asking whether its row is ticked (a list of
+// 100,000 rows, or as many as are ticked).
 void highlightLookup(benchmark::State& state, const char* key)
 {
-    ShownFrame shown(100000, key);
-    shown.tick(int(state.range(0)));
+    const int ticked = int(state.range(0));
+    ShownFrame shown(std::max(100000, ticked), key);
+    shown.tick(ticked);
     grid::TColCellParamsEh params;
     for (auto _ : state) {
         for (int recNo = 50001; recNo <= 50040; ++recNo) {

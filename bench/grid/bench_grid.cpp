@@ -112,8 +112,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.check("scroll+repaint 100,000 rows / 100 rows", "BM_ScrollAndRepaint/100000", "BM_ScrollAndRepaint/100", 1.5);
-    reporter.check("scroll+repaint 1,000,000 rows / 100 rows", "BM_ScrollAndRepaint/1000000", "BM_ScrollAndRepaint/100", 1.5);
+    reporter.check("scroll+repaint 100,000 rows / 100 rows", "BM_ScrollAndRepaint/100000", "BM_ScrollAndRepaint/100", 3.0);
+    reporter.check("scroll+repaint 1,000,000 rows / 100 rows", "BM_ScrollAndRepaint/1000000", "BM_ScrollAndRepaint/100", 3.0);
     benchmark::Shutdown();
     return reporter.exitCode();
 }

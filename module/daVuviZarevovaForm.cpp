@@ -369,8 +369,8 @@ void TDataSeperateForm::SplitActionUpdate(QAction* Sender)
     if (ownedByVisibleFrame(Sender)) {
         const TBaseListFrame* frame = VisibleFrame();
         const data::TDataSet* dataSet = frame->dsData->DataSet();
-        const TVariantList* selection = frame->SelectList();
-        enabled = dataSet && dataSet->RecordCount() > 0 && selection && selection->Count() > 0
+        // Only ticked trades that the list shows are split.
+        enabled = dataSet && dataSet->RecordCount() > 0 && frame->MultiSelect() && frame->ShownSelectCount() > 0
             && (m_rights & SplitRight) != 0;
     }
     setActionEnabled(Sender, enabled);

@@ -4,11 +4,13 @@
 
 #include "module/YwlbTree.h"
 #include "module/daVuviZarevovaForm.h"
+#include "tests/split/SplitTestSupport.h"
 #include "tests/split/TradeTestSupport.h"
 
 #include "host/Vncombobook.h"
 #include "host/Vncomboboxvalue.h"
 #include "host/Vnfdatetimepicker.h"
+#include "host/Vnobjutils.h"
 
 #include "platform/data/DataSet.h"
 #include "platform/grid/DBGridEh.h"
@@ -16,7 +18,9 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -261,6 +265,64 @@ TEST_F(CodeLocatorTest, AWildcardInsideTheTextReachesTheErrorReportAfterTheGridI
             EXPECT_EQ(current(), QStringLiteral("IBZ9"));
         }
     }
+}
+
+TEST_F(CodeLocatorTest, ASplitWithTheFilterOnAssignsOnlyTheTradesShownAndKeepsTheHiddenTicks)
+{
+    build();
+    auto* frame = qobject_cast<TDataSeperateListFrame*>(form->VisibleFrame());
+    // The check-box title twice: nothing, then every trade ticked.
+    const QPoint title = grid()->CellRect(1, 0).center();
+    for (int i = 0; i < 2; ++i)
+        QTest::mouseClick(grid()->childAt(title), Qt::LeftButton, {}, grid()->childAt(title)->mapFrom(grid(), title));
+    ASSERT_EQ(frame->SelectList()->Count(), Codes.size());
+    EXPECT_EQ(frame->SelectionText(), QStringLiteral("已选 8 笔"));
+
+    QTest::mouseClick(form->rbFilter, Qt::LeftButton);
+    type(QStringLiteral("IB"));
+    ASSERT_EQ(shown(), (QStringList{"IB1001", "ib0305", "IB0102", "IBZ9"}));
+    EXPECT_EQ(frame->SelectionText(), QStringLiteral("已选 8 笔（4 笔被过滤隐藏）"));
+    EXPECT_EQ(frame->StatusText(), QStringLiteral(" 当前第1行/共4行"));
+
+    splittest::DialogDriver dialogs;
+    QString description;
+    dialogs.next([&description](TDataSeperateEditForm& dialog) {
+        description = dialog.LabelDesc->text();
+        splittest::chooseAccountSet(dialog.cb_zt, QStringLiteral("2"));
+        splittest::chooseValue(dialog.cb_tzlx, QStringLiteral("0"));
+        QTest::mouseClick(dialog.BBtnOK, Qt::LeftButton);
+    });
+    auto historyRows = [this] {
+        backend::Statement history(db(), "SELECT COUNT(*) FROM bank_trade_history");
+        return history.step() ? history.int32(0) : -1;
+    };
+    const int historyBefore = historyRows();
+    calls().clear();
+    QTest::mouseClick(form->btnAdd, Qt::LeftButton);
+    ASSERT_TRUE(dialogs.shown);
+    EXPECT_EQ(description, QStringLiteral("将拆分 4 笔成交"));
+
+    const QStringList writes = calls().filter(QStringLiteral("Bank_DataSeperate_Add "));
+    ASSERT_EQ(writes.size(), 1);
+    EXPECT_EQ(writes[0].count(QStringLiteral("<Item ")), 4);
+    EXPECT_EQ(historyRows() - historyBefore, 4) << "no history for a trade that was not on screen";
+
+    EXPECT_EQ(frame->SelectList()->Count(), Codes.size()) << "hidden ticks stay across the reload";
+    type(QString());
+    EXPECT_EQ(shown(), Codes);
+    EXPECT_EQ(frame->SelectionText(), QStringLiteral("已选 8 笔"));
+}
+
+TEST_F(CodeLocatorTest, AFilterThatMatchesNothingShowsNoRowInTheStatusBar)
+{
+    build();
+    auto* frame = qobject_cast<TDataSeperateListFrame*>(form->VisibleFrame());
+    QTest::mouseClick(form->rbFilter, Qt::LeftButton);
+    type(QStringLiteral("ZZ"));
+    EXPECT_EQ(shown(), QStringList());
+    EXPECT_EQ(frame->StatusText(), QStringLiteral(" 当前第0行/共0行"));
+    EXPECT_EQ(frame->SelectionText(), QStringLiteral("已选 1 笔（1 笔被过滤隐藏）"));
+    EXPECT_FALSE(form->btnAdd->isEnabled()) << "no ticked trade on screen to split";
 }
 
 TEST_F(CodeLocatorTest, WithoutACategoryTypingDoesNothing)

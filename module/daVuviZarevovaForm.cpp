@@ -31,6 +31,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QStackedLayout>
+#include <QStatusBar>
 #include <QTreeWidgetItemIterator>
 
 namespace {
@@ -420,8 +421,13 @@ void TDataSeperateForm::edtCodePosChange()
         data::TDataSet* dataSet = frame ? frame->dsData->DataSet() : nullptr;
         if (!dataSet)
             return;
-        ApplyCodePos(*dataSet, frame->DBGridEh1, edtCodePos->text(),
+        auto* statusBar = frame->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);
+        if (statusBar)
+            statusBar->clearMessage();
+        const bool searched = ApplyCodePos(*dataSet, frame->DBGridEh1, edtCodePos->text(),
             rbPos->isChecked() ? TCodePosMode::Locate : TCodePosMode::Filter);
+        if (!searched && statusBar)
+            statusBar->showMessage(QStringLiteral(" 市场代码中没有 * 或 %，请去掉后再查找"));
     });
 }
 

@@ -233,9 +233,10 @@ TEST_F(CodeLocatorTest, UpAndDownMoveIntoTheGridWhichMovesItsRow)
     EXPECT_EQ(form->cb_ztbh->Code(), QStringLiteral("1"));
 }
 
-TEST_F(CodeLocatorTest, AWildcardInsideTheTextReachesTheErrorReportAfterTheGridIsRepainted)
+TEST_F(CodeLocatorTest, AWildcardIsRefusedWithAShortMessageInTheStatusBar)
 {
     build();
+    auto* frame = qobject_cast<TDataSeperateListFrame*>(form->VisibleFrame());
     struct Case {
         QRadioButton* mode;
         const char* text;
@@ -244,7 +245,9 @@ TEST_F(CodeLocatorTest, AWildcardInsideTheTextReachesTheErrorReportAfterTheGridI
     const Case cases[] = {
         {form->rbPos, "ZZ", false},
         {form->rbPos, "IB*0", true},
+        {form->rbPos, "IB%", true},
         {form->rbFilter, "IB%0", true},
+        {form->rbFilter, "*IB", true},
         {form->rbFilter, "IB", false},
     };
     for (const Case& c : cases) {
@@ -252,19 +255,29 @@ TEST_F(CodeLocatorTest, AWildcardInsideTheTextReachesTheErrorReportAfterTheGridI
         form->edtCodePos->clear();
         QTest::mouseClick(c.mode, Qt::LeftButton);
         goTo(QStringLiteral("IBZ9"));
-        deliverPostedEvents();
-        const QStringList before = shown();
-        const PaintCounter paints(grid()->viewport());
         form->edtCodePos->setText(QString::fromUtf8(c.text));
         deliverPostedEvents();
-        const QStringList errors = takeReportedErrors();
-        EXPECT_EQ(errors.size(), c.refused ? 1 : 0) << qPrintable(errors.join(QLatin1Char('\n')));
-        EXPECT_GT(paints.count, 0);
+        EXPECT_EQ(takeReportedErrors(), QStringList());
+        EXPECT_TRUE(boxes.boxes().isEmpty());
+        EXPECT_EQ(frame->sbar->currentMessage().contains(QStringLiteral("* 或 %")), c.refused)
+            << qPrintable(frame->sbar->currentMessage());
         if (c.refused) {
-            EXPECT_EQ(shown(), before);
+            EXPECT_EQ(shown(), Codes);
             EXPECT_EQ(current(), QStringLiteral("IBZ9"));
         }
     }
+}
+
+TEST_F(CodeLocatorTest, LocateGoesToTheFirstMatchInTheOrderShown)
+{
+    build();
+    TBaseListFrame::SortByField(grid(), QStringLiteral("vc_isin"));
+    TBaseListFrame::SortByField(grid(), QStringLiteral("vc_isin")); // descending
+    ASSERT_EQ(shown().first(), QStringLiteral("IC0001"));
+    type(QStringLiteral("IB"));
+    EXPECT_EQ(current(), QStringLiteral("IBZ9")) << "the first IB code from the top of the sorted list";
+    type(QStringLiteral("IB0"));
+    EXPECT_EQ(current(), QStringLiteral("ib0305"));
 }
 
 TEST_F(CodeLocatorTest, ASplitWithTheFilterOnAssignsOnlyTheTradesShownAndKeepsTheHiddenTicks)

@@ -53,8 +53,8 @@ TEST_F(SplitDialogTest, ShowsItsHeaderControlsAndDesignedPositionClassesAndCance
         EXPECT_EQ(entries(dialog.cbCcfl), (QStringList{"0 自有资产", "103 买断式回购标的券", "203 债券借贷标的券"}));
         EXPECT_EQ(dialog.cbCcfl->currentIndex(), -1);
 
-        // Enter walks the controls top to bottom and ends on OK.
-        dialog.cb_zt->setFocus();
+        // The dialog opens in its first field; Enter walks the controls top to bottom and ends on OK.
+        EXPECT_EQ(QApplication::focusWidget(), dialog.cb_zt);
         QList<QWidget*> visited;
         for (int i = 0; i < 3; ++i) {
             QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);

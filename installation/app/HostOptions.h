@@ -11,6 +11,7 @@ struct HostOptions {
     QString user;          // --user; the database's first user when empty
     std::optional<int> demoRows; // --demo-rows
     QString screenshot;    // --screenshot: save the window as PNG and exit
+    QString show;          // --show: the screenshot's scene; the first scene when not given
     QString libraryFolder; // --library-folder; the lib folder beside the executable's folder
     QString help;          // --help: the text to print instead of starting
 

@@ -279,6 +279,11 @@ bool Scanner::scanText()
             m_p = p;
             return true;
         }
+        // The table keeps the space Plain so that attribute values scan fast; outside the root it is white space too.
+        if (top && c == ' ') {
+            ++p;
+            continue;
+        }
         if (top)
             fail(p, QStringLiteral("text outside the root element"));
         switch (k) {

@@ -293,3 +293,46 @@ TEST(RowsetXmlLoader, EmptyDataSections)
         EXPECT_TRUE(rs->bof() && rs->eof());
     }
 }
+
+// Documents laid out by other writers: the same three trades in each file, written by hand in
+// one style each (spaces wherever XML allows white space; declaration, double quotes, indentation,
+// blank lines, comments and trailing white space; attributes split over lines with CRLF ends).
+TEST(RowsetXmlLoader, AnyWellFormedLayoutLoads)
+{
+    for (const char* name : {"layout_spaces.xml", "layout_declaration_comments.xml", "layout_split_attributes_crlf.xml"}) {
+        SCOPED_TRACE(name);
+        ado::RecordsetPtr rs;
+        ASSERT_NO_THROW(rs = load(fixture(name)));
+        ASSERT_EQ(rs->fieldCount(), 3);
+        ASSERT_EQ(rs->recordCount(), 3);
+        EXPECT_EQ(rs->value(0), 1);
+        EXPECT_EQ(rs->value(1), QStringLiteral("IB010203"));
+        EXPECT_EQ(rs->value(2).value<Decimal>(), Decimal(100050, 2));
+        rs->moveNext();
+        EXPECT_EQ(rs->value(1), QStringLiteral("O'Neil 债券"));
+        EXPECT_TRUE(rs->isNull(2));
+        rs->moveNext();
+        EXPECT_TRUE(rs->isNull(1));
+        EXPECT_EQ(rs->value(2).value<Decimal>(), Decimal(-1, 2));
+    }
+}
+
+TEST(RowsetXmlLoader, UnsupportedFormsSayWhy)
+{
+    const struct {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"hierarchical.xml", "hierarchical"},
+        {"update_without_original.xml", "rs:update"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        try {
+            load(fixture(c.file));
+            ADD_FAILURE() << "loaded";
+        } catch (const ado::Error& e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.message), Qt::CaseInsensitive)) << e.message().toStdString();
+        }
+    }
+}

@@ -136,9 +136,11 @@ TDataSeperateForm::~TDataSeperateForm()
     // The children go after this body: nothing of theirs may call back into the form.
     m_destroying = true;
     // The navigation panel, tree included, may live on in the host's window.
-    tvYwlb->OnChanging.clearIf({this, "tvYwlbChanging"});
-    tvYwlb->OnCollapsing.clearIf({this, "tvYwlbCollapsing"});
-    tvYwlb->disconnect(this);
+    if (tvYwlb) {
+        tvYwlb->OnChanging.clearIf({this, "tvYwlbChanging"});
+        tvYwlb->OnCollapsing.clearIf({this, "tvYwlbCollapsing"});
+        tvYwlb->disconnect(this);
+    }
     cb_ztbh->disconnect(this);
     dtpDate->disconnect(this);
     edtCodePos->removeEventFilter(this);
@@ -197,6 +199,8 @@ QWidget* TDataSeperateForm::GetNavigatorPanel()
 void TDataSeperateForm::BuildNavigator()
 {
     m_firstCategory = nullptr;
+    if (!tvYwlb)
+        return;
     {
         const UpdatesSuspended suspended(tvYwlb);
         tvYwlb->clear();
@@ -258,7 +262,7 @@ TYwlbNode* TDataSeperateForm::FindOrAddGroup(const QString& name, TYwlbNode* par
 
 TYwlbNode* TDataSeperateForm::SelectedNode() const
 {
-    return TYwlbNode::From(tvYwlb->currentItem());
+    return tvYwlb ? TYwlbNode::From(tvYwlb->currentItem()) : nullptr;
 }
 
 TBaseListFrame* TDataSeperateForm::VisibleFrame() const

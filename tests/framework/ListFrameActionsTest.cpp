@@ -361,6 +361,14 @@ TEST(FrameShortcuts, AHiddenActionAnswersAnywhereOnTheFormAndAnEditKeepsItsOwnKe
     EXPECT_EQ(edit->text(), "B01");
     EXPECT_FALSE(frame.acRefresh->isVisible());
     EXPECT_TRUE(frame.acRefresh->Enabled());
+
+    TBaseListFrame alone; // a window of its own
+    alone.OnRefresh.set([&heard](data::TDataSet*&) { heard << "alone"; });
+    alone.show();
+    QApplication::setActiveWindow(&alone);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&alone));
+    QTest::keyClick(alone.DBGridEh1, Qt::Key_F5);
+    EXPECT_EQ(heard, (QStringList { "F5", "alone" }));
 }
 
 TEST(FrameClose, TheCloseActionClosesTheFormThatHoldsTheFrame)

@@ -2,11 +2,6 @@
 # every source file of a built folder belongs to a target, so that a file added beside the
 # others but not listed fails here instead of silently dropping its code or its tests.
 
-# A source that this configuration leaves out on purpose (one of two alternatives).
-function(fund_source_left_out source)
-  set_property(GLOBAL APPEND PROPERTY FUND_SOURCES_LEFT_OUT ${source})
-endfunction()
-
 function(_fund_targets_of dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
@@ -19,7 +14,7 @@ endfunction()
 
 function(fund_check_targets)
   _fund_targets_of(${CMAKE_SOURCE_DIR} targets)
-  get_property(listed GLOBAL PROPERTY FUND_SOURCES_LEFT_OUT)
+  set(listed "")
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "UTILITY" OR type STREQUAL "INTERFACE_LIBRARY")

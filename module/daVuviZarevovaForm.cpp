@@ -454,7 +454,7 @@ bool TDataSeperateForm::GetFileName(QString& fileName)
     QFileDialog dialog(this, QStringLiteral("选择导入的行情文件"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(QStringLiteral("Excel文件 (*.xls)"));
+    dialog.setNameFilter(QStringLiteral("Excel文件 (*.xls *.xlsx *.dbf)"));
     dialog.setDefaultSuffix(QStringLiteral("xls"));
     const bool confirmed = dialog.exec() == QDialog::Accepted;
     if (confirmed)

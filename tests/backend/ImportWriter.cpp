@@ -4,7 +4,7 @@
 //   backend_import_writer DATABASE COUNT DAY
 
 #include "installation/backend/HostDatabase.h"
-#include "installation/backend/SqliteBackend.h"
+#include "installation/backend/HostBackend.h"
 
 #include <QString>
 #include <QVariant>
@@ -26,7 +26,7 @@ int main(int argc, char** argv)
     param += QStringLiteral("</param>");
 
     const auto db = backend::openHostDatabase(path);
-    backend::SqliteBackend methods(*db);
+    backend::HostBackend methods(*db);
     QVariant result;
     QString error;
     const int status = methods.call(1, QStringLiteral("DataSperateImport"), param, result, error);

@@ -10,7 +10,6 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QPrintPreviewDialog>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -259,8 +258,8 @@ TEST_F(ReportActionsTest, ActionsOfTheMainFormRunTheRealLibrary)
     TRepPrintAction print(&form);
     print.SetReportView(&view.frame);
     bool previewed = false;
-    answerModal<QPrintPreviewDialog>(&print, [&](QPrintPreviewDialog* dialog) {
-        previewed = true;
+    answerModal<QDialog>(&print, [&](QDialog* dialog) {
+        previewed = dialog->windowTitle() == QStringLiteral("打印预览");
         dialog->reject();
     });
     print.trigger();

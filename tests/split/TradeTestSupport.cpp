@@ -56,7 +56,7 @@ public:
     QStringList calls;
 
 private:
-    backend::SqliteBackend m_real;
+    backend::HostBackend m_real;
 };
 
 HostFixture::HostFixture() = default;

@@ -5,7 +5,7 @@
 // errors that reach the event loop are collected as the host application reports them.
 
 #include "host/Vnwinutils.h"
-#include "installation/backend/SqliteBackend.h"
+#include "installation/backend/HostBackend.h"
 #include "installation/backend/SqliteDb.h"
 #include "tests/radiRev/QtPrinters.h"
 

@@ -78,7 +78,7 @@ private:
 };
 
 // Killed at the first sign of writing and later on: the journal takes the database back.
-TEST_F(BackendFaultsTest, WriterKilledInTheMiddleOfALargeImportLeavesTheDatabaseAsItWas)
+TEST_P(BackendFaultsTest, WriterKilledInTheMiddleOfALargeImportLeavesTheDatabaseAsItWas)
 {
     constexpr int Count = 60000;
     addTrades(Count);
@@ -113,7 +113,7 @@ TEST_F(BackendFaultsTest, WriterKilledInTheMiddleOfALargeImportLeavesTheDatabase
     EXPECT_EQ(contents().history, before.history + Count);
 }
 
-TEST_F(BackendFaultsTest, FullDiskDuringAWriteIsReportedAndChangesNothing)
+TEST_P(BackendFaultsTest, FullDiskDuringAWriteIsReportedAndChangesNothing)
 {
     constexpr int Count = 2000;
     addTrades(Count);
@@ -154,3 +154,8 @@ TEST_F(BackendFaultsTest, FullDiskDuringAWriteIsReportedAndChangesNothing)
 }
 
 } // namespace
+
+// A killed process and a file that may not grow are faults of the embedded file; the server's
+// own recovery is the server's.
+INSTANTIATE_TEST_SUITE_P(Engines, BackendFaultsTest, ::testing::Values(Engine::Sqlite),
+    [](const ::testing::TestParamInfo<Engine>&) { return std::string("Sqlite"); });

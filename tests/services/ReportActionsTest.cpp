@@ -4,8 +4,8 @@
 #include "host/Vnwinutils.h"
 #include "installation/radiRev/BusinessBackend.h"
 #include "services/vnExportUtils_NEW.h"
-#include "tests/zaZovudo/ModalAnswer.h"
-#include "tests/zaZovudo/ReportFixture.h"
+#include "tests/support/ModalAnswer.h"
+#include "tests/support/ReportFixture.h"
 
 #include <QComboBox>
 #include <QFileDialog>

@@ -8,8 +8,8 @@
 #include "installation/zaZovudo/PrintRenderer.h"
 #include "installation/zaZovudo/ReportSettings.h"
 #include "installation/zaZovudo/ReportTable.h"
-#include "tests/zaZovudo/ModalAnswer.h"
-#include "tests/zaZovudo/ReportFixture.h"
+#include "tests/support/ModalAnswer.h"
+#include "tests/support/ReportFixture.h"
 
 #include <QLabel>
 #include <QPaintEngine>

@@ -1,4 +1,4 @@
-#include "tests/split/TradeTestSupport.h"
+#include "tests/support/TradeTestSupport.h"
 
 #include "installation/backend/HostDatabase.h"
 #include "installation/radiRev/BusinessBackend.h"

@@ -7,7 +7,7 @@
 #include "host/Vnwinutils.h"
 #include "installation/backend/HostBackend.h"
 #include "installation/backend/SqliteDb.h"
-#include "tests/radiRev/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QDate>
 #include <QString>

@@ -1,11 +1,9 @@
-// Faults during a write to a database file: a writer killed in the middle of a large import, and
-// a database that cannot grow (a full disk). Either way the database stays as it was and sound.
-// A server keeps its own journal; these are the file's.
+// Faults during a write: a writer killed in the middle of a large import, and a database that
+// cannot grow (a full disk). Either way the database stays as it was and sound.
+
+#include "BackendFixture.h"
 
 #include "installation/backend/SqliteDb.h"
-#include "tests/support/TemporaryHostDatabase.h"
-
-#include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -23,24 +21,8 @@ struct Contents {
     friend bool operator==(const Contents&, const Contents&) = default;
 };
 
-struct Answer {
-    int status = 0;
-    QVariant result;
-    QString error;
-};
-
-class BackendFaultsTest : public ::testing::Test {
+class BackendFaultsTest : public BackendFixture {
 protected:
-    QString path() const { return m_host.path(); }
-    backend::SqliteDb& db() { return m_host.db(); }
-
-    Answer call(const QString& method, const QString& param)
-    {
-        Answer answer;
-        answer.status = m_host.backend().call(1, method, param, answer.result, answer.error);
-        return answer;
-    }
-
     // Trades "KILL0" to "KILL<count - 1>" on Day, placed by account set 1, in one statement.
     void addTrades(int count)
     {
@@ -72,9 +54,6 @@ protected:
             lines.append(check.text(0));
         return lines.join(QLatin1Char('\n'));
     }
-
-private:
-    TemporaryHostDatabase m_host{backend::DemoOptions{QDate(2024, 3, 15)}};
 };
 
 // Killed at the first sign of writing and later on: the journal takes the database back.

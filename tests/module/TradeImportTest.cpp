@@ -5,9 +5,9 @@
 #include "module/TradeImport.h"
 #include "module/YwlbTree.h"
 #include "module/daVuviZarevovaForm.h"
-#include "tests/split/TradeTestSupport.h"
+#include "tests/support/TradeTestSupport.h"
 #include "tests/support/Biff8TestWriter.h"
-#include "tests/zaZovudo/ModalAnswer.h"
+#include "tests/support/ModalAnswer.h"
 
 #include "services/vnPubUtils.h"
 
@@ -306,6 +306,37 @@ TEST_F(TradeImportTest, ADbaseTableIsReadWithoutQueryAndLeavesTheSettingsAlone)
         EXPECT_EQ(assignments().value(int(i)), QStringLiteral("2/5/203")) << names[i];
         EXPECT_FALSE(QFile::exists(IniFilename())) << names[i];
     }
+}
+
+// Workbooks that openpyxl and LibreOffice wrote (tests/fixtures/workbooks/make_xlsx_fixtures.sh):
+// the first sheet's usable rows, formula cells by their stored results.
+TEST_F(TradeImportTest, AnXlsxWorkbookSendsItsUsableRows)
+{
+    const struct {
+        const char* fixture;
+        QString items;
+        int count;
+    } cases[] = {
+        {"openpyxl_import.xlsx",
+            QStringLiteral("<Item rq=\"2024-03-20\" cjbm=\"IMP-1\" tzlx=\"5\" ztbh=\"2\" mbb=\"M&amp;&lt;1&gt;&quot;&apos;\" ccfl=\"103\"/>"
+                           "<Item rq=\"2024-03-20\" cjbm=\"IMP-2\" tzlx=\"0\" ztbh=\"2\" mbb=\"B\" ccfl=\"0\"/>"),
+            2},
+        {"libreoffice_formulas.xlsx",
+            QStringLiteral("<Item rq=\"2024-03-20\" cjbm=\"IMP-3\" tzlx=\"5\" ztbh=\"2\" mbb=\"M\" ccfl=\"103\"/>"), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const QString file = newFile(QLatin1String(c.fixture));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(WORKBOOK_FIXTURES "/") + QLatin1String(c.fixture), file));
+        calls().clear();
+        boxes.clear();
+        importFile(file);
+        EXPECT_EQ(importCalls(), QStringList{QStringLiteral("<param > ") + c.items + QStringLiteral("</param>")});
+        expectOneBox(success(c.count), ImportCaption);
+        expectRestored();
+        EXPECT_EQ(storedExtension(), QStringLiteral("1"));
+    }
+    EXPECT_EQ(assignments(), (QStringList{"2/5/103", "2/0/0", "2/5/103", "-/-/-", "-/-/-"}));
 }
 
 TEST_F(TradeImportTest, AFileThatCannotBeReadOrHasNoUsableRowSendsNothing)

@@ -17,7 +17,7 @@
 #include "host/Vnobjutils.h"
 #include "installation/backend/DemoData.h"
 #include "installation/backend/HostDatabase.h"
-#include "installation/backend/SqliteBackend.h"
+#include "installation/backend/HostBackend.h"
 #include "installation/radiRev/BusinessBackend.h"
 
 #include "platform/data/DataSet.h"
@@ -49,7 +49,7 @@ public:
     {
         m_db = backend::openHostDatabase(m_dir.filePath(QStringLiteral("host.db")), backend::DemoOptions{BenchDay});
         backend::replaceScaleRows(*m_db, count);
-        m_real = std::make_unique<backend::SqliteBackend>(*m_db);
+        m_real = std::make_unique<backend::HostBackend>(*m_db);
         QVariant result;
         QString error;
         if (m_real->call(1, ListMethod, param(), result, error) < 0)
@@ -81,7 +81,7 @@ public:
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<backend::SqliteDb> m_db;
-    std::unique_ptr<backend::SqliteBackend> m_real;
+    std::unique_ptr<backend::HostBackend> m_real;
 };
 
 std::map<int, std::unique_ptr<BenchHost>>& hosts()

@@ -5,6 +5,7 @@
 #include "host/Vniniutils.h"
 
 #include <QByteArrayList>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -19,9 +20,11 @@ void check(bool condition)
         std::abort();
 }
 
+// In memory where the system offers it: every input writes the file twice.
 const QString& settingsPath()
 {
-    static const QTemporaryDir dir;
+    static const QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/fuzz_settings-XXXXXX")
+                                                                              : QDir::tempPath() + QStringLiteral("/fuzz_settings-XXXXXX"));
     static const QString path = dir.filePath(QStringLiteral("fuzz.ini"));
     return path;
 }

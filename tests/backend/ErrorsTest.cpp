@@ -6,7 +6,7 @@ namespace {
 
 using BackendErrorsTest = BackendFixture;
 
-TEST_F(BackendErrorsTest, BadCallsFailWithAMessageAndWriteNothing)
+TEST_P(BackendErrorsTest, BadCallsFailWithAMessageAndWriteNothing)
 {
     struct Case {
         const char* method;
@@ -44,8 +44,8 @@ TEST_F(BackendErrorsTest, BadCallsFailWithAMessageAndWriteNothing)
         {"bank_DataSeperate_List", "<param FundID=\"1&#0;\" Ywrq=\"2024-03-15\" Type=\"1\"/>", "NUL"},
         {"bank_DataSeperate_List", "<param FundID=\"1&#x00;\" Ywrq=\"2024-03-15\" Type=\"1\"/>", "NUL"},
     };
-    const QByteArray before = fileBytes(path());
-    const int changes = db().totalChanges();
+    const QByteArray file = fileBytes(path());
+    const QStringList before = tableText();
     for (const Case& c : cases) {
         const QString method = QString::fromUtf8(c.method);
         const Answer answer = call(method, QString::fromUtf8(c.param));
@@ -54,11 +54,11 @@ TEST_F(BackendErrorsTest, BadCallsFailWithAMessageAndWriteNothing)
         EXPECT_TRUE(answer.error.contains(method)) << qPrintable(answer.error);
         EXPECT_TRUE(answer.error.contains(QString::fromUtf8(c.says))) << c.param << ": " << qPrintable(answer.error);
     }
-    EXPECT_EQ(db().totalChanges(), changes);
-    EXPECT_EQ(fileBytes(path()), before);
+    EXPECT_EQ(tableText(), before);
+    EXPECT_EQ(fileBytes(path()), file);
 }
 
-TEST_F(BackendErrorsTest, TextsPastTheirBoundsOrHoldingNulAreRefusedAndNothingIsWritten)
+TEST_P(BackendErrorsTest, TextsPastTheirBoundsOrHoldingNulAreRefusedAndNothingIsWritten)
 {
     struct Case {
         const char* name;
@@ -76,7 +76,8 @@ TEST_F(BackendErrorsTest, TextsPastTheirBoundsOrHoldingNulAreRefusedAndNothingIs
         {"NUL character", QStringLiteral("<param > ") + item.arg(QStringLiteral("a") + QChar(0) + QStringLiteral("b"))
             + QStringLiteral("</param>"), "NUL"},
     };
-    const QByteArray before = fileBytes(path());
+    const QByteArray file = fileBytes(path());
+    const QStringList before = tableText();
     for (const Case& c : cases) {
         const Answer answer = call(QStringLiteral("DataSperateImport"), c.param);
         EXPECT_LT(answer.status, 0) << c.name;
@@ -86,14 +87,17 @@ TEST_F(BackendErrorsTest, TextsPastTheirBoundsOrHoldingNulAreRefusedAndNothingIs
     const Answer atBound = call(QStringLiteral("DataSperateImport"),
         QStringLiteral("<param > ") + item.arg(QString(backend::MaxAttributeValueLength, QChar(0x4E2D))) + QStringLiteral("</param>"));
     EXPECT_FALSE(atBound.error.contains(QStringLiteral("超过上限"))) << qPrintable(atBound.error.left(200));
-    EXPECT_EQ(fileBytes(path()), before);
+    EXPECT_EQ(tableText(), before);
+    EXPECT_EQ(fileBytes(path()), file);
 }
 
-TEST_F(BackendErrorsTest, CallerWhoIsNotAUserOfTheDatabaseIsRefused)
+TEST_P(BackendErrorsTest, CallerWhoIsNotAUserOfTheDatabaseIsRefused)
 {
     const Answer answer = call(QStringLiteral("sys_Dictionary"), QStringLiteral("<param Name=\"用户账套\"/>"), 99);
     EXPECT_LT(answer.status, 0);
     EXPECT_TRUE(answer.error.contains(QStringLiteral("99"))) << qPrintable(answer.error);
 }
+
+BACKEND_SUITE(BackendErrorsTest);
 
 } // namespace

@@ -3,7 +3,7 @@
 
 #include "module/YwlbTree.h"
 #include "module/daVuviZarevovaForm.h"
-#include "tests/split/TradeTestSupport.h"
+#include "tests/support/TradeTestSupport.h"
 
 #include "services/vnExportUtils_NEW.h"
 

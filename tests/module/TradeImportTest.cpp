@@ -5,9 +5,9 @@
 #include "module/TradeImport.h"
 #include "module/YwlbTree.h"
 #include "module/daVuviZarevovaForm.h"
-#include "tests/split/TradeTestSupport.h"
+#include "tests/support/TradeTestSupport.h"
 #include "tests/support/Biff8TestWriter.h"
-#include "tests/zaZovudo/ModalAnswer.h"
+#include "tests/support/ModalAnswer.h"
 
 #include "services/vnPubUtils.h"
 

@@ -187,7 +187,7 @@ TEST(XlsxRead, DamagedAndOversizedPackagesAreRefusedNamingTheFile)
         { "document type", [](Package& p) { p.parts["xl/worksheets/sheet1.xml"].insert(0, "<!DOCTYPE x>"); }, u"文档类型声明" },
         { "sheet part missing", [](Package& p) { p.parts.erase("xl/worksheets/sheet1.xml"); }, u"缺少这一部分" },
         { "no sheets", [](Package& p) { p.parts.erase("xl/_rels/workbook.xml.rels"); }, u"工作簿中没有工作表" },
-        { "workbook inflating past its cap", [](Package& p) { p.parts["xl/workbook.xml"] += std::string(33 << 20, ' '); }, u"超过 32 MB" },
+        { "workbook inflating past its cap", [](Package& p) { p.parts["xl/workbook.xml"] += std::string(17 << 20, ' '); }, u"超过 16 MB" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

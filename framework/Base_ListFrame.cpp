@@ -147,10 +147,17 @@ TBaseListFrame::TBaseListFrame(QWidget* parent)
             GridDrawColumnCell(canvas, rect, dataCol, column, params);
         });
 
-    // What the update handlers read changes with the dataset and its current row.
+    // What the update handlers read changes with the dataset and its current row; which ticks
+    // are shown, with the rows and the filter.
     for (auto signal : { &data::TDataSource::dataSetReplaced, &data::TDataSource::dataSetChanged,
-             &data::TDataSource::recordMoved, &data::TDataSource::stateChanged })
-        connect(dsData, signal, this, &TBaseListFrame::UpdateActions);
+             &data::TDataSource::stateChanged }) {
+        connect(dsData, signal, this, [this] {
+            countShownTicks();
+            UpdateActions();
+            emit SelectListChanged();
+        });
+    }
+    connect(dsData, &data::TDataSource::recordMoved, this, &TBaseListFrame::UpdateActions);
     UpdateActions();
 }
 
@@ -159,6 +166,12 @@ TBaseListFrame::~TBaseListFrame() = default;
 int TBaseListFrame::PixelsPerInch() const
 {
     return logicalDpiY();
+}
+
+double TBaseListFrame::ColumnWidthScale() const
+{
+    constexpr double SpecifiedLetterWidth = 6;
+    return DBGridEh1->AverageCharWidth() / SpecifiedLetterWidth;
 }
 
 void TBaseListFrame::createActions()
@@ -398,7 +411,7 @@ grid::TColumnEh* TBaseListFrame::FindColumn(const QString& fieldName, bool autoC
 void TBaseListFrame::SetColumnSpec(grid::TColumnEh* column, const QString& spec)
 {
     if (column)
-        framework_detail::ApplyColumnSpec(*column, spec, PixelsPerInch());
+        framework_detail::ApplyColumnSpec(*column, spec, ColumnWidthScale());
 }
 
 void TBaseListFrame::changeFrozenCols(int delta)
@@ -457,10 +470,24 @@ void TBaseListFrame::PruneSelection()
         m_selection->Prune();
 }
 
+void TBaseListFrame::GetShownSelection(TVariantList& shown) const
+{
+    shown.Clear();
+    if (m_selection)
+        m_selection->Shown(shown);
+}
+
+void TBaseListFrame::countShownTicks()
+{
+    m_shownTicks = m_selection ? m_selection->ShownCount() : 0;
+}
+
 void TBaseListFrame::selectionChanged()
 {
     DBGridEh1->Invalidate();
+    countShownTicks();
     UpdateActions();
+    emit SelectListChanged();
 }
 
 void TBaseListFrame::SelectColumnGetCellParams(grid::TColumnEh*, grid::TColCellParamsEh& params)

@@ -204,12 +204,18 @@ public:
     bool KeysFromRecordset() const { return m_keysFromRecordset; }
 
     // ---- columns
-    // Screen pixels per inch: column widths and the row height are given at 96.
+    // Screen pixels per inch: the row height is given at 96.
     int PixelsPerInch() const;
+    // Pixels of the grid per pixel of a column specification. Specified widths were made for a
+    // 9-point font whose Latin letters average 6 pixels at 96 dots per inch: they scale with
+    // the dots per inch and with the grid font's letters against that font's at the same
+    // resolution, which comes to the grid font's average letter width over 6.
+    double ColumnWidthScale() const;
     // The column bound to the field (ASCII case ignored); appended with a centred title when
     // none is and autoCreate is true; nullptr otherwise.
     grid::TColumnEh* FindColumn(const QString& fieldName, bool autoCreate);
-    // Applies a column specification such as "width=200;title=账套名称;align=left".
+    // Applies a column specification such as "width=200;title=账套名称;align=left"; its width
+    // is scaled by ColumnWidthScale.
     void SetColumnSpec(grid::TColumnEh* column, const QString& spec);
 
     // ---- selection (while MultiSelect is on)
@@ -217,8 +223,13 @@ public:
     TVariantList* SelectList() const;
     // Record number where the next Shift-click range starts; -1 for none.
     int AnchorRow() const;
-    // Drops ticked IDs whose rows are gone or refused by OnCanSelect (the load runs it).
+    // Drops ticked IDs whose rows are gone or refused by OnCanSelect (the load runs it). Rows
+    // that the dataset's filter hides are not gone: their ticks come back with them.
     void PruneSelection();
+    // The ticked IDs whose rows the list shows (its filter hides the others), in tick order.
+    void GetShownSelection(TVariantList& shown) const;
+    // Their number, current whenever the ticks, the rows or the filter change.
+    int ShownSelectCount() const { return m_shownTicks; }
 
     // ---- sorting and the column chooser
     // Sorts the grid's open ADO dataset by the field and sets the title markers.
@@ -235,6 +246,11 @@ public:
     // Runs every action's update handler.
     void UpdateActions();
 
+signals:
+    // The ticks changed, or the rows or the filter that decide which of them are shown.
+    void SelectListChanged();
+
+public:
     // ---- the last find (kept for the frame's lifetime)
     QString LastFindText() const { return m_lastFindText; }
     QString LastFindScope() const { return m_lastFindScope; }
@@ -276,6 +292,7 @@ private:
     void changeFrozenCols(int delta);
     void showVerifyActions();
     void selectionChanged();
+    void countShownTicks();
     void search(TvnFindDialog* dialog);
 
     std::unique_ptr<Ui::TBaseListFrame> ui;
@@ -296,6 +313,7 @@ private:
     std::unique_ptr<framework_detail::TFrameSelection> m_selection;
     std::unique_ptr<framework_detail::TColumnMenu> m_columnMenu;
     framework_detail::TFrameShortcuts* m_shortcuts = nullptr;
+    int m_shownTicks = 0;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TBaseListFrame::TVerifyModes)

@@ -1,14 +1,24 @@
 #include "bench/support/RatioReporter.h"
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace benchsupport {
+
+RatioReporter::RatioReporter()
+    : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular)
+{
+}
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs)
 {
     for (const Run& run : runs) {
-        if (run.error_occurred)
+        if (run.error_occurred) {
+            m_errors.insert(run.benchmark_name());
+            m_errors.insert(run.run_name.str());
+            m_failed = true;
             continue;
+        }
         if (run.run_type == Run::RT_Iteration && run.repetitions <= 1) {
             m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
         } else if (run.run_type == Run::RT_Aggregate) {
@@ -29,18 +39,22 @@ std::optional<double> RatioReporter::ratio(const std::string& ours, const std::s
     return a->second / b->second;
 }
 
-void printRatio(const RatioReporter& reporter, const char* what, const std::string& ours, const std::string& peer,
-    double limit)
+void RatioReporter::check(const std::string& name, const std::string& ours, const std::string& peer, double limit)
 {
-    if (const auto value = reporter.ratio(ours, peer))
-        std::printf("ratio %s: %.2f (limit %.2f)\n", what, *value, limit);
+    if (const auto value = ratio(ours, peer)) {
+        checkValue(name, *value, limit);
+        return;
+    }
+    if (m_errors.count(ours) || m_errors.count(peer))
+        std::fprintf(stderr, "ratio %s not measured: its benchmark failed\n", name.c_str());
 }
 
-void printRatio(const RatioReporter& reporter, const char* what, const std::string& ours, const std::string& peer,
-    const char* expected)
+void RatioReporter::checkValue(const std::string& name, double value, double limit)
 {
-    if (const auto value = reporter.ratio(ours, peer))
-        std::printf("ratio %s: %.2f (%s)\n", what, *value, expected);
+    std::printf("ratio %s: %.2f (limit %.2f)\n", name.c_str(), value, limit);
+    std::fflush(stdout);
+    if (!(value <= limit))
+        m_failed = true;
 }
 
 } // namespace benchsupport

@@ -172,9 +172,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (const auto ratio = reporter.ratio("BM_ReportLibraryXlsx/min_time:3.000", "BM_LibxlsxwriterDirect/min_time:3.000"))
-        std::printf("\n.xlsx export of %d rows: report library / libxlsxwriter direct = %.2f (target: at most 1.5)\n", Rows,
-            *ratio);
+    reporter.check(".xlsx export of 100,000 rows: report library / libxlsxwriter direct", "BM_ReportLibraryXlsx/min_time:3.000",
+        "BM_LibxlsxwriterDirect/min_time:3.000", 1.5);
     benchmark::Shutdown();
-    return 0;
+    return reporter.exitCode();
 }

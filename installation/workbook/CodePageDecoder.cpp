@@ -73,25 +73,34 @@ bool isAscii(const char* data, size_t size)
     return std::all_of(data, data + size, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-bool decodesToItself(iconv_t cd, const QByteArray& text)
+QString decoded(iconv_t cd, const QByteArray& text)
 {
     Conversion conversion(cd, size_t(text.size()));
     conversion.run(text.constData(), size_t(text.size()));
-    return conversion.text() == QLatin1StringView(text);
+    return conversion.text();
 }
 
-// Every ASCII character but NUL decodes to itself, also in the sequences that switch the 7-bit
-// encodings (ISO-2022, HZ, UTF-7) to other characters.
+// Read byte by byte: digits, letters and the blank are themselves (numbers, dates and names of a
+// table are ASCII), and no sequence switches to other characters (ISO-2022, HZ, UTF-7 do).
+bool readsByteWise(iconv_t cd)
+{
+    const QByteArray plain = "0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    if (decoded(cd, plain) != QLatin1StringView(plain))
+        return false;
+    for (const QByteArray shift : { "\x1B$B!!\x1B(B", "\x1B$)A\x0E!!\x0F", "~{!!~}", "+AGE-" }) {
+        if (decoded(cd, shift).size() != shift.size())
+            return false;
+    }
+    return true;
+}
+
+// Every ASCII character but NUL decodes to itself (not so in Shift-JIS, whose 0x5C is a yen sign).
 bool keepsAscii(iconv_t cd)
 {
     QByteArray ascii(127, '\0');
     for (int i = 0; i < 127; ++i)
         ascii[i] = char(i + 1);
-    for (const char* shift : { "\x1B$B!!\x1B(B", "\x1B$)A\x0E!!\x0F", "~{!!~}", "+AGE-" }) {
-        if (!decodesToItself(cd, shift))
-            return false;
-    }
-    return decodesToItself(cd, ascii);
+    return decoded(cd, ascii) == QLatin1StringView(ascii);
 }
 
 iconv_t openDecodable(const QByteArray& codePage)
@@ -99,7 +108,7 @@ iconv_t openDecodable(const QByteArray& codePage)
     const iconv_t cd = iconv_open("UTF-16LE", codePage.constData());
     if (cd == iconv_t(-1))
         return cd;
-    if (!keepsAscii(cd)) {
+    if (!readsByteWise(cd)) {
         iconv_close(cd);
         return iconv_t(-1);
     }
@@ -113,6 +122,7 @@ CodePageDecoder::CodePageDecoder(const QByteArray& codePage)
 {
     if (m_cd == iconv_t(-1))
         throw ReadError(QStringLiteral("不支持的字符编码：%1").arg(QString::fromLatin1(codePage)));
+    m_keepsAscii = keepsAscii(m_cd);
 }
 
 CodePageDecoder::~CodePageDecoder()
@@ -131,7 +141,7 @@ bool CodePageDecoder::isDecodable(const QByteArray& codePage)
 
 QString CodePageDecoder::decode(const char* data, size_t size)
 {
-    if (isAscii(data, size))
+    if (m_keepsAscii && isAscii(data, size))
         return QString::fromLatin1(data, qsizetype(size));
     Conversion conversion(m_cd, size);
     conversion.run(data, size);

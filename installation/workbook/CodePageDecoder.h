@@ -2,9 +2,9 @@
 // Decodes 8-bit text of one code page to QString with iconv. Bytes that do not decode become
 // U+FFFD, one per byte, so a damaged value still reads and shows where it went wrong.
 //
-// Only code pages that keep ASCII as it is are decodable: the texts of a table or workbook are
-// read byte-wise, so a wide or shifting encoding (UTF-16, UTF-7, ISO-2022, EBCDIC) would read
-// as something else.
+// Only code pages read byte by byte, with ASCII digits and letters as they are, are decodable:
+// a table's numbers, dates and names are ASCII, so a wide, shifting or EBCDIC encoding (UTF-16,
+// UTF-7, ISO-2022, IBM037) would read as something else.
 
 #include <QByteArray>
 #include <QString>
@@ -28,6 +28,7 @@ public:
 
 private:
     iconv_t m_cd;
+    bool m_keepsAscii = true; // ASCII text needs no conversion
 };
 
 } // namespace workbook

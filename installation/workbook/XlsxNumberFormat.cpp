@@ -4,7 +4,6 @@
 
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 
 namespace workbook {
 namespace {
@@ -22,6 +21,19 @@ Kind kindOf(bool date, bool time)
     if (date)
         return Date;
     return time ? Time : Number;
+}
+
+// value >= 0 with at least count digits.
+void appendDigits(std::string& out, int value, int count)
+{
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0 || n < count);
+    while (n > 0)
+        out += digits[--n];
 }
 
 bool startsWithNoCase(std::string_view s, std::string_view prefix)
@@ -99,6 +111,11 @@ Kind formatCodeKind(std::string_view code)
             i += 2;
             continue;
         }
+        // E+ and E- are a number's exponent; e alone is a year of the era.
+        if (c == 'e' && i + 1 < code.size() && (code[i + 1] == '+' || code[i + 1] == '-')) {
+            ++i;
+            continue;
+        }
         if (c == 'y' || c == 'd' || c == 'e') {
             date = true;
             lastWasHour = false;
@@ -143,7 +160,6 @@ bool appendSerialText(double serial, bool date1904, Kind kind, std::string& out)
     const std::int64_t secondOfDay = seconds % SecondsPerDay;
     if (day > LastDay1900)
         return false;
-    char text[32];
     if (kind != Time) {
         int y = 1900, m = 1, d = 0;
         if (day == 60) {
@@ -156,14 +172,20 @@ bool appendSerialText(double serial, bool date1904, Kind kind, std::string& out)
             m = date.month();
             d = date.day();
         }
-        std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
-        out += text;
+        appendDigits(out, y, 4);
+        out += '-';
+        appendDigits(out, m, 2);
+        out += '-';
+        appendDigits(out, d, 2);
         if (kind == Date)
             return true;
         out += ' ';
     }
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", int(secondOfDay / 3600), int(secondOfDay / 60 % 60), int(secondOfDay % 60));
-    out += text;
+    appendDigits(out, int(secondOfDay / 3600), 2);
+    out += ':';
+    appendDigits(out, int(secondOfDay / 60 % 60), 2);
+    out += ':';
+    appendDigits(out, int(secondOfDay % 60), 2);
     return true;
 }
 

@@ -11,13 +11,27 @@
 namespace workbook {
 namespace {
 
-QString notAWorkbook(const QString& fileName, int code)
+QString notAWorkbook(const QString& fileName, int code, const QByteArray& start)
 {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const QString detail = QString::fromLocal8Bit(zip_error_strerror(&error));
-    zip_error_fini(&error);
+    // Excel encrypts a workbook with a password into a compound file, the container of .xls.
+    if (start.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
+        return QStringLiteral("“%1”不是 .xlsx 格式的工作簿：它有密码保护，或是 Excel 97-2003 工作簿（.xls）。").arg(fileName);
+    QString detail;
+    if (code == ZIP_ER_NOZIP) {
+        detail = QStringLiteral("不是 zip 压缩格式");
+    } else {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        detail = QString::fromLocal8Bit(zip_error_strerror(&error));
+        zip_error_fini(&error);
+    }
     return QStringLiteral("“%1”不是 Excel 工作簿（.xlsx），或文件已损坏（%2）。").arg(fileName, detail);
+}
+
+QByteArray startOf(const QString& fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.read(8) : QByteArray();
 }
 
 [[noreturn]] void damagedPart(const QString& fileName, const QString& part, const QString& detail)
@@ -74,7 +88,7 @@ XlsxPackage XlsxPackage::open(const QString& fileName)
     int code = 0;
     zip* archive = zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (archive == nullptr)
-        throw ReadError(notAWorkbook(fileName, code));
+        throw ReadError(notAWorkbook(fileName, code, startOf(fileName)));
     return XlsxPackage(archive, fileName);
 }
 
@@ -89,7 +103,7 @@ XlsxPackage XlsxPackage::openBytes(const QByteArray& bytes, const QString& fileN
             zip_source_free(source);
         const int code = zip_error_code_zip(&error);
         zip_error_fini(&error);
-        throw ReadError(notAWorkbook(fileName, code));
+        throw ReadError(notAWorkbook(fileName, code, bytes.left(8)));
     }
     zip_error_fini(&error);
     return XlsxPackage(archive, fileName);

@@ -27,6 +27,10 @@ constexpr int MaxRows = 1048576;
 constexpr int MaxCols = 16384;
 // The last row (0-based) of a sheet of the old format: a range reaching it means "to the end".
 constexpr int OldFormatLastRow = 65534;
+// Far beyond a million rows of the six columns the import reads, far below what exhausts memory
+// (40 bytes a cell, 8 a shared string, before the rows are made).
+constexpr std::size_t MaxCells = std::size_t(1) << 23;
+constexpr std::size_t MaxSharedStrings = std::size_t(1) << 23;
 
 [[noreturn]] void damaged(const QString& fileName, const QString& part, const QString& detail)
 {
@@ -159,6 +163,20 @@ bool isType(const Relationship& r, QLatin1StringView kind)
     return r.type.endsWith(QLatin1Char('/') + kind);
 }
 
+bool sameIgnoringAsciiCase(const QString& a, const QString& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i].unicode();
+        const char16_t y = b[i].unicode();
+        const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+        if (lower(x) != lower(y))
+            return false;
+    }
+    return true;
+}
+
 struct WorkbookParts {
     QString sheet;
     int sheetIndex = 0;
@@ -224,8 +242,7 @@ WorkbookParts workbookParts(const XlsxPackage& package, const QString& sheetName
             }
         }
         for (const Sheet& s : sheets) {
-            if (chosen == nullptr && QString::compare(s.name.toLatin1(), sheetName.toLatin1(), Qt::CaseInsensitive) == 0
-                && s.name.toLatin1() == s.name.toUtf8())
+            if (chosen == nullptr && sameIgnoringAsciiCase(s.name, sheetName))
                 chosen = &s;
         }
         if (chosen == nullptr)
@@ -289,7 +306,7 @@ int escapedUnit(std::string_view text, std::size_t i)
 }
 
 // Characters that XML cannot hold are stored as _xHHHH_ (a literal "_x" as _x005F_x).
-void appendUnescaped(QByteArray& out, std::string_view text)
+template <typename Bytes> void appendUnescaped(Bytes& out, std::string_view text)
 {
     std::size_t done = 0;
     for (std::size_t i = text.find("_x"); i != std::string_view::npos; i = text.find("_x", i)) {
@@ -298,7 +315,7 @@ void appendUnescaped(QByteArray& out, std::string_view text)
             i += 2;
             continue;
         }
-        out.append(text.data() + done, qsizetype(i - done));
+        out.append(text.data() + done, i - done);
         i += 7;
         char16_t units[2] = { char16_t(unit), 0 };
         int count = 1;
@@ -310,14 +327,15 @@ void appendUnescaped(QByteArray& out, std::string_view text)
                 i += 7;
             }
         }
-        out.append(QString::fromUtf16(units, count).toUtf8());
+        const QByteArray utf8 = QString::fromUtf16(units, count).toUtf8();
+        out.append(utf8.constData(), utf8.size());
         done = i;
     }
-    out.append(text.data() + done, qsizetype(text.size() - done));
+    out.append(text.data() + done, text.size() - done);
 }
 
 // The text of a shared string (si) or an inline string (is), the scanner at its start.
-void appendStringItem(XlsxXmlScanner& xml, QByteArray& out)
+std::string stringItem(XlsxXmlScanner& xml)
 {
     const int level = xml.depth();
     std::string text;
@@ -332,12 +350,15 @@ void appendStringItem(XlsxXmlScanner& xml, QByteArray& out)
         else if (xml.name() != "r")
             xml.skipElement(); // run properties, phonetic runs and their properties
     }
-    appendUnescaped(out, text);
+    std::string unescaped;
+    appendUnescaped(unescaped, text);
+    return unescaped;
 }
 
+// Within the shared strings' data, which their part's cap keeps below 4 GB.
 struct Span {
-    qsizetype offset;
-    qsizetype length;
+    std::uint32_t offset;
+    std::uint32_t length;
 };
 
 std::vector<Span> readSharedStrings(const XlsxPackage& package, const QString& part, QByteArray& data)
@@ -351,9 +372,11 @@ std::vector<Span> readSharedStrings(const XlsxPackage& package, const QString& p
         if (t != XlsxXmlScanner::StartElement || xml.depth() == 1)
             continue;
         if (xml.depth() == 2 && xml.name() == "si") {
-            const qsizetype offset = data.size();
-            appendStringItem(xml, data);
-            spans.push_back({ offset, data.size() - offset });
+            if (spans.size() == MaxSharedStrings)
+                throw ReadError(QStringLiteral("工作簿的共享文字过多（超过 %L1 个），无法读取：%2").arg(MaxSharedStrings).arg(package.fileName()));
+            const std::string text = stringItem(xml);
+            spans.push_back({ std::uint32_t(data.size()), std::uint32_t(text.size()) });
+            data.append(text.data(), qsizetype(text.size()));
         } else {
             xml.skipElement();
         }
@@ -420,13 +443,14 @@ std::optional<double> isoSerial(std::string_view text)
 class SheetBuilder {
 public:
     SheetBuilder(SheetCells& sheet, const std::vector<Span>& shared, const std::vector<Kind>& styles, bool date1904,
-        const CellRange& range)
+        const CellRange& range, const QString& fileName)
         : m_sheet(sheet)
         , m_shared(shared)
         , m_styles(styles)
         , m_date1904(date1904)
         , m_range(range)
         , m_lastRow(range.lastRow >= OldFormatLastRow ? MaxRows - 1 : range.lastRow)
+        , m_fileName(fileName)
     {
     }
 
@@ -436,8 +460,8 @@ public:
     }
     bool pastRange(int row) const { return row > m_lastRow; }
 
-    // False when the value text is no value of the type.
-    bool add(int row, int col, std::string_view type, int style, const std::string& value, bool hasValue)
+    // False when the value text is no value of the type. An inline string comes unescaped.
+    bool add(int row, int col, std::string_view type, int style, const std::string& value)
     {
         XlsCell cell;
         cell.row = row - m_range.firstRow;
@@ -449,9 +473,10 @@ public:
             const Span& span = m_shared[size_t(*index)];
             cell.kind = Text;
             push(cell, span.offset, span.length);
-        } else if (type == "inlineStr" || type == "str") {
-            if (!hasValue)
-                return true;
+        } else if (type == "inlineStr") {
+            cell.kind = Text;
+            pushText(cell, value);
+        } else if (type == "str") {
             cell.kind = Text;
             const qsizetype offset = m_sheet.data.size();
             appendUnescaped(m_sheet.data, value);
@@ -527,6 +552,8 @@ private:
 
     void push(XlsCell& cell, qsizetype offset, qsizetype length)
     {
+        if (m_sheet.cells.size() == MaxCells)
+            throw ReadError(QStringLiteral("工作表中有值的单元格过多（超过 %L1 个），无法读取：%2").arg(MaxCells).arg(m_fileName));
         cell.length = std::uint32_t(length);
         m_sheet.cells.push_back(cell);
         m_offsets.push_back(offset);
@@ -538,6 +565,7 @@ private:
     bool m_date1904;
     CellRange m_range;
     int m_lastRow;
+    QString m_fileName;
     std::vector<qsizetype> m_offsets;
 };
 
@@ -596,27 +624,23 @@ void readSheet(const XlsxPackage& package, const QString& part, SheetBuilder& bu
 
             std::string value;
             bool hasValue = false;
-            QByteArray inline_;
             for (;;) {
                 const XlsxXmlScanner::Token token = xml.next();
                 if (token == XlsxXmlScanner::EndElement && xml.depth() < depth)
                     break;
                 if (token != XlsxXmlScanner::StartElement)
                     continue;
-                if (xml.name() == "v") {
+                if (xml.name() == "v" && type != "inlineStr") {
                     value = xml.elementText();
                     hasValue = true;
-                } else if (xml.name() == "is") {
-                    appendStringItem(xml, inline_);
+                } else if (xml.name() == "is" && type == "inlineStr") {
+                    value = stringItem(xml);
                     hasValue = true;
                 } else {
                     xml.skipElement(); // the formula, extensions
                 }
             }
-            if (type == "inlineStr")
-                value = inline_.toStdString();
-            if (builder.inRange(cellRow, cellCol) && (hasValue || type == "s")
-                && !builder.add(cellRow, cellCol, type, style, value, hasValue))
+            if (hasValue && builder.inRange(cellRow, cellCol) && !builder.add(cellRow, cellCol, type, style, value))
                 damaged(fileName, part, QStringLiteral("单元格 %1 的值无效").arg(cellName(cellRow, cellCol)));
         } else {
             xml.skipElement();
@@ -631,7 +655,7 @@ SheetCells readPackage(const XlsxPackage& package, const SheetQuery& query)
     SheetCells sheet;
     sheet.sheetIndex = parts.sheetIndex;
     const std::vector<Span> shared = readSharedStrings(package, parts.sharedStrings, sheet.data);
-    SheetBuilder builder(sheet, shared, styles, parts.date1904, query.range);
+    SheetBuilder builder(sheet, shared, styles, parts.date1904, query.range, package.fileName());
     readSheet(package, parts.sheet, builder);
     builder.finish();
     return sheet;

@@ -16,9 +16,10 @@
 // The range is the query's (WorkbookQuery.h), except that a range reaching the old format's last
 // row (65,535) runs on to the sheet's last row.
 //
-// Bounded: a part that inflates past its cap (XlsxPackage.h: 64 MB for the workbook, its
+// Bounded: a part that inflates past its cap (XlsxPackage.h: 16 MB for the workbook, its
 // relationships and styles, 512 MB for the worksheet and the shared strings), a cell past row
-// 1,048,576 or column 16,384 (XFD), rows or cells out of order, are refused.
+// 1,048,576 or column 16,384 (XFD), more than 8,388,608 shared strings or cells with a value in
+// the range, rows or cells out of order, are refused.
 
 #include "installation/workbook/WorkbookQuery.h"
 #include "installation/workbook/XlsCells.h"

@@ -12,6 +12,8 @@ constexpr std::size_t InitialBuffer = 256 << 10;
 // No tag or text of a workbook comes near this (a cell holds at most 32,767 characters).
 constexpr std::size_t MaxTokenSize = 16 << 20;
 constexpr std::size_t NotFound = std::size_t(-1);
+// Worksheets nest six levels; the names of open elements stay few.
+constexpr std::size_t MaxDepth = 256;
 
 bool isBlank(char c)
 {
@@ -102,7 +104,7 @@ void XlsxXmlScanner::fail(const QString& detail) const
     throw ReadError(QStringLiteral("Excel 工作簿已损坏，无法读取：%1（%2：%3）").arg(m_fileName, m_part, detail));
 }
 
-bool XlsxXmlScanner::fill(std::size_t wanted)
+bool XlsxXmlScanner::readMore(std::size_t wanted)
 {
     while (m_end - m_pos < wanted) {
         if (m_eof)
@@ -163,7 +165,13 @@ std::string_view XlsxXmlScanner::localName(std::string_view qualified)
 
 std::string_view XlsxXmlScanner::decoded(std::string_view raw, bool attribute)
 {
-    const bool plain = raw.find_first_of(attribute ? "&\r\n\t" : "&\r") == std::string_view::npos;
+    bool plain = true;
+    for (const char c : raw) {
+        if (c == '&' || c == '\r' || (attribute && (c == '\n' || c == '\t'))) {
+            plain = false;
+            break;
+        }
+    }
     if (plain)
         return raw;
     std::string& out = m_decoded.emplace_back();
@@ -190,67 +198,95 @@ std::string_view XlsxXmlScanner::decoded(std::string_view raw, bool attribute)
     return out;
 }
 
-void XlsxXmlScanner::parseStartTag(std::size_t tagEnd)
+// The start tag at m_pos, when the buffer holds all of it: its length, else 0.
+std::size_t XlsxXmlScanner::scanStartTag()
 {
-    std::string_view tag(m_buffer.data() + m_pos + 1, tagEnd - 1);
-    const bool empty = !tag.empty() && tag.back() == '/';
-    if (empty)
-        tag.remove_suffix(1);
-    std::size_t i = 0;
-    while (i < tag.size() && !isBlank(tag[i]))
+    const char* tag = m_buffer.data() + m_pos;
+    const std::size_t size = m_end - m_pos;
+    std::size_t i = 1;
+    while (i < size && !isBlank(tag[i]) && tag[i] != '>' && tag[i] != '/')
         ++i;
-    const std::string_view qualified = tag.substr(0, i);
-    if (qualified.empty())
-        fail(QStringLiteral("元素没有名称"));
-    while (i < tag.size()) {
-        while (i < tag.size() && isBlank(tag[i]))
+    const std::string_view qualified(tag + 1, i - 1);
+    m_attributes.clear();
+    for (;;) {
+        while (i < size && isBlank(tag[i]))
             ++i;
-        if (i == tag.size())
-            break;
+        if (i >= size)
+            return 0;
+        if (tag[i] == '>' || tag[i] == '/') {
+            const bool empty = tag[i] == '/';
+            if (empty && i + 1 >= size)
+                return 0;
+            if (empty && tag[i + 1] != '>')
+                fail(QStringLiteral("属性格式无效"));
+            if (qualified.empty())
+                fail(QStringLiteral("元素没有名称"));
+            m_pendingEnd = empty;
+            if (m_depth == 0 && m_sawRoot)
+                fail(QStringLiteral("有多个根元素"));
+            m_sawRoot = true;
+            if (m_depth == MaxDepth)
+                fail(QStringLiteral("元素嵌套超过 %1 层").arg(MaxDepth));
+            if (m_open.size() == m_depth)
+                m_open.emplace_back();
+            m_open[m_depth++].assign(qualified);
+            m_name = localName(qualified);
+            return i + (empty ? 2 : 1);
+        }
         const std::size_t nameStart = i;
-        while (i < tag.size() && tag[i] != '=' && !isBlank(tag[i]))
+        while (i < size && tag[i] != '=' && !isBlank(tag[i]) && tag[i] != '>' && tag[i] != '/' && tag[i] != '<')
             ++i;
-        const std::string_view name = tag.substr(nameStart, i - nameStart);
-        while (i < tag.size() && isBlank(tag[i]))
+        const std::string_view name(tag + nameStart, i - nameStart);
+        while (i < size && isBlank(tag[i]))
             ++i;
-        if (name.empty() || i == tag.size() || tag[i] != '=')
+        if (i >= size)
+            return 0;
+        if (name.empty() || tag[i] != '=')
             fail(QStringLiteral("属性格式无效"));
         ++i;
-        while (i < tag.size() && isBlank(tag[i]))
+        while (i < size && isBlank(tag[i]))
             ++i;
-        if (i == tag.size() || (tag[i] != '"' && tag[i] != '\''))
+        if (i >= size)
+            return 0;
+        const char quote = tag[i];
+        if (quote != '"' && quote != '\'')
             fail(QStringLiteral("属性值没有引号"));
-        const std::size_t close = tag.find(tag[i], i + 1);
-        if (close == std::string_view::npos)
-            fail(QStringLiteral("属性值没有结束"));
-        m_attributes.push_back({ name, tag.substr(i + 1, close - i - 1) });
-        i = close + 1;
-        if (i < tag.size() && !isBlank(tag[i]))
+        const void* close = std::memchr(tag + i + 1, quote, size - i - 1);
+        if (close == nullptr)
+            return 0;
+        const std::size_t end = std::size_t(static_cast<const char*>(close) - tag);
+        m_attributes.push_back({ name, std::string_view(tag + i + 1, end - i - 1) });
+        i = end + 1;
+        if (i < size && !isBlank(tag[i]) && tag[i] != '>' && tag[i] != '/')
             fail(QStringLiteral("属性之间没有空白"));
     }
-    if (m_open.empty() && m_sawRoot)
-        fail(QStringLiteral("有多个根元素"));
-    m_sawRoot = true;
-    m_open.emplace_back(qualified);
-    m_name = localName(qualified);
-    m_pos += tagEnd + 1;
-    m_pendingEnd = empty;
+}
+
+void XlsxXmlScanner::parseStartTag()
+{
+    for (;;) {
+        if (const std::size_t length = scanStartTag()) {
+            m_pos += length;
+            return;
+        }
+        if (m_end - m_pos >= MaxTokenSize || !fill(m_end - m_pos + 1))
+            fail(m_eof ? QStringLiteral("文件不完整") : QStringLiteral("一个标记超过 %1 MB").arg(MaxTokenSize >> 20));
+    }
 }
 
 XlsxXmlScanner::Token XlsxXmlScanner::next()
 {
     m_attributes.clear();
-    m_decoded.clear();
+    if (!m_decoded.empty())
+        m_decoded.clear();
     if (m_pendingEnd) {
         m_pendingEnd = false;
-        m_decoded.push_back(std::move(m_open.back()));
-        m_open.pop_back();
-        m_name = localName(m_decoded.back());
+        m_name = localName(m_open[--m_depth]);
         return EndElement;
     }
     for (;;) {
         if (!fill(1)) {
-            if (!m_open.empty() || !m_sawRoot)
+            if (m_depth > 0 || !m_sawRoot)
                 fail(QStringLiteral("文件不完整"));
             return Finished;
         }
@@ -259,7 +295,7 @@ XlsxXmlScanner::Token XlsxXmlScanner::next()
             const std::size_t length = lt == NotFound ? m_end - m_pos : lt;
             const std::string_view raw(m_buffer.data() + m_pos, length);
             m_pos += length;
-            if (m_open.empty()) {
+            if (m_depth == 0) {
                 if (!allBlank(raw))
                     fail(QStringLiteral("根元素之外有文字"));
                 continue;
@@ -280,7 +316,7 @@ XlsxXmlScanner::Token XlsxXmlScanner::next()
                 continue;
             }
             if (fill(9) && std::string_view(m_buffer.data() + m_pos, 9) == "<![CDATA[") {
-                if (m_open.empty())
+                if (m_depth == 0)
                     fail(QStringLiteral("根元素之外有文字"));
                 m_pos += 9;
                 std::size_t from = 0;
@@ -305,33 +341,14 @@ XlsxXmlScanner::Token XlsxXmlScanner::next()
             std::string_view name(m_buffer.data() + m_pos + 2, gt - 2);
             while (!name.empty() && isBlank(name.back()))
                 name.remove_suffix(1);
-            if (m_open.empty() || m_open.back() != name)
+            if (m_depth == 0 || m_open[m_depth - 1] != name)
                 fail(QStringLiteral("结束标记不匹配"));
-            m_open.pop_back();
+            --m_depth;
             m_name = localName(name);
             m_pos += gt + 1;
             return EndElement;
         }
-        // A start tag ends at the first '>' outside quotes.
-        std::size_t i = 1;
-        char quote = 0;
-        for (;;) {
-            if (!fill(i + 1))
-                fail(QStringLiteral("文件不完整"));
-            const char c = m_buffer[m_pos + i];
-            if (quote != 0) {
-                if (c == quote)
-                    quote = 0;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '>') {
-                break;
-            } else if (c == '<') {
-                fail(QStringLiteral("标记中有“<”"));
-            }
-            ++i;
-        }
-        parseStartTag(i);
+        parseStartTag();
         return StartElement;
     }
 }
@@ -347,6 +364,25 @@ std::optional<std::string_view> XlsxXmlScanner::attribute(std::string_view name)
 
 std::string XlsxXmlScanner::elementText()
 {
+    // Most elements hold plain text and then their end tag.
+    if (!m_pendingEnd && m_depth > 0) {
+        const char* start = m_buffer.data() + m_pos;
+        const void* lt = std::memchr(start, '<', m_end - m_pos);
+        const std::string& name = m_open[m_depth - 1];
+        if (lt != nullptr) {
+            const char* end = static_cast<const char*>(lt);
+            const std::size_t length = std::size_t(end - start);
+            const std::size_t tagLength = name.size() + 3;
+            if (length + tagLength <= m_end - m_pos && end[1] == '/' && end[tagLength - 1] == '>'
+                && std::string_view(end + 2, name.size()) == name && std::memchr(start, '&', length) == nullptr
+                && std::memchr(start, '\r', length) == nullptr) {
+                std::string text(start, length);
+                m_pos += length + tagLength;
+                m_name = localName(m_open[--m_depth]);
+                return text;
+            }
+        }
+    }
     const int level = depth();
     std::string text;
     for (;;) {

@@ -33,7 +33,7 @@ public:
     std::string_view text() const { return m_text; }
 
     // Elements open around the current token; the start of an element counts itself.
-    int depth() const { return int(m_open.size()); }
+    int depth() const { return int(m_depth); }
 
     // After a start: the element's text and that of its descendants, up to its end.
     std::string elementText();
@@ -48,9 +48,12 @@ private:
         std::string_view value;
     };
 
-    bool fill(std::size_t wanted);
+    // At least wanted bytes from m_pos in the buffer; false at the end of the part.
+    bool fill(std::size_t wanted) { return m_end - m_pos >= wanted || readMore(wanted); }
+    bool readMore(std::size_t wanted);
+    std::size_t scanStartTag();
     std::size_t findFrom(std::size_t from, char c);
-    void parseStartTag(std::size_t tagEnd);
+    void parseStartTag();
     std::string_view decoded(std::string_view raw, bool attribute);
     void skipPast(std::string_view terminator);
     static std::string_view localName(std::string_view qualified);
@@ -65,7 +68,9 @@ private:
     bool m_pendingEnd = false;
     bool m_sawRoot = false;
 
+    // The names of the open elements, m_depth of them; the strings beyond keep their storage.
     std::vector<std::string> m_open;
+    std::size_t m_depth = 0;
     std::string_view m_name;
     std::string_view m_text;
     std::vector<RawAttribute> m_attributes;

@@ -69,7 +69,7 @@ TEST_F(TradeListFrameTest, FactoryMakesAnUnnamedChildWithSplitActionAndCheckBoxC
         titles << model()->headerData(c, Qt::Horizontal).toString();
     EXPECT_EQ(titles, (QStringList{"选择", "账套名称", "投资类型", "持仓分类", "交易类别", "市场类别", "市场代码", "成交时间",
                           "成交日期", "结算日期", "成交编号", "数量", "成交金额", "交易对手", "备注"}));
-    EXPECT_EQ(frame->FindColumn(QStringLiteral("l_ztbh"), false)->Width(), 200);
+    EXPECT_EQ(frame->FindColumn(QStringLiteral("l_ztbh"), false)->Width(), int(200 * frame->ColumnWidthScale()));
     EXPECT_EQ(frame->FindColumn(QStringLiteral("cjje"), false)->Alignment(), Qt::AlignRight);
     EXPECT_EQ(frame->FindColumn(QStringLiteral("d_cjsj"), false)->Alignment(), Qt::AlignHCenter);
 }
@@ -114,7 +114,7 @@ TEST_F(TradeListFrameTest, ShowsPickTextsForCodesAndAmountsWithSeparatorsAndTwoD
     EXPECT_TRUE(boxes.boxes().isEmpty());
 }
 
-TEST_F(TradeListFrameTest, StatusBarShowsTheRowTheReloadReturnedToAndKeepsItForAnEmptyList)
+TEST_F(TradeListFrameTest, StatusBarShowsTheRowTheReloadReturnedToAndNoRowForAnEmptyList)
 {
     addTrades(QuietDay, QList<TestTrade>(10));
     param = listParam(0, QuietDay, 1);
@@ -131,7 +131,7 @@ TEST_F(TradeListFrameTest, StatusBarShowsTheRowTheReloadReturnedToAndKeepsItForA
     param = listParam(0, QuietDay.addDays(1), 1);
     frame->RefreshList();
     EXPECT_EQ(rows(), 0);
-    EXPECT_EQ(frame->StatusText(), QStringLiteral(" 当前第3行/共10行"));
+    EXPECT_EQ(frame->StatusText(), QStringLiteral(" 当前第0行/共0行"));
 }
 
 TEST_F(TradeListFrameTest, HostErrorIsShownAndThePreviousRowsStay)

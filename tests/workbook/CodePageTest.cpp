@@ -36,6 +36,7 @@ TEST(CodePage, ABytesExpansionNeverOutgrowsTheDecodersBuffer)
         { "cut-off sequence", "GB18030", "A\xD6", QStringLiteral("A") + QChar(0xFFFD) },
         { "four-byte sequence", "GB18030", "\x95\x32\x82\x36", QString::fromUtf16(u"\U00020000") },
         { "ASCII", "CP1252", "plain", QStringLiteral("plain") },
+        { "ASCII bytes that are other characters", "SHIFT_JIS", "C:\\", QString::fromUtf16(u"C:\u00A5") },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

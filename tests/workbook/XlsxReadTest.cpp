@@ -176,10 +176,18 @@ TEST(XlsxRead, DamagedAndOversizedPackagesAreRefusedNamingTheFile)
         { "shared string missing", [](Package& p) { p.sheet("<row r=\"2\"><c r=\"B2\" t=\"s\"><v>0</v></c></row>"); }, u"单元格 B2 的值无效" },
         { "number that is none", [](Package& p) { p.sheet("<row r=\"2\"><c r=\"C2\"><v>1,5</v></c></row>"); }, u"单元格 C2 的值无效" },
         { "sheet cut off", [](Package& p) { p.parts["xl/worksheets/sheet1.xml"].resize(60); }, u"文件不完整" },
+        { "nesting without end",
+            [](Package& p) {
+                std::string deep;
+                for (int i = 0; i < 300; ++i)
+                    deep = "<x>" + deep + "</x>";
+                p.sheet("<row r=\"2\"><c r=\"A2\"><v>" + deep + "</v></c></row>");
+            },
+            u"元素嵌套超过 256 层" },
         { "document type", [](Package& p) { p.parts["xl/worksheets/sheet1.xml"].insert(0, "<!DOCTYPE x>"); }, u"文档类型声明" },
         { "sheet part missing", [](Package& p) { p.parts.erase("xl/worksheets/sheet1.xml"); }, u"缺少这一部分" },
         { "no sheets", [](Package& p) { p.parts.erase("xl/_rels/workbook.xml.rels"); }, u"工作簿中没有工作表" },
-        { "workbook inflating past its cap", [](Package& p) { p.parts["xl/workbook.xml"] += std::string(65 << 20, ' '); }, u"超过 64 MB" },
+        { "workbook inflating past its cap", [](Package& p) { p.parts["xl/workbook.xml"] += std::string(17 << 20, ' '); }, u"超过 16 MB" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,7 +203,12 @@ TEST(XlsxRead, DamagedAndOversizedPackagesAreRefusedNamingTheFile)
     ASSERT_TRUE(notZip.open(QIODevice::WriteOnly));
     notZip.write("这不是工作簿");
     notZip.close();
-    EXPECT_TRUE(readError(notZip.fileName()).contains(QStringLiteral("不是 Excel 工作簿（.xlsx）"))) << readError(notZip.fileName()).toStdString();
+    EXPECT_TRUE(readError(notZip.fileName()).contains(QStringLiteral("不是 Excel 工作簿（.xlsx），或文件已损坏（不是 zip 压缩格式）")))
+        << readError(notZip.fileName()).toStdString();
+    // A workbook with a password, or an .xls named .xlsx: a compound file.
+    const QString xls = dir.path(QStringLiteral("old.xlsx"));
+    ASSERT_TRUE(QFile::copy(fixture("crashes-freexl.xls"), xls));
+    EXPECT_TRUE(readError(xls).contains(QStringLiteral("有密码保护，或是 Excel 97-2003 工作簿"))) << readError(xls).toStdString();
 }
 
 TEST(XlsxRead, PrefixedNamesInlineStringsEscapesAndPhoneticRuns)
@@ -208,11 +221,11 @@ TEST(XlsxRead, PrefixedNamesInlineStringsEscapesAndPhoneticRuns)
                                             "<x:si><x:r><x:t>東</x:t></x:r><x:r><x:t>京</x:t></x:r><x:rPh sb=\"0\" eb=\"2\"><x:t>とうきょう</x:t></x:rPh></x:si>"
                                             "<x:si><x:t>a_x000D_b_x005F_x0041_</x:t></x:si></x:sst>";
     package.sheet("<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c><c r=\"B2\" t=\"s\"><v>1</v></c>"
-                  "<c r=\"C2\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> in&amp;line </t></is></c>"
+                  "<c r=\"C2\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> in&amp;line_x005F_x0041_ </t></is></c>"
                   "<c r=\"D2\" t=\"d\"><v>2024-03-20T09:30:00</v></c><c t=\"e\"><v>#REF!</v></c><c r=\"F2\"/></row>"
                   "<row><c><v>&#49;e3</v></c></row>");
     EXPECT_EQ(readCells(package.save(dir)),
-        lines({ QStringLiteral("A2 Text:東京"), "B2 Text:a\rb_x0041_", "C2 Text: in&line ", "D2 DateTime:2024-03-20 09:30:00",
+        lines({ QStringLiteral("A2 Text:東京"), "B2 Text:a\rb_x0041_", "C2 Text: in&line_x0041_ ", "D2 DateTime:2024-03-20 09:30:00",
             "E2 Error:#REF!", "A3 Number:1000" }));
 }
 

@@ -40,12 +40,22 @@ public:
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
     void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
     void drawPath(const QPainterPath&) override {}
-    void drawRects(const QRectF*, int) override {}
+    void drawRects(const QRectF* rects, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            right = std::max(right, rects[i].right());
+    }
+    void drawRects(const QRect* rects, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            right = std::max(right, double(rects[i].x() + rects[i].width()));
+    }
     void drawLines(const QLineF*, int) override {}
     void drawTextItem(const QPointF&, const QTextItem& item) override { texts.append(item.text()); }
     Type type() const override { return QPaintEngine::User; }
 
     QStringList texts;
+    double right = 0; // right edge of the cells drawn
 };
 
 // A page of 1000 by 1500 pixels at 300 dots per inch (A6 less its margins).
@@ -108,14 +118,15 @@ TEST(PrintRendererTest, ColumnsFitThePaperShrinkingToAReadableMinimumThenContinu
 {
     struct Case {
         const char* name;
-        double pageWidth;
+        double share; // of the natural width
         bool shrunk;
         bool continued;
     };
     const Case cases[] = {
-        {"wide paper: full size on one page across", 6000, false, false},
-        {"a little narrow: smaller type, one page across", 0, true, false},
-        {"narrow paper: pages across that repeat the keys", 1000, true, true},
+        {"wide paper: full size on one page across", 1.5, false, false},
+        {"a little narrow: smaller type, one page across", 0.85, true, false},
+        {"narrower: smallest type, text columns take more lines, one page across", 0.7, true, false},
+        {"narrow paper: pages across that repeat the keys", 0.5, true, true},
     };
     ReportFrame view(100);
     view.grid->SetFrozenCols(3); // the check boxes, 投资类型 and 市场代码 identify a row
@@ -128,7 +139,7 @@ TEST(PrintRendererTest, ColumnsFitThePaperShrinkingToAReadableMinimumThenContinu
         options.title = QStringLiteral("银行间交易");
         options.footText = QStringLiteral("制表：张三");
         reports::PrintRenderer renderer(table, options);
-        const double width = c.pageWidth > 0 ? c.pageWidth : renderer.naturalWidth(300) * 0.85;
+        const double width = renderer.naturalWidth(300) * c.share;
         const QList<QStringList> pages = paintAll(renderer, QSizeF(width, 1500));
         EXPECT_EQ(renderer.rowPoints() < 9, c.shrunk) << renderer.rowPoints();
         EXPECT_GE(renderer.rowPoints(), reports::PrintRenderer::MinimumPoints);
@@ -144,6 +155,7 @@ TEST(PrintRendererTest, ColumnsFitThePaperShrinkingToAReadableMinimumThenContinu
             EXPECT_TRUE(joined.contains(QStringLiteral("制表：张三")));
             EXPECT_FALSE(joined.contains(u'…')) << "page " << p;
             const std::vector<int> columns = renderer.columnsOfPage(p);
+            ASSERT_GT(columns.size(), 2u);
             EXPECT_EQ(std::vector<int>(columns.begin(), columns.begin() + 2), (std::vector<int> {0, 1})) << "page " << p;
             for (int column : columns)
                 EXPECT_EQ(texts.count(titles[column]), 1) << "page " << p;
@@ -154,6 +166,25 @@ TEST(PrintRendererTest, ColumnsFitThePaperShrinkingToAReadableMinimumThenContinu
         EXPECT_EQ(codes.size(), 100);
         for (auto it = codes.cbegin(); it != codes.cend(); ++it)
             EXPECT_EQ(it.value(), renderer.bandCount()) << it.key().toStdString();
+    }
+}
+
+TEST(PrintRendererTest, FittedColumnsFillThePageWidth)
+{
+    ReportFrame view(10);
+    const reports::ReportTable table(*view.grid);
+    for (const bool fit : {false, true}) {
+        SCOPED_TRACE(fit ? "fitted" : "as wide as they need");
+        reports::PrintOptions options;
+        options.fitColumns = fit;
+        reports::PrintRenderer renderer(table, options);
+        const double width = renderer.naturalWidth(300) * 1.5;
+        RecordingPage page;
+        renderer.layout(QSizeF(width, 1500), 300);
+        QPainter painter(&page);
+        renderer.paintPage(painter, 0);
+        painter.end();
+        EXPECT_NEAR(page.engine.right, fit ? width : width / 1.5, 2);
     }
 }
 

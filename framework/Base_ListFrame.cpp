@@ -4,6 +4,7 @@
 #include "framework/Base_ListFrameFind.h"
 #include "framework/Base_ListFrameNodeIds.h"
 #include "framework/Base_ListFrameSelection.h"
+#include "framework/Base_ListFrameShortcuts.h"
 #include "framework/Base_ListFrameSpec.h"
 #include "host/Vnstrutils.h"
 #include "platform/core/HandlerErrors.h"
@@ -76,12 +77,23 @@ TListAction::TListAction(const QString& caption, int imageIndex, QObject* owner)
     , m_imageIndex(imageIndex)
 {
     setIcon(TBaseListFrame::ImageList().value(imageIndex));
+    // While shown, Qt's state is the action's own, however it was set.
+    connect(this, &QAction::enabledChanged, this, [this](bool enabled) {
+        if (isVisible())
+            m_enabled = enabled;
+    });
     connect(this, &QAction::triggered, this, [this] {
         RunReported([this] {
             if (OnExecute)
                 OnExecute(this);
         });
     });
+}
+
+void TListAction::SetEnabled(bool enabled)
+{
+    m_enabled = enabled;
+    setEnabled(enabled);
 }
 
 bool TListAction::Update()
@@ -95,7 +107,7 @@ bool TListAction::Update()
 bool TListAction::Execute()
 {
     Update();
-    if (!isEnabled() || !OnExecute)
+    if (!Enabled() || !OnExecute)
         return false;
     OnExecute(this);
     return true;
@@ -176,22 +188,21 @@ void TBaseListFrame::createActions()
     for (const Spec& spec : specs) {
         auto* action = new TListAction(QString::fromUtf8(spec.caption), spec.glyph, this);
         action->setShortcuts(spec.shortcuts);
-        // The frame holding the focus answers: several frames with these keys share one form.
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        action->setEnabled(spec.enabled);
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->SetEnabled(spec.enabled);
         action->setVisible(spec.visible);
         // Every list action and the toolbar button bound to it show the caption as tooltip.
         if (action->toolTip().isEmpty() || action->toolTip() == action->iconText())
             action->setToolTip(action->text());
         const auto execute = spec.execute;
         action->OnExecute.set({ this, spec.executeName }, [this, execute](QObject* sender) { (this->*execute)(sender); });
-        addAction(action);
         *spec.action = action;
         m_actions.append(action);
     }
     for (TListAction* action : { acOpen, acEdit, acDel })
         action->OnUpdate.set({ this, "acSelectUpdate" }, [this](QAction* sender) { acSelectUpdate(sender); });
     acFind->OnUpdate.set({ this, "acFindUpdate" }, [this](QAction* sender) { acFindUpdate(sender); });
+    m_shortcuts = new framework_detail::TFrameShortcuts(*this, m_actions);
 }
 
 void TBaseListFrame::createPopupMenu()
@@ -684,7 +695,7 @@ void TBaseListFrame::acSelectUpdate(QAction* Sender)
     auto* action = qobject_cast<TListAction*>(Sender);
     if (!action)
         return;
-    action->setEnabled(hasRows() && action->OnExecute.isSet() && (!m_selection || m_selection->List().Count() > 0));
+    action->SetEnabled(hasRows() && action->OnExecute.isSet() && (!m_selection || m_selection->List().Count() > 0));
 }
 
 void TBaseListFrame::acFindUpdate(QAction* Sender)
@@ -692,7 +703,7 @@ void TBaseListFrame::acFindUpdate(QAction* Sender)
     auto* action = qobject_cast<TListAction*>(Sender);
     if (!action)
         return;
-    action->setEnabled(hasRows() && action->OnExecute.isSet());
+    action->SetEnabled(hasRows() && action->OnExecute.isSet());
 }
 
 void TBaseListFrame::UpdateActions()
@@ -798,10 +809,12 @@ void TBaseListFrame::DBGridEh1KeyDown(int& key, Qt::KeyboardModifiers shift)
 
 void TBaseListFrame::SetZOrder(bool TopMost)
 {
-    if (TopMost)
+    if (TopMost) {
         raise();
-    else
+        m_shortcuts->BringToFront();
+    } else {
         lower();
+    }
     if (TopMost && isVisible() && isEnabled())
         DBGridEh1->setFocus(Qt::OtherFocusReason);
 }

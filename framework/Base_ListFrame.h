@@ -12,8 +12,9 @@
 // (FindEnabled).
 //
 // Actions: each is a TListAction (a QAction with a replaceable execute handler and update
-// handler). Shortcuts have widget-with-children context: the frame that holds the focus answers
-// them, and SetZOrder(true) gives the frame brought to the front the focus. The update handlers
+// handler). Their keys are answered anywhere in the frame's window by the frame brought to the
+// front last (SetZOrder(true)), hidden actions included, except keys that a focused text or
+// choice control outside the frame needs itself. The update handlers
 // run through UpdateActions(), which the frame calls after every load, move of the current row
 // and change of the selection; a user whose own handlers read other state (rights, the visible
 // frame) calls it too when that state changes.
@@ -54,6 +55,7 @@ namespace framework_detail {
 class TNodeIdReader;
 class TFrameSelection;
 class TColumnMenu;
+class TFrameShortcuts;
 }
 
 // Events of the frame. Arguments the handler may change are references.
@@ -63,16 +65,23 @@ using TEditNodeEvent = platform::Event<bool(const QVariant& NodeID)>;
 using TCanSelectEvent = platform::Event<void(const QVariant& NodeID, bool& CanSelect)>;
 using TMultiSelectAction = platform::Event<void(QObject* Sender, QVariant& ASelects, const QString& act)>;
 
-// A list action: Qt's action with the execute and update handlers of the original action list.
+// A list action: Qt's action with a replaceable execute handler and an update handler that
+// decides its enabled state.
 // OnExecute runs when the action is triggered (menu entry, toolbar button, shortcut); a
-// triggered action without OnExecute does nothing. OnUpdate decides the enabled state; Update()
-// runs it.
+// triggered action without OnExecute does nothing. OnUpdate decides the enabled state through
+// SetEnabled; Update() runs it. Enabled and shown are separate, as they are for the frame's
+// keys: a hidden action keeps its enabled state and still answers its shortcut, where Qt
+// reports every hidden action as disabled.
 class TListAction : public QAction {
     Q_OBJECT
 public:
     TListAction(const QString& caption, int imageIndex, QObject* owner);
 
     int ImageIndex() const { return m_imageIndex; }
+
+    // The state its update handler gave it, also while it is hidden.
+    bool Enabled() const { return isVisible() ? isEnabled() : m_enabled; }
+    void SetEnabled(bool enabled);
 
     platform::Event<void(QObject* Sender)> OnExecute;
     platform::Event<void(QAction* Sender)> OnUpdate;
@@ -84,6 +93,7 @@ public:
 
 private:
     int m_imageIndex;
+    bool m_enabled = true;
 };
 
 class TBaseListFrame : public QWidget {
@@ -219,8 +229,8 @@ public:
         platform::Event<void(grid::TMenuItem*)>::Function handler);
 
     // ---- the frame in front
-    // Raises (true) or lowers the frame; the frame brought to the top takes the focus, so its
-    // shortcuts answer.
+    // Raises (true) or lowers the frame; the frame brought to the top takes the focus and answers
+    // the list keys in its window.
     virtual void SetZOrder(bool TopMost);
     // Runs every action's update handler.
     void UpdateActions();
@@ -285,6 +295,7 @@ private:
     std::unique_ptr<framework_detail::TNodeIdReader> m_nodeIds;
     std::unique_ptr<framework_detail::TFrameSelection> m_selection;
     std::unique_ptr<framework_detail::TColumnMenu> m_columnMenu;
+    framework_detail::TFrameShortcuts* m_shortcuts = nullptr;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TBaseListFrame::TVerifyModes)

@@ -19,6 +19,8 @@ RADIREV_EXPORT int BussinessMethod(const QString& method, const QString& param, 
 // Stores a recordset of the text's rows, or leaves `recordset` unassigned (null) when none can be made.
 RADIREV_EXPORT void XmlToRecordSet(const QByteArray& xml, ado::RecordsetPtr& recordset);
 RADIREV_EXPORT void XmlToRecordSet(const QString& xml, ado::RecordsetPtr& recordset);
+// A business method's result as it came: its bytes go to the reader without a detour through text.
+RADIREV_EXPORT void XmlToRecordSet(const QVariant& xml, ado::RecordsetPtr& recordset);
 
 // Address of an exported function of a library of the installation, looked up at each call;
 // nullptr when the library or the function cannot be loaded. "voDovori.dll" names libvoDovori.so.

@@ -1,6 +1,8 @@
 #pragma once
 // Settings files in INI form (sections and keys compared with ASCII case ignored, GB18030 text).
-// Writing keeps every other line of the file as it was.
+// Writing a key changes that key's line, or adds it, and no other byte of the file. A file holds
+// at most MaxSettingsFileSize bytes: a larger one reads as empty (with a warning in the log) and
+// is not written.
 
 #include "host/HostExport.h"
 
@@ -8,6 +10,8 @@
 #include <QVariant>
 
 #include <stdexcept>
+
+inline constexpr qint64 MaxSettingsFileSize = 1024 * 1024;
 
 // A settings file that cannot be written.
 class VIVUD_EXPORT EIniFileError : public std::runtime_error {
@@ -25,7 +29,8 @@ VIVUD_EXPORT void ReadIniValue(const QString& fileName, const QString& section, 
 VIVUD_EXPORT void ReadIniValue(const QString& fileName, const QString& section, const QString& key, QString& value);
 
 // Stores the value's text under the section and key, creating the file, section or key as
-// needed. Throws EIniFileError when the file cannot be written.
+// needed. Throws EIniFileError, and leaves the file as it was, when it cannot be written, is past
+// the size bound, or cannot be read back exactly as stored (bytes that are not GB18030).
 VIVUD_EXPORT void WriteIniValue(const QString& fileName, const QString& section, const QString& key,
     const QVariant& value);
 

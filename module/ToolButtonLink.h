@@ -1,9 +1,8 @@
 #pragma once
-// Binds a toolbar button to an action as the original action link does: the button shows the
-// action's caption, the image of the toolbar's image list at the action's image index, its hint
-// (the part before "|"), enabled state and visibility, always current; a click executes the
-// action. Without an action the button keeps what its layout gave it and a click does nothing
-// beyond the button's own handlers.
+// Binds a toolbar button to an action: the button shows the action's caption, the image of the
+// toolbar's image list at the action's image index, its hint (the part before "|"), enabled
+// state and visibility, always current; a click executes the action. Without an action the
+// button keeps what its layout gave it and a click does nothing beyond the button's own handlers.
 
 #include <QIcon>
 #include <QObject>

@@ -7,6 +7,8 @@
 #include "host/Vnwaitform.h"
 #include "host/Vnwinutils.h"
 
+#include "platform/ado/Error.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QVariant>
@@ -56,9 +58,32 @@ void appendEscaped(QString& out, const QString& value)
         case '\'':
             out += QLatin1StringView("&apos;");
             break;
+        // A reader of the attribute turns a literal line break or tab into a blank.
+        case '\n':
+            out += QLatin1StringView("&#10;");
+            break;
+        case '\r':
+            out += QLatin1StringView("&#13;");
+            break;
+        case '\t':
+            out += QLatin1StringView("&#9;");
+            break;
         default:
             out += c;
         }
+    }
+}
+
+// XML cannot carry a NUL, and cutting the text there would import another value than the cell's.
+void refuseNul(const std::array<QString, ItemAttributes.size()>& values, int item)
+{
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (values[i].contains(QChar(0)))
+            throw ado::Error(ado::Error::Kind::Field,
+                QStringLiteral("第 %1 条可导入的数据（成交编号 %2）的第 %3 列含有 NUL 字符，未导入任何数据")
+                    .arg(item)
+                    .arg(QString(values[1]).replace(QChar(0), QLatin1Char(' ')))
+                    .arg(i + 1));
     }
 }
 
@@ -129,6 +154,7 @@ TImportItems ReadImportItems(ado::Recordset& rows)
             usable = usable && !values[i].isEmpty();
         }
         if (usable) {
+            refuseNul(values, items.count + 1);
             items.text += QLatin1StringView("<Item");
             for (size_t i = 0; i < values.size(); ++i) {
                 items.text += QLatin1Char(' ');

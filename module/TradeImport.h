@@ -17,7 +17,9 @@ struct TImportItems {
 
 // <Item rq=".." cjbm=".." tzlx=".." ztbh=".." mbb=".." ccfl=".."/> for every usable row, in
 // recordset order, each value (the field's value as text, trimmed) as escaped attribute text.
-// Raises ado::Error when a row cannot be read, as when the recordset has fewer than six fields.
+// Line breaks and tabs are written as character references, so that they arrive as they are.
+// Raises ado::Error when a row cannot be read, as when the recordset has fewer than six fields,
+// or when a usable row holds a NUL character.
 TImportItems ReadImportItems(ado::Recordset& rows);
 
 // The parameter of "DataSperateImport": "<param > " + items + "</param>".

@@ -68,6 +68,15 @@ private:
     QWidget* m_widget;
 };
 
+// A list action keeps its state while hidden; a plain action has only Qt's.
+void setActionEnabled(QAction* action, bool enabled)
+{
+    if (auto* listAction = qobject_cast<TListAction*>(action))
+        listAction->SetEnabled(enabled);
+    else
+        action->setEnabled(enabled);
+}
+
 } // namespace
 
 TDataSeperateForm::TDataSeperateForm(QWidget* parent)
@@ -364,7 +373,7 @@ void TDataSeperateForm::SplitActionUpdate(QAction* Sender)
         enabled = dataSet && dataSet->RecordCount() > 0 && selection && selection->Count() > 0
             && (m_rights & SplitRight) != 0;
     }
-    Sender->setEnabled(enabled);
+    setActionEnabled(Sender, enabled);
 }
 
 void TDataSeperateForm::RowActionUpdate(QAction* Sender)
@@ -377,7 +386,7 @@ void TDataSeperateForm::RowActionUpdate(QAction* Sender)
         const auto* action = qobject_cast<const TListAction*>(Sender);
         enabled = dataSet && dataSet->Active() && !dataSet->IsEmpty() && action && action->OnExecute.isSet();
     }
-    Sender->setEnabled(enabled);
+    setActionEnabled(Sender, enabled);
 }
 
 bool TDataSeperateForm::event(QEvent* event)
@@ -445,7 +454,7 @@ bool TDataSeperateForm::GetFileName(QString& fileName)
     QFileDialog dialog(this, QStringLiteral("选择导入的行情文件"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(QStringLiteral("Excel文件 (*.xls)"));
+    dialog.setNameFilter(QStringLiteral("Excel文件 (*.xls *.xlsx *.dbf)"));
     dialog.setDefaultSuffix(QStringLiteral("xls"));
     const bool confirmed = dialog.exec() == QDialog::Accepted;
     if (confirmed)

@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <limits>
-#include <new>
 
 namespace {
 
@@ -57,8 +57,9 @@ bool DecryptText(const QString& stored, QString& result, const char* key) noexce
     result = stored;
     try {
         return Decrypt(stored, result, key);
-    } catch (const std::bad_alloc&) {
-        // result is assigned last, so it still holds the stored value
+    } catch (const std::exception&) {
+        // Memory, or the code page's converter that cannot be opened: result is assigned
+        // last, so it still holds the stored value.
         return false;
     }
 }

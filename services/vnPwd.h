@@ -10,6 +10,6 @@
 // others) are skipped; a trailing group of two or three characters gives one or two bytes, a
 // lone trailing character none. There is no integrity check: a wrong key yields other text
 // and true. False when nothing could be decrypted (no bytes decoded, no key, the cipher
-// failed, memory exhausted); result is then the stored value. Never throws, shows nothing.
+// failed, memory exhausted, no code-page converter); result is then the stored value. Never throws, shows nothing.
 // stored and result may be the same object.
 bool DecryptText(const QString& stored, QString& result, const char* key) noexcept;

@@ -62,8 +62,8 @@ void TDataSeperateEditForm::FormCreate()
 void TDataSeperateEditForm::offerInvestmentTypes()
 {
     // Without an account set (a user who owns none) there is no parameter to read: the types
-    // stay as the dictionary gave them. This used to end in a conversion error box before the
-    // dialog even showed; the dialog now simply opens, and asks for an account set on OK.
+    // stay as the dictionary gave them, the dialog opens all the same and asks for an account
+    // set on OK.
     bool isCode = false;
     const int fundId = cb_zt->Code().toInt(&isCode);
     if (!isCode)

@@ -133,7 +133,7 @@ void TDataSeperateListFrame::QueryTrades(data::TDataSet*& dataSet)
         vnMsgBox(error, QStringLiteral("获取数据错误"), MB_ICONERROR);
     } else {
         ado::RecordsetPtr rows;
-        XmlToRecordSet(result.toString(), rows);
+        XmlToRecordSet(result, rows);
         checkTradeRows(rows);
         ADODataSet1->SetRecordset(rows);
         ADODataSet1->FieldByName(QStringLiteral("en_sl"))->SetDisplayFormat(AmountFormat);

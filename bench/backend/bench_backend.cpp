@@ -5,7 +5,7 @@
 #include "bench/support/RatioReporter.h"
 #include "installation/backend/DemoData.h"
 #include "installation/backend/HostDatabase.h"
-#include "installation/backend/SqliteBackend.h"
+#include "installation/backend/HostBackend.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,7 +36,7 @@ public:
         backend::Statement query(*m_db, "SELECT sn, d_ywrq FROM bank_trade WHERE l_scale = 1 ORDER BY sn");
         while (query.step())
             m_trades.push_back(BenchTrade{query.int32(0), query.text(1)});
-        m_backend = std::make_unique<backend::SqliteBackend>(*m_db);
+        m_backend = std::make_unique<backend::HostBackend>(*m_db);
     }
 
     // The split of the first `count` trades, to one of two assignments so that every call changes them.
@@ -70,7 +70,7 @@ public:
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<backend::SqliteDb> m_db;
-    std::unique_ptr<backend::SqliteBackend> m_backend;
+    std::unique_ptr<backend::HostBackend> m_backend;
     std::vector<BenchTrade> m_trades;
 };
 

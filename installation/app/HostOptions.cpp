@@ -8,18 +8,22 @@
 std::optional<HostOptions> HostOptions::parse(const QStringList& arguments, QString& error)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("基金后台主机：载入数据拆分模块，使用本地 SQLite 数据库。"));
+    parser.setApplicationDescription(QStringLiteral("基金后台主机：载入数据拆分模块，使用本地 SQLite 数据库文件或 PostgreSQL 数据库服务器。"));
     parser.addHelpOption();
-    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("数据库文件（不存在时创建并写入演示数据）"),
-        QStringLiteral("PATH"), defaultDatabase());
-    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("登录的用户代码"), QStringLiteral("CODE"));
+    const QCommandLineOption db(QStringLiteral("db"),
+        QStringLiteral("数据库文件（不存在时创建并写入演示数据），或 PostgreSQL 连接串（postgresql://用户@主机/库 或 "
+                       "host=... dbname=...；密码放在 ~/.pgpass 或 PGPASSWORD 中）"),
+        QStringLiteral("PATH|CONNECTION"), defaultDatabase());
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("登录的用户代码（仅数据库文件；服务器上用户就是登录名）"),
+        QStringLiteral("CODE"));
+    const QCommandLineOption demo(QStringLiteral("init-demo"), QStringLiteral("在服务器上的新数据库中写入演示数据"));
     const QCommandLineOption rows(QStringLiteral("demo-rows"),
         QStringLiteral("在数据库日期的现券买卖中生成 N 笔规模测试成交（替换以前生成的）"), QStringLiteral("N"));
     const QCommandLineOption shot(QStringLiteral("screenshot"), QStringLiteral("载入后把窗口保存为 PNG 并退出"),
         QStringLiteral("FILE"));
     const QCommandLineOption folder(QStringLiteral("library-folder"), QStringLiteral("模块和主机库所在的文件夹"),
         QStringLiteral("DIR"));
-    parser.addOptions({db, user, rows, shot, folder});
+    parser.addOptions({db, user, demo, rows, shot, folder});
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return std::nullopt;
@@ -36,6 +40,7 @@ std::optional<HostOptions> HostOptions::parse(const QStringList& arguments, QStr
 
     options.database = parser.value(db);
     options.user = parser.value(user);
+    options.initDemo = parser.isSet(demo);
     options.screenshot = parser.value(shot);
     options.libraryFolder = parser.isSet(folder)
         ? parser.value(folder)
@@ -50,7 +55,7 @@ std::optional<HostOptions> HostOptions::parse(const QStringList& arguments, QStr
         options.demoRows = count;
     }
     if (options.database.isEmpty()) {
-        error = QStringLiteral("--db 需要一个文件路径");
+        error = QStringLiteral("--db 需要一个文件路径或数据库连接串");
         return std::nullopt;
     }
     return options;

@@ -7,8 +7,9 @@
 #include <optional>
 
 struct HostOptions {
-    QString database;      // --db; the per-user demo database when not given
-    QString user;          // --user; the database's first user when empty
+    QString database;      // --db: a file, or a libpq connection string; the per-user demo file when not given
+    QString user;          // --user (files only); the database's first user when empty
+    bool initDemo = false; // --init-demo: demo data into a server's new database
     std::optional<int> demoRows; // --demo-rows
     QString screenshot;    // --screenshot: save the window as PNG and exit
     QString libraryFolder; // --library-folder; the lib folder beside the executable's folder

@@ -31,7 +31,7 @@ public:
 // session's lifetime.
 class HostSession::Registration {
 public:
-    Registration(backend::SqliteBackend& backend, const backend::HostUser& user, const QString& libraryFolder)
+    Registration(backend::HostBackend& backend, const backend::HostUser& user, const QString& libraryFolder)
     {
         radiRev::RegisterBusinessBackend(&backend);
         radiRev::SetCurrentUser(user.id, user.code);
@@ -56,10 +56,10 @@ HostSession::~HostSession() = default;
 
 int HostSession::run()
 {
-    m_db = backend::openHostDatabase(m_options.database);
+    m_db = backend::openDatabase(m_options.database, m_options.initDemo);
     if (m_options.demoRows)
         backend::replaceScaleRows(*m_db, *m_options.demoRows);
-    m_backend = std::make_unique<backend::SqliteBackend>(*m_db);
+    m_backend = std::make_unique<backend::HostBackend>(*m_db);
     logOn();
     startModule();
     m_window->show();
@@ -70,13 +70,24 @@ int HostSession::run()
 
 void HostSession::logOn()
 {
+    // A server knows who logged on: that login is the user, and nobody may pick another.
+    if (const std::optional<QString> login = m_db->sessionLogin()) {
+        if (!m_options.user.isEmpty() && m_options.user != *login)
+            throw StartError(QStringLiteral("连接数据库服务器时用户就是登录名“%1”，--user 不能另选用户“%2”")
+                                 .arg(*login, m_options.user));
+        const std::optional<backend::HostUser> user = backend::findUser(*m_db, *login);
+        if (!user)
+            throw StartError(QStringLiteral("登录名“%1”不是数据库“%2”中的用户").arg(*login, m_db->name()));
+        m_registration = std::make_unique<Registration>(*m_backend, *user, m_options.libraryFolder);
+        return;
+    }
     const std::optional<backend::HostUser> user = m_options.user.isEmpty()
         ? backend::firstUser(*m_db)
         : backend::findUser(*m_db, m_options.user);
     if (!user) {
         throw StartError(m_options.user.isEmpty()
-                ? QStringLiteral("数据库“%1”中没有用户").arg(m_options.database)
-                : QStringLiteral("未知的用户“%1”：数据库“%2”中没有这个用户").arg(m_options.user, m_options.database));
+                ? QStringLiteral("数据库“%1”中没有用户").arg(m_db->name())
+                : QStringLiteral("未知的用户“%1”：数据库“%2”中没有这个用户").arg(m_options.user, m_db->name()));
     }
     m_registration = std::make_unique<Registration>(*m_backend, *user, m_options.libraryFolder);
 }

@@ -4,8 +4,8 @@
 // so the window and the module's form go before the backend they call.
 
 #include "installation/app/HostOptions.h"
-#include "installation/backend/SqliteBackend.h"
-#include "installation/backend/SqliteDb.h"
+#include "installation/backend/HostBackend.h"
+#include "installation/backend/Database.h"
 
 #include <memory>
 
@@ -31,8 +31,8 @@ private:
 
     HostApplication& m_app;
     HostOptions m_options;
-    std::unique_ptr<backend::SqliteDb> m_db;
-    std::unique_ptr<backend::SqliteBackend> m_backend;
+    std::unique_ptr<backend::Database> m_db;
+    std::unique_ptr<backend::HostBackend> m_backend;
     std::unique_ptr<Registration> m_registration;
     std::unique_ptr<HostWindow> m_window;
 };

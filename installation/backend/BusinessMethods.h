@@ -1,8 +1,8 @@
 #pragma once
 // The business methods over the host database. Each reads its parameter text, runs bound
-// queries and answers with a rowset's XML text; failures are MethodError or SqliteError.
+// queries and answers with a rowset's XML text; failures are MethodError or DatabaseError.
 
-#include "installation/backend/SqliteDb.h"
+#include "installation/backend/Database.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,7 +10,7 @@
 namespace backend {
 
 struct MethodCall {
-    SqliteDb& db;
+    Database& db;
     int userId;
     const QString& param;
 };

@@ -4,7 +4,7 @@
 
 namespace backend {
 
-QDateTime databaseNow(SqliteDb& db)
+QDateTime databaseNow(Database& db)
 {
     const QDateTime local = QDateTime::currentDateTime();
     const QTime timeOfDay(local.time().hour(), local.time().minute(), local.time().second());
@@ -16,7 +16,7 @@ QDateTime databaseNow(SqliteDb& db)
     const QString value = query.text(0).trimmed();
     const QDateTime fixed = rowset::wallClock(value);
     if (!fixed.isValid())
-        throw SqliteError(QStringLiteral("数据库设置 %1 的值“%2”不是日期（yyyy-MM-dd 或 yyyy-MM-ddTHH:mm:ss）")
+        throw DatabaseError(QStringLiteral("数据库设置 %1 的值“%2”不是日期（yyyy-MM-dd 或 yyyy-MM-ddTHH:mm:ss）")
                               .arg(QLatin1String(DatabaseDateSetting), value));
     return value.size() == 10 ? QDateTime(fixed.date(), timeOfDay, Qt::UTC) : fixed;
 }

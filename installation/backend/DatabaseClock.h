@@ -3,7 +3,7 @@
 // "DatabaseDate" (yyyy-MM-dd: that day at the current time of day; yyyy-MM-ddTHH:mm:ss: exactly
 // that moment); without the setting it is the local clock.
 
-#include "installation/backend/SqliteDb.h"
+#include "installation/backend/Database.h"
 
 #include <QDateTime>
 
@@ -11,8 +11,8 @@ namespace backend {
 
 inline constexpr const char* DatabaseDateSetting = "DatabaseDate";
 
-// A zone-less wall clock (held as Qt::UTC), as the rowsets carry dates. Throws SqliteError when
+// A zone-less wall clock (held as Qt::UTC), as the rowsets carry dates. Throws DatabaseError when
 // the stored setting is not a date.
-QDateTime databaseNow(SqliteDb& db);
+QDateTime databaseNow(Database& db);
 
 } // namespace backend

@@ -186,12 +186,12 @@ Size tradeSize(int type, DemoRandom& random)
 
 class TradeWriter {
 public:
-    explicit TradeWriter(SqliteDb& db)
+    explicit TradeWriter(Database& db)
         : m_insert(db, "INSERT INTO bank_trade (d_ywrq, l_ywlb, l_wtztbh, l_ztbh, l_tzlx, l_ccfl, vc_jylb, l_sclb, "
                        "vc_isin, d_cjsj, orddt, clrdt, vc_cjbh, en_sl, cjje, vc_jyds, vc_bz, l_scale) "
-                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)")
+                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18) RETURNING sn")
         , m_history(db, "INSERT INTO bank_trade_history (sn, l_ztbh, l_tzlx, l_ccfl, l_user, d_time, vc_source) "
-                        "VALUES (last_insert_rowid(), ?1, ?2, ?3, ?4, ?5, 'split')")
+                        "VALUES (?6, ?1, ?2, ?3, ?4, ?5, 'split')")
     {
     }
 
@@ -228,10 +228,12 @@ public:
         else
             m_insert.bind(17, trade.remark);
         m_insert.bind(18, trade.scale ? 1 : 0);
-        m_insert.run();
+        m_insert.step();
+        const qint64 sn = m_insert.int64(0);
+        m_insert.reset();
         if (trade.splitTzlx >= 0) {
             m_history.bind(1, trade.accountSet).bind(2, trade.splitTzlx).bind(3, trade.splitCcfl).bind(4, Users[0].id);
-            m_history.bind(5, isoTime(trade.day, 17 * 3600 + trade.timeOfDay % 3600));
+            m_history.bind(5, isoTime(trade.day, 17 * 3600 + trade.timeOfDay % 3600)).bind(6, sn);
             m_history.run();
         }
     }
@@ -241,7 +243,7 @@ private:
     Statement m_history;
 };
 
-void writeMasterData(SqliteDb& db, QDate today)
+void writeMasterData(Database& db, QDate today)
 {
     Statement setting(db, "INSERT INTO sys_setting (vc_key, vc_value) VALUES (?1, ?2)");
     setting.bind(1, QString::fromLatin1(DatabaseDateSetting)).bind(2, isoDate(today)).run();
@@ -279,7 +281,7 @@ void writeMasterData(SqliteDb& db, QDate today)
         encrypted.bind(1, QString::fromLatin1(p.code)).bind(2, p.method).bind(3, ++order).run();
 }
 
-void writeDemoTrades(SqliteDb& db, QDate today)
+void writeDemoTrades(Database& db, QDate today)
 {
     TradeWriter writer(db);
     DemoRandom random(0x5EED0001);
@@ -322,13 +324,13 @@ void writeDemoTrades(SqliteDb& db, QDate today)
 
 } // namespace
 
-void fillDemoData(SqliteDb& db, QDate today)
+void fillDemoData(Database& db, QDate today)
 {
     writeMasterData(db, today);
     writeDemoTrades(db, today);
 }
 
-void replaceScaleRows(SqliteDb& db, int count)
+void replaceScaleRows(Database& db, int count)
 {
     Transaction transaction(db);
     Statement(db, "DELETE FROM bank_trade WHERE l_scale = 1").run();

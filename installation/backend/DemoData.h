@@ -3,7 +3,7 @@
 // parameters and interbank trades of all five categories on the database date and the two days
 // before it. Deterministic: the same day gives the same rows.
 
-#include "installation/backend/SqliteDb.h"
+#include "installation/backend/Database.h"
 
 #include <QDate>
 
@@ -15,10 +15,10 @@ inline constexpr const char* DemoUserWithRight = "zhangwei";
 inline constexpr const char* DemoUserWithoutRight = "lina";
 
 // Fills an empty schema; `today` becomes the database's fixed date. Call inside a transaction.
-void fillDemoData(SqliteDb& db, QDate today);
+void fillDemoData(Database& db, QDate today);
 
 // Replaces the trades generated for scale work by `count` new ones on the database date, of the
 // first category, placed by the first fund account set. One transaction.
-void replaceScaleRows(SqliteDb& db, int count);
+void replaceScaleRows(Database& db, int count);
 
 } // namespace backend

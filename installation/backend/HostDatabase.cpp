@@ -1,6 +1,7 @@
 #include "installation/backend/HostDatabase.h"
 
 #include "installation/backend/DemoData.h"
+#include "installation/backend/PgSchema.h"
 #include "installation/backend/Schema.h"
 
 #include <QCoreApplication>
@@ -36,7 +37,7 @@ void createDatabase(const QString& path, const DemoOptions& demo)
 {
     const QFileInfo target(path);
     if (!QDir().mkpath(target.absolutePath()))
-        throw SqliteError(QStringLiteral("无法创建数据库所在的文件夹“%1”").arg(target.absolutePath()));
+        throw DatabaseError(QStringLiteral("无法创建数据库所在的文件夹“%1”").arg(target.absolutePath()));
     const QString building = path + QStringLiteral(".creating-%1").arg(QCoreApplication::applicationPid());
     QFile::remove(building);
     const BuildingFile cleanup(building);
@@ -50,7 +51,7 @@ void createDatabase(const QString& path, const DemoOptions& demo)
     }
     // rename never replaces an existing file: another process that created it first wins.
     if (!QFile::rename(building, path) && !QFileInfo::exists(path))
-        throw SqliteError(QStringLiteral("无法创建数据库文件“%1”").arg(path));
+        throw DatabaseError(QStringLiteral("无法创建数据库文件“%1”").arg(path));
 }
 
 } // namespace
@@ -60,7 +61,7 @@ std::unique_ptr<SqliteDb> openHostDatabase(const QString& path, const DemoOption
     if (!QFileInfo::exists(path))
         createDatabase(path, demo);
     else if (!QFileInfo(path).isFile())
-        throw SqliteError(QStringLiteral("“%1”不是文件，不能作为数据库打开").arg(path));
+        throw DatabaseError(QStringLiteral("“%1”不是文件，不能作为数据库打开").arg(path));
     int version = 0;
     {
         // Looked at read-only first, so a foreign file is never touched.
@@ -78,6 +79,37 @@ std::unique_ptr<SqliteDb> openHostDatabase(const QString& path, const DemoOption
         transaction.commit();
     }
     return db;
+}
+
+std::unique_ptr<PgDatabase> openServerDatabase(const QString& connection, bool initDemo, const DemoOptions& demo)
+{
+    auto db = std::make_unique<PgDatabase>(connection);
+    {
+        Transaction transaction(*db);
+        // Two hosts starting on an empty database at once: the second waits, then finds ours.
+        db->exec(QByteArray("SELECT pg_advisory_xact_lock(" + QByteArray::number(ApplicationId) + ")").constData());
+        const int version = pgSchemaVersion(*db);
+        if (version == 0)
+            createPgSchema(*db);
+        else if (version < SchemaVersion)
+            upgradePgSchema(*db, version);
+        if (initDemo) {
+            Statement filled(*db, "SELECT count(*) FROM account_set");
+            filled.step();
+            if (filled.int64(0) > 0)
+                throw DatabaseError(QStringLiteral("数据库“%1”已有数据，未写入演示数据，未作任何修改。").arg(db->name()));
+            fillDemoData(*db, demo.databaseDate.isValid() ? demo.databaseDate : QDate::currentDate());
+        }
+        transaction.commit();
+    }
+    return db;
+}
+
+std::unique_ptr<Database> openDatabase(const QString& target, bool initDemo, const DemoOptions& demo)
+{
+    if (PgDatabase::isConnectionString(target))
+        return openServerDatabase(target, initDemo, demo);
+    return openHostDatabase(target, demo);
 }
 
 } // namespace backend

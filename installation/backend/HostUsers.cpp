@@ -13,20 +13,20 @@ std::optional<HostUser> readUser(Statement& query)
 
 } // namespace
 
-std::optional<HostUser> findUser(SqliteDb& db, const QString& code)
+std::optional<HostUser> findUser(Database& db, const QString& code)
 {
     Statement query(db, "SELECT l_id, vc_code, vc_name FROM app_user WHERE vc_code = ?1");
     query.bind(1, code);
     return readUser(query);
 }
 
-std::optional<HostUser> firstUser(SqliteDb& db)
+std::optional<HostUser> firstUser(Database& db)
 {
     Statement query(db, "SELECT l_id, vc_code, vc_name FROM app_user ORDER BY l_id LIMIT 1");
     return readUser(query);
 }
 
-bool userExists(SqliteDb& db, int userId)
+bool userExists(Database& db, int userId)
 {
     Statement query(db, "SELECT 1 FROM app_user WHERE l_id = ?1");
     query.bind(1, userId);

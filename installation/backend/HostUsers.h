@@ -1,7 +1,7 @@
 #pragma once
 // The host's users as the host application logs them on.
 
-#include "installation/backend/SqliteDb.h"
+#include "installation/backend/Database.h"
 
 #include <QString>
 
@@ -15,9 +15,9 @@ struct HostUser {
     QString name;
 };
 
-std::optional<HostUser> findUser(SqliteDb& db, const QString& code);
+std::optional<HostUser> findUser(Database& db, const QString& code);
 // The user with the lowest ID: who works when nobody is named.
-std::optional<HostUser> firstUser(SqliteDb& db);
-bool userExists(SqliteDb& db, int userId);
+std::optional<HostUser> firstUser(Database& db);
+bool userExists(Database& db, int userId);
 
 } // namespace backend

@@ -2,12 +2,51 @@
 
 #include "installation/backend/MethodError.h"
 
+#include <QRegularExpression>
+
+#include <cstring>
+
 namespace backend {
 
 namespace {
 
+// A NUL would cut a value short where pugixml keeps it, so neither the character nor a reference
+// to it gets that far.
+void refuseNul(const QString& text)
+{
+    static const QRegularExpression nulReference(QStringLiteral("&#(?:0+|[xX]0+);"));
+    qsizetype at = text.indexOf(QChar(0));
+    if (at < 0)
+        at = text.indexOf(nulReference);
+    if (at >= 0)
+        throw MethodError(QStringLiteral("参数文本的第 %1 个字符处含有 NUL 字符").arg(at + 1));
+}
+
+void checkElement(pugi::xml_node element)
+{
+    for (pugi::xml_attribute attr = element.first_attribute(); attr; attr = attr.next_attribute()) {
+        for (pugi::xml_attribute other = attr.next_attribute(); other; other = other.next_attribute()) {
+            if (std::strcmp(attr.name(), other.name()) == 0)
+                throw MethodError(QStringLiteral("参数的 <%1> 元素重复给出属性 %2")
+                                      .arg(QString::fromUtf8(element.name()), QString::fromUtf8(attr.name())));
+        }
+        // A value has no more UTF-16 units than UTF-8 bytes: only a long one is converted.
+        if (std::strlen(attr.value()) <= size_t(MaxAttributeValueLength))
+            continue;
+        const qsizetype length = QString::fromUtf8(attr.value()).size();
+        if (length > MaxAttributeValueLength)
+            throw MethodError(QStringLiteral("参数 %1 的值有 %2 个字符，超过上限 %3")
+                                  .arg(QString::fromUtf8(attr.name()))
+                                  .arg(length)
+                                  .arg(MaxAttributeValueLength));
+    }
+}
+
 pugi::xml_node parse(pugi::xml_document& doc, const QString& text)
 {
+    if (text.size() > MaxParamTextLength)
+        throw MethodError(QStringLiteral("参数文本有 %1 个字符，超过上限 %2").arg(text.size()).arg(MaxParamTextLength));
+    refuseNul(text);
     const QByteArray utf8 = text.toUtf8();
     const pugi::xml_parse_result parsed = doc.load_buffer(utf8.constData(), size_t(utf8.size()),
         pugi::parse_default, pugi::encoding_utf8);
@@ -15,7 +54,18 @@ pugi::xml_node parse(pugi::xml_document& doc, const QString& text)
         throw MethodError(QStringLiteral("参数文本不是有效的XML（第 %1 个字节处：%2）")
                               .arg(parsed.offset + 1)
                               .arg(QString::fromUtf8(parsed.description())));
-    return doc.document_element();
+    const pugi::xml_node root = doc.document_element();
+    for (pugi::xml_node node = root.next_sibling(); node; node = node.next_sibling()) {
+        if (node.type() == pugi::node_element)
+            throw MethodError(QStringLiteral("参数文本只能有一个根元素，<%1> 之后又有 <%2>")
+                                  .arg(QString::fromUtf8(root.name()), QString::fromUtf8(node.name())));
+    }
+    checkElement(root);
+    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element)
+            checkElement(child);
+    }
+    return root;
 }
 
 bool namedAs(pugi::xml_node node, const char* name)
@@ -51,10 +101,11 @@ QString ParamAttributes::required(const char* name) const
 
 int ParamAttributes::requiredInt(const char* name) const
 {
+    static const QRegularExpression wholeNumber(QStringLiteral("^(?:0|-?[1-9][0-9]*)$"));
     const QString text = required(name);
     bool ok = false;
     const int value = text.toInt(&ok);
-    if (!ok || text != text.trimmed())
+    if (!ok || !wholeNumber.match(text).hasMatch())
         throw MethodError(QStringLiteral("参数 %1 的值“%2”不是整数").arg(QLatin1String(name), text));
     return value;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The parameter text of a business method: one XML element whose attributes carry the values,
-// for the write methods with one child element per item. Every problem (not XML, another
-// element, a missing or unusable attribute) is a MethodError that names it.
+// for the write methods with one child element per item. Every problem (not XML, a second root
+// element, a duplicated attribute, another element, a missing or unusable attribute, a text or
+// value past its bound, a NUL character) is a MethodError that names it.
 
 #include <QDate>
 #include <QString>
@@ -13,6 +14,11 @@
 
 namespace backend {
 
+// Bounds on what a caller may send, in UTF-16 units: room for 100,000 import items, and for any
+// value a trade or its history keeps.
+inline constexpr qsizetype MaxParamTextLength = 32 * 1024 * 1024;
+inline constexpr qsizetype MaxAttributeValueLength = 4096;
+
 // The attributes of one element of a parsed parameter text; the text must outlive it.
 class ParamAttributes {
 public:
@@ -23,7 +29,7 @@ public:
 
     std::optional<QString> attribute(const char* name) const;
     QString required(const char* name) const;
-    // A whole decimal number, as "%d" writes it.
+    // A whole decimal number, as "%d" writes it: no '+', no leading zero, no "-0".
     int requiredInt(const char* name) const;
     // yyyy-MM-dd, as the host writes dates.
     QDate requiredDate(const char* name) const;

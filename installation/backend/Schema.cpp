@@ -119,23 +119,28 @@ int checkSchemaMarker(SqliteDb& db)
         Statement user(db, "PRAGMA user_version");
         if (user.step())
             version = user.int32(0);
-    } catch (const SqliteError& error) {
-        throw SqliteError(QStringLiteral("“%1”不是可读的数据库文件（%2），未作任何修改。").arg(db.path(), error.message()));
+    } catch (const DatabaseError& error) {
+        throw DatabaseError(QStringLiteral("“%1”不是可读的数据库文件（%2），未作任何修改。").arg(db.path(), error.message()));
     }
     if (applicationId != ApplicationId)
-        throw SqliteError(QStringLiteral("“%1”不是本系统的数据库（缺少本系统的标记），未作任何修改。").arg(db.path()));
+        throw DatabaseError(QStringLiteral("“%1”不是本系统的数据库（缺少本系统的标记），未作任何修改。").arg(db.path()));
     if (version < 1 || version > SchemaVersion)
-        throw SqliteError(QStringLiteral("数据库“%1”的结构版本为 %2，本程序只支持版本 1 到 %3，未作任何修改。")
+        throw DatabaseError(QStringLiteral("数据库“%1”的结构版本为 %2，本程序只支持版本 1 到 %3，未作任何修改。")
                               .arg(db.path())
                               .arg(version)
                               .arg(SchemaVersion));
     return version;
 }
 
+const char* schemaUpgradeSql(int version)
+{
+    return UpgradeSql[version - 2];
+}
+
 void upgradeSchema(SqliteDb& db, int version)
 {
     for (int next = version + 1; next <= SchemaVersion; ++next)
-        db.exec(UpgradeSql[next - 2]);
+        db.exec(schemaUpgradeSql(next));
     db.exec(QByteArray("PRAGMA user_version = " + QByteArray::number(SchemaVersion)).constData());
 }
 

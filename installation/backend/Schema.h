@@ -16,9 +16,13 @@ inline constexpr int ManagementAccountSet = 2;
 // Creates the tables and writes the marker; call inside the creating transaction.
 void createSchema(SqliteDb& db);
 
-// The file's schema version. Throws SqliteError naming the problem when the file is not one of
+// The file's schema version. Throws DatabaseError naming the problem when the file is not one of
 // our databases or has a schema version this program does not know.
 int checkSchemaMarker(SqliteDb& db);
+
+// The statements that bring a schema of version `version - 1` to `version` (from 2 on); the
+// same text serves both engines.
+const char* schemaUpgradeSql(int version);
 
 // Brings an older schema (as checkSchemaMarker read it) to SchemaVersion; call inside a transaction.
 void upgradeSchema(SqliteDb& db, int version);

@@ -8,8 +8,12 @@
 
 #include "platform/ado/RowsetXml.h"
 
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -36,9 +40,7 @@ QByteArray assign(const MethodCall& call, Transaction& transaction, const std::v
                                   .arg(label(items[i]), refused.message()));
         }
     }
-    AssignmentWriter writer(call.db, call.userId, source, databaseNow(call.db));
-    for (const Assignment& assignment : assignments)
-        writer.apply(assignment);
+    call.db.applyAssignments(call.userId, source, databaseNow(call.db), assignments);
     transaction.commit();
 
     ado::RowsetXmlWriter answer({rowset::integer("l_count", false)});
@@ -52,6 +54,69 @@ QString attributeLabel(const ParamAttributes& item, const char* name, const QStr
 {
     const std::optional<QString> value = item.attribute(name);
     return value ? QStringLiteral("%1 %2").arg(caption, *value) : QStringLiteral("缺少 %1").arg(QLatin1String(name));
+}
+
+// What the checks need of a trade.
+struct TradeFacts {
+    int sn = 0;
+    QString day;
+    int type = 0;
+    std::optional<int> ztbh; // the account set it is assigned to, if any
+};
+
+// The trades that the items name by one key column, read in a few statements rather than one
+// per item (a server is a round trip away). Keys that name no trade are missing from the map.
+class TradeFactsByKey {
+public:
+    TradeFactsByKey(Database& db, const char* keyColumn, const QStringList& keys)
+    {
+        constexpr int Chunk = 500;
+        for (qsizetype from = 0; from < keys.size(); from += Chunk) {
+            const qsizetype count = std::min<qsizetype>(Chunk, keys.size() - from);
+            QByteArray sql = QByteArray("SELECT ") + keyColumn + ", sn, d_ywrq, l_ywlb, l_ztbh FROM bank_trade WHERE " + keyColumn
+                + " IN (";
+            for (qsizetype i = 0; i < count; ++i)
+                sql += (i ? ",?" : "?") + QByteArray::number(i + 1);
+            sql += ')';
+            Statement query(db, sql.constData());
+            for (qsizetype i = 0; i < count; ++i)
+                query.bind(int(i + 1), keys[from + i]);
+            while (query.step())
+                m_trades.insert(query.text(0),
+                    TradeFacts{query.int32(1), query.text(2), query.int32(3),
+                        query.isNull(4) ? std::nullopt : std::optional<int>(query.int32(4))});
+        }
+    }
+
+    const TradeFacts* find(const QString& key) const
+    {
+        const auto found = m_trades.constFind(key);
+        return found == m_trades.constEnd() ? nullptr : &*found;
+    }
+
+private:
+    QHash<QString, TradeFacts> m_trades;
+};
+
+// The distinct values of an attribute over the items; `whole` keeps only whole numbers, as
+// the checks will read them.
+QStringList attributeValues(const std::vector<ParamAttributes>& items, const char* name, bool whole)
+{
+    QSet<QString> seen;
+    QStringList values;
+    for (const ParamAttributes& item : items) {
+        const std::optional<QString> value = item.attribute(name);
+        if (!value || seen.contains(*value))
+            continue;
+        bool ok = true;
+        if (whole)
+            value->toInt(&ok);
+        if (ok && (!whole || *value == value->trimmed())) {
+            seen.insert(*value);
+            values.append(*value);
+        }
+    }
+    return values;
 }
 
 void refuse(const std::optional<QString>& reason)
@@ -89,7 +154,7 @@ QByteArray splitTrades(const MethodCall& call)
 
     Transaction transaction(call.db);
     const AssignmentRules rules(call.db, call.userId);
-    Statement trade(call.db, "SELECT d_ywrq, l_ywlb FROM bank_trade WHERE sn = ?1");
+    const TradeFactsByKey trades(call.db, "sn", attributeValues(items, "sqbh", true));
     const auto check = [&](const ParamAttributes& item) {
         Assignment assignment;
         assignment.ztbh = item.requiredInt("FundID");
@@ -99,17 +164,17 @@ QByteArray splitTrades(const MethodCall& call)
         assignment.tzlx = item.requiredInt("tzlx");
         assignment.ccfl = item.requiredInt("ccfl");
 
-        trade.bind(1, assignment.sn);
-        const bool found = trade.step();
-        const QString tradeDay = found ? trade.text(0) : QString();
-        const int tradeType = found ? trade.int32(1) : 0;
-        trade.reset();
+        const TradeFacts* found = trades.find(QString::number(assignment.sn));
         if (!found)
             throw MethodError(QStringLiteral("没有这笔成交"));
+        const QString tradeDay = found->day;
+        const int tradeType = found->type;
+        const std::optional<int> current = found->ztbh;
         if (tradeDay != day.toString(Qt::ISODate))
             throw MethodError(QStringLiteral("这笔成交的业务日期是 %1，不是 %2").arg(tradeDay, day.toString(Qt::ISODate)));
         if (tradeType != type)
             throw MethodError(QStringLiteral("这笔成交的业务类别是 %1，不是 %2").arg(tradeType).arg(type));
+        refuse(rules.reassignRefusal(current));
         refuse(rules.refusal(assignment.ztbh, assignment.tzlx, assignment.ccfl));
         return assignment;
     };
@@ -125,7 +190,7 @@ QByteArray importSplits(const MethodCall& call)
 
     Transaction transaction(call.db);
     const AssignmentRules rules(call.db, call.userId);
-    Statement trade(call.db, "SELECT sn, d_ywrq FROM bank_trade WHERE vc_cjbh = ?1");
+    const TradeFactsByKey trades(call.db, "vc_cjbh", attributeValues(items, "cjbm", false));
     const auto check = [&](const ParamAttributes& item) {
         const QString dayText = item.required("rq");
         const std::optional<QDate> day = importDate(dayText);
@@ -138,15 +203,15 @@ QByteArray importSplits(const MethodCall& call)
         assignment.mbb = item.required("mbb");
         assignment.ccfl = item.requiredInt("ccfl");
 
-        trade.bind(1, number);
-        const bool found = trade.step();
-        assignment.sn = found ? trade.int32(0) : 0;
-        const QString tradeDay = found ? trade.text(1) : QString();
-        trade.reset();
+        const TradeFacts* found = trades.find(number);
         if (!found)
             throw MethodError(QStringLiteral("没有这个成交编号的成交"));
+        assignment.sn = found->sn;
+        const QString tradeDay = found->day;
+        const std::optional<int> current = found->ztbh;
         if (tradeDay != day->toString(Qt::ISODate))
             throw MethodError(QStringLiteral("这笔成交的业务日期是 %1，不是 %2").arg(tradeDay, day->toString(Qt::ISODate)));
+        refuse(rules.reassignRefusal(current));
         refuse(rules.refusal(assignment.ztbh, assignment.tzlx, assignment.ccfl));
         return assignment;
     };

@@ -1,6 +1,9 @@
 #include "installation/backend/SqliteDb.h"
 
+#include "installation/backend/TradeAssignment.h"
+
 #include <sqlite3.h>
+
 
 namespace backend {
 
@@ -19,6 +22,63 @@ int openFlags(SqliteDb::Mode mode)
     return SQLITE_OPEN_READONLY;
 }
 
+class SqliteCursor final : public Cursor {
+public:
+    SqliteCursor(SqliteDb& db, const char* sql)
+        : m_db(db)
+    {
+        if (sqlite3_prepare_v2(db.handle(), sql, -1, &m_stmt, nullptr) != SQLITE_OK)
+            fail("prepare");
+    }
+    ~SqliteCursor() override { sqlite3_finalize(m_stmt); }
+
+    void bind(int index, qint64 value) override
+    {
+        if (sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK)
+            fail("bind");
+    }
+    void bind(int index, std::string_view utf8) override
+    {
+        if (sqlite3_bind_text(m_stmt, index, utf8.data(), int(utf8.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+            fail("bind");
+    }
+    void bindNull(int index) override
+    {
+        if (sqlite3_bind_null(m_stmt, index) != SQLITE_OK)
+            fail("bind");
+    }
+    bool step() override
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        fail("step");
+    }
+    void reset() override
+    {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+    bool isNull(int column) const override { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+    qint64 int64(int column) const override { return sqlite3_column_int64(m_stmt, column); }
+    std::string_view utf8(int column) const override
+    {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+        return data ? std::string_view(data, size_t(sqlite3_column_bytes(m_stmt, column))) : std::string_view();
+    }
+
+private:
+    [[noreturn]] void fail(const char* what) const
+    {
+        throw DatabaseError(QStringLiteral("数据库错误（%1）：%2").arg(QLatin1String(what), m_db.lastError()));
+    }
+
+    SqliteDb& m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
 } // namespace
 
 SqliteDb::SqliteDb(const QString& path, Mode mode)
@@ -30,7 +90,7 @@ SqliteDb::SqliteDb(const QString& path, Mode mode)
         const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(m_db);
         m_db = nullptr;
-        throw SqliteError(QStringLiteral("无法打开数据库文件“%1”：%2").arg(path, reason));
+        throw DatabaseError(QStringLiteral("无法打开数据库文件“%1”：%2").arg(path, reason));
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, 5000);
@@ -41,14 +101,44 @@ SqliteDb::~SqliteDb()
     sqlite3_close(m_db);
 }
 
+std::unique_ptr<Cursor> SqliteDb::prepare(const char* sql)
+{
+    return std::make_unique<SqliteCursor>(*this, sql);
+}
+
 void SqliteDb::exec(const char* sql)
 {
     char* message = nullptr;
     if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
         const QString reason = QString::fromUtf8(message ? message : sqlite3_errmsg(m_db));
         sqlite3_free(message);
-        throw SqliteError(QStringLiteral("数据库错误：%1").arg(reason));
+        throw DatabaseError(QStringLiteral("数据库错误：%1").arg(reason));
     }
+}
+
+void SqliteDb::begin()
+{
+    // The write lock at the start: a transaction that read first could not upgrade its lock
+    // while another writer holds it, and would fail after the busy wait instead of waiting.
+    exec("BEGIN IMMEDIATE");
+}
+
+void SqliteDb::commit()
+{
+    exec("COMMIT");
+}
+
+void SqliteDb::rollback() noexcept
+{
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void SqliteDb::applyAssignments(
+    int userId, AssignmentSource source, const QDateTime& time, const std::vector<Assignment>& assignments)
+{
+    AssignmentWriter writer(*this, userId, source, time);
+    for (const Assignment& assignment : assignments)
+        writer.apply(assignment);
 }
 
 int SqliteDb::totalChanges() const
@@ -59,102 +149,6 @@ int SqliteDb::totalChanges() const
 QString SqliteDb::lastError() const
 {
     return QString::fromUtf8(sqlite3_errmsg(m_db));
-}
-
-Statement::Statement(SqliteDb& db, const char* sql)
-    : m_db(db)
-{
-    if (sqlite3_prepare_v2(db.handle(), sql, -1, &m_stmt, nullptr) != SQLITE_OK)
-        fail("prepare");
-}
-
-Statement::~Statement()
-{
-    sqlite3_finalize(m_stmt);
-}
-
-void Statement::fail(const char* what) const
-{
-    throw SqliteError(QStringLiteral("数据库错误（%1）：%2").arg(QLatin1String(what), m_db.lastError()));
-}
-
-Statement& Statement::bind(int index, qint64 value)
-{
-    if (sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK)
-        fail("bind");
-    return *this;
-}
-
-Statement& Statement::bind(int index, const QString& value)
-{
-    const QByteArray utf8 = value.toUtf8();
-    if (sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) != SQLITE_OK)
-        fail("bind");
-    return *this;
-}
-
-Statement& Statement::bindNull(int index)
-{
-    if (sqlite3_bind_null(m_stmt, index) != SQLITE_OK)
-        fail("bind");
-    return *this;
-}
-
-bool Statement::step()
-{
-    const int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc == SQLITE_DONE)
-        return false;
-    fail("step");
-}
-
-void Statement::run()
-{
-    while (step()) {
-    }
-    reset();
-}
-
-void Statement::reset()
-{
-    sqlite3_reset(m_stmt);
-    sqlite3_clear_bindings(m_stmt);
-}
-
-bool Statement::isNull(int column) const
-{
-    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
-}
-
-qint64 Statement::int64(int column) const
-{
-    return sqlite3_column_int64(m_stmt, column);
-}
-
-QString Statement::text(int column) const
-{
-    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-    return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column));
-}
-
-Transaction::Transaction(SqliteDb& db)
-    : m_db(db)
-{
-    m_db.exec("BEGIN IMMEDIATE");
-}
-
-Transaction::~Transaction()
-{
-    if (m_open)
-        sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-}
-
-void Transaction::commit()
-{
-    m_db.exec("COMMIT");
-    m_open = false;
 }
 
 } // namespace backend

@@ -1,44 +1,33 @@
 #pragma once
-// A thin RAII layer over the SQLite C API: one connection, prepared statements with bound
-// parameters only, and a transaction guard that rolls back unless committed.
+// The SQLite adapter: one connection over the SQLite C API, statements with bound parameters
+// only, write transactions that take the file's write lock at once.
 
-#include <QByteArray>
-#include <QString>
-
-#include <stdexcept>
+#include "installation/backend/Database.h"
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace backend {
 
-class SqliteError : public std::runtime_error {
-public:
-    explicit SqliteError(const QString& message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
-    {
-    }
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
-};
-
-class SqliteDb {
+class SqliteDb final : public Database {
 public:
     enum class Mode { ReadOnly, ReadWrite, Create };
 
     SqliteDb(const QString& path, Mode mode);
-    ~SqliteDb();
-    SqliteDb(const SqliteDb&) = delete;
-    SqliteDb& operator=(const SqliteDb&) = delete;
+    ~SqliteDb() override;
 
     sqlite3* handle() const { return m_db; }
     const QString& path() const { return m_path; }
 
-    // Runs statements without parameters (schema text, pragmas).
-    void exec(const char* sql);
+    QString name() const override { return m_path; }
+    std::unique_ptr<Cursor> prepare(const char* sql) override;
+    void exec(const char* sql) override;
+    void begin() override;
+    void commit() override;
+    void rollback() noexcept override;
+    std::optional<QString> sessionLogin() override { return std::nullopt; }
+    void applyAssignments(int userId, AssignmentSource source, const QDateTime& time,
+        const std::vector<Assignment>& assignments) override;
+
     // Rows changed by the connection since it was opened.
     int totalChanges() const;
     QString lastError() const;
@@ -46,51 +35,6 @@ public:
 private:
     sqlite3* m_db = nullptr;
     QString m_path;
-};
-
-class Statement {
-public:
-    Statement(SqliteDb& db, const char* sql);
-    ~Statement();
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    // Parameters are 1-based, as in SQLite.
-    Statement& bind(int index, qint64 value);
-    Statement& bind(int index, int value) { return bind(index, qint64(value)); }
-    Statement& bind(int index, const QString& value);
-    Statement& bindNull(int index);
-
-    // True while a row is available.
-    bool step();
-    // Runs a statement that returns no rows.
-    void run();
-    // Makes the statement ready for new parameter values.
-    void reset();
-
-    bool isNull(int column) const;
-    qint64 int64(int column) const;
-    int int32(int column) const { return int(int64(column)); }
-    QString text(int column) const;
-
-private:
-    [[noreturn]] void fail(const char* what) const;
-
-    SqliteDb& m_db;
-    sqlite3_stmt* m_stmt = nullptr;
-};
-
-class Transaction {
-public:
-    explicit Transaction(SqliteDb& db);
-    ~Transaction();
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-    void commit();
-
-private:
-    SqliteDb& m_db;
-    bool m_open = true;
 };
 
 } // namespace backend

@@ -28,7 +28,7 @@ const ComputedDictionary ComputedDictionaries[] = {
     {"用户列表", "SELECT vc_code, vc_name FROM app_user ORDER BY l_id", false},
 };
 
-bool isStoredDictionary(SqliteDb& db, const QString& name)
+bool isStoredDictionary(Database& db, const QString& name)
 {
     Statement query(db, "SELECT 1 FROM dictionary_item WHERE vc_dict = ?1 LIMIT 1");
     query.bind(1, name);

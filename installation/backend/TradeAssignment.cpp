@@ -16,7 +16,7 @@ QSet<int> integers(Statement& query)
 
 } // namespace
 
-void requireSplitRight(SqliteDb& db, int userId)
+void requireSplitRight(Database& db, int userId)
 {
     Statement query(db, "SELECT l_rights FROM user_form_right WHERE l_user = ?1 AND vc_form = ?2");
     query.bind(1, userId).bind(2, QString::fromLatin1(SplitFormName));
@@ -24,7 +24,7 @@ void requireSplitRight(SqliteDb& db, int userId)
         throw MethodError(QStringLiteral("当前用户没有数据拆分的权限，未作任何修改"));
 }
 
-AssignmentRules::AssignmentRules(SqliteDb& db, int userId)
+AssignmentRules::AssignmentRules(Database& db, int userId)
 {
     Statement sets(db, "SELECT l_ztbh FROM account_set");
     m_accountSets = integers(sets);
@@ -60,7 +60,14 @@ std::optional<QString> AssignmentRules::refusal(int ztbh, int tzlx, int ccfl) co
     return std::nullopt;
 }
 
-AssignmentWriter::AssignmentWriter(SqliteDb& db, int userId, AssignmentSource source, const QDateTime& time)
+std::optional<QString> AssignmentRules::reassignRefusal(std::optional<int> currentZtbh) const
+{
+    if (currentZtbh && !m_userAccountSets.contains(*currentZtbh))
+        return QStringLiteral("这笔成交已分配到账套 %1，不是当前用户的账套，不能重新分配").arg(*currentZtbh);
+    return std::nullopt;
+}
+
+AssignmentWriter::AssignmentWriter(Database& db, int userId, AssignmentSource source, const QDateTime& time)
     : m_history(db,
           "INSERT INTO bank_trade_history (sn, l_ztbh_old, l_tzlx_old, l_ccfl_old, l_ztbh, l_tzlx, l_ccfl, l_user, "
           "d_time, vc_source, vc_mbb) SELECT sn, l_ztbh, l_tzlx, l_ccfl, ?2, ?3, ?4, ?5, ?6, ?7, ?8 "

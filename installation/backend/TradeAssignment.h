@@ -3,7 +3,7 @@
 // both write methods share, and the writer that applies assignments and records every change
 // in the trade history. The methods run checks and writes inside one transaction of their own.
 
-#include "installation/backend/SqliteDb.h"
+#include "installation/backend/Database.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -17,25 +17,21 @@ namespace backend {
 inline constexpr const char* SplitFormName = "DataSeperateForm";
 
 // Throws MethodError unless bit 0 of the user's rights on the split form is set.
-void requireSplitRight(SqliteDb& db, int userId);
+void requireSplitRight(Database& db, int userId);
 
-struct Assignment {
-    int sn = 0;
-    int ztbh = 0;
-    int tzlx = 0;
-    int ccfl = 0;
-    std::optional<QString> mbb; // the import's fifth column, kept in the history
-};
-
-// What one user may assign: account sets of the database that are the user's, investment types
+// What one user may assign: trades not split or split to one of the user's account sets, to
+// account sets of the database that are the user's, investment types
 // 0, 5 and those of the dictionary "投资类型", and the position classes that fit the investment
 // type (5: 103 or 203; any other: 0). Read once per call.
 class AssignmentRules {
 public:
-    AssignmentRules(SqliteDb& db, int userId);
+    AssignmentRules(Database& db, int userId);
 
     // Why the values cannot be assigned, in words for the user; nullopt when they can.
     std::optional<QString> refusal(int ztbh, int tzlx, int ccfl) const;
+    // Why a trade assigned to `currentZtbh` (nullopt while not split) may not be reassigned by
+    // this user: only a trade of one of the user's account sets, or one not yet split, may be.
+    std::optional<QString> reassignRefusal(std::optional<int> currentZtbh) const;
 
 private:
     QSet<int> m_accountSets;
@@ -43,13 +39,11 @@ private:
     QSet<int> m_investmentTypes;
 };
 
-enum class AssignmentSource { Split, Import };
-
 // Applies checked assignments one by one with statements prepared once: the history row takes
 // the trade's values before the change, so a trade assigned twice in one call has two rows.
 class AssignmentWriter {
 public:
-    AssignmentWriter(SqliteDb& db, int userId, AssignmentSource source, const QDateTime& time);
+    AssignmentWriter(Database& db, int userId, AssignmentSource source, const QDateTime& time);
 
     void apply(const Assignment& assignment);
 

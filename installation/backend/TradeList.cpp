@@ -3,9 +3,7 @@
 #include "installation/backend/MethodError.h"
 #include "installation/backend/ParamXml.h"
 #include "installation/backend/RowsetFields.h"
-
-#include "platform/ado/Decimal.h"
-#include "platform/ado/RowsetXml.h"
+#include "installation/backend/RowsetText.h"
 
 namespace backend {
 
@@ -38,27 +36,66 @@ std::vector<ado::FieldDef> tradeFields()
 
 enum Column { Sn, Ztbh, Tzlx, Ccfl, Jylb, Sclb, Isin, Cjsj, Orddt, Clrdt, Cjbh, Sl, Cjje, Jyds, Bz };
 
-QVariant dateValue(const Statement& row, int column, const char* name)
-{
-    if (row.isNull(column))
-        return {};
-    const QDateTime value = rowset::wallClock(row.text(column));
-    if (!value.isValid())
-        throw MethodError(QStringLiteral("成交（sn=%1）的 %2 不是日期：“%3”")
-                              .arg(row.int64(Sn))
-                              .arg(QLatin1String(name), row.text(column)));
-    return value;
-}
+const char* const ColumnNames[] = {"sn", "l_ztbh", "l_tzlx", "l_ccfl", "vc_jylb", "l_sclb", "vc_isin", "d_cjsj",
+    "orddt", "clrdt", "vc_cjbh", "en_sl", "cjje", "vc_jyds", "vc_bz"};
 
-QVariant intValue(const Statement& row, int column)
-{
-    return row.isNull(column) ? QVariant() : QVariant(row.int32(column));
-}
+// One trade's row, cell by cell from the statement; a stored value that cannot be a cell of
+// its field fails the call, naming the trade.
+class TradeRowWriter {
+public:
+    TradeRowWriter(const Statement& row, RowsetText& out)
+        : m_row(row)
+        , m_out(out)
+    {
+    }
 
-QVariant textValue(const Statement& row, int column)
-{
-    return row.isNull(column) ? QVariant() : QVariant(row.text(column));
-}
+    void write()
+    {
+        m_out.beginRow();
+        m_out.integer(Sn, m_row.int64(Sn));
+        integer(Ztbh);
+        integer(Tzlx);
+        integer(Ccfl);
+        text(Jylb);
+        integer(Sclb);
+        text(Isin);
+        date(Cjsj);
+        date(Orddt);
+        date(Clrdt);
+        text(Cjbh);
+        m_out.decimal(Sl, m_row.int64(Sl), QuantityScale);
+        m_out.decimal(Cjje, m_row.int64(Cjje), AmountScale);
+        text(Jyds);
+        text(Bz);
+        m_out.endRow();
+    }
+
+private:
+    void integer(int column)
+    {
+        if (!m_row.isNull(column))
+            m_out.integer(column, m_row.int64(column));
+    }
+    void text(int column)
+    {
+        if (!m_row.isNull(column) && !m_out.text(column, m_row.utf8(column)))
+            refuse(column, QStringLiteral("无法写入"));
+    }
+    void date(int column)
+    {
+        if (!m_row.isNull(column) && !m_out.dateTime(column, m_row.utf8(column)))
+            refuse(column, QStringLiteral("不是日期"));
+    }
+    [[noreturn]] void refuse(int column, const QString& what) const
+    {
+        throw MethodError(QStringLiteral("成交（sn=%1）的 %2 %3：“%4”")
+                              .arg(m_row.int64(Sn))
+                              .arg(QLatin1String(ColumnNames[column]), what, m_row.text(column).left(60)));
+    }
+
+    const Statement& m_row;
+    RowsetText& m_out;
+};
 
 } // namespace
 
@@ -79,27 +116,11 @@ QByteArray listTrades(const MethodCall& call)
         "WHERE d_ywrq = ?1 AND l_ywlb = ?2 AND (?3 = 0 OR l_wtztbh = ?3) ORDER BY sn");
     query.bind(1, day.toString(Qt::ISODate)).bind(2, type).bind(3, fundId);
 
-    ado::RowsetXmlWriter writer(tradeFields());
-    while (query.step()) {
-        writer.beginRow();
-        writer.setValue(Sn, QVariant(query.int32(Sn)));
-        writer.setValue(Ztbh, intValue(query, Ztbh));
-        writer.setValue(Tzlx, intValue(query, Tzlx));
-        writer.setValue(Ccfl, intValue(query, Ccfl));
-        writer.setValue(Jylb, textValue(query, Jylb));
-        writer.setValue(Sclb, intValue(query, Sclb));
-        writer.setValue(Isin, textValue(query, Isin));
-        writer.setValue(Cjsj, dateValue(query, Cjsj, "d_cjsj"));
-        writer.setValue(Orddt, dateValue(query, Orddt, "orddt"));
-        writer.setValue(Clrdt, dateValue(query, Clrdt, "clrdt"));
-        writer.setValue(Cjbh, textValue(query, Cjbh));
-        writer.setValue(Sl, QVariant::fromValue(ado::Decimal(query.int64(Sl), QuantityScale)));
-        writer.setValue(Cjje, QVariant::fromValue(ado::Decimal(query.int64(Cjje), AmountScale)));
-        writer.setValue(Jyds, textValue(query, Jyds));
-        writer.setValue(Bz, textValue(query, Bz));
-        writer.endRow();
-    }
-    return writer.finish();
+    RowsetText out(tradeFields());
+    TradeRowWriter row(query, out);
+    while (query.step())
+        row.write();
+    return out.finish();
 }
 
 } // namespace backend

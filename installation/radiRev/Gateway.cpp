@@ -102,6 +102,14 @@ void XmlToRecordSet(const QString& xml, ado::RecordsetPtr& recordset)
     readRowset(xml, recordset);
 }
 
+void XmlToRecordSet(const QVariant& xml, ado::RecordsetPtr& recordset)
+{
+    if (xml.typeId() == QMetaType::QByteArray)
+        readRowset(xml.toByteArray(), recordset);
+    else
+        readRowset(xml.toString(), recordset);
+}
+
 int CurrentUserID()
 {
     return session().userId;

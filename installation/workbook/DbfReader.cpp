@@ -47,13 +47,22 @@ struct DbfCloser {
 };
 using DbfPtr = std::unique_ptr<DBFInfo, DbfCloser>;
 
+[[noreturn]] void refuseCodePage(const QByteArray& codePage)
+{
+    throw ReadError(QStringLiteral("无法解码的代码页“%1”").arg(QString::fromLatin1(codePage)));
+}
+
 QByteArray codecOfWindowsCodePage(int codePage)
 {
     // 936 is GBK, whose superset is the host's code page.
     if (codePage == 936)
         return HostCodec;
+    if (codePage == 65001)
+        return "UTF-8";
     const QByteArray name = "CP" + QByteArray::number(codePage);
-    return CodePageDecoder::isKnown(name) ? name : QByteArray(HostCodec);
+    if (!CodePageDecoder::isDecodable(name))
+        refuseCodePage(QByteArray::number(codePage));
+    return name;
 }
 
 // Language-driver IDs and their Windows code pages; 0x57 is the system's ANSI code page.
@@ -190,8 +199,10 @@ QByteArray dbfTextCodec(const QByteArray& codePage)
     const int number = text.toInt(&isNumber);
     if (isNumber)
         return codecOfWindowsCodePage(number);
-    if (text.isEmpty() || !CodePageDecoder::isKnown(text))
+    if (text.isEmpty())
         return HostCodec;
+    if (!CodePageDecoder::isDecodable(text))
+        refuseCodePage(text);
     return text.compare("GBK", Qt::CaseInsensitive) == 0 || text.compare("CP936", Qt::CaseInsensitive) == 0 ? QByteArray(HostCodec)
                                                                                                              : text;
 }
@@ -215,7 +226,13 @@ ado::RowStorePtr readDbfTable(const QString& fileName)
         throw ReadError(QStringLiteral("dBASE 文件已损坏（记录不完整）：%1").arg(fileName));
 
     const char* codePage = DBFGetCodePage(dbf.get());
-    CodePageDecoder decoder(dbfTextCodec(codePage == nullptr ? QByteArray() : QByteArray(codePage)));
+    QByteArray codec;
+    try {
+        codec = dbfTextCodec(codePage == nullptr ? QByteArray() : QByteArray(codePage));
+    } catch (const ReadError& e) {
+        throw ReadError(QStringLiteral("dBASE 文件的文字无法读取：%1（%2）").arg(fileName, e.message()));
+    }
+    CodePageDecoder decoder(codec);
 
     const int fieldCount = DBFGetFieldCount(dbf.get());
     std::vector<ado::FieldDef> defs(size_t(std::max(0, fieldCount)));

@@ -6,7 +6,8 @@
 //
 // Texts are decoded with the table's code page: a .cpg file beside it names it, else the
 // language-driver byte of the header; Chinese, unknown or absent drivers mean GB18030, the
-// host's code page.
+// host's code page. A .cpg naming a code page that cannot be decoded (CodePageDecoder.h) fails
+// the read.
 
 #include "platform/ado/RowStore.h"
 
@@ -20,7 +21,7 @@ namespace workbook {
 ado::RowStorePtr readDbfTable(const QString& fileName);
 
 // The iconv name for a code page as the dBASE library reports it ("LDID/77", a .cpg text,
-// empty when none).
+// empty when none); throws ReadError naming a code page that cannot be decoded.
 QByteArray dbfTextCodec(const QByteArray& codePage);
 
 } // namespace workbook

@@ -4,6 +4,7 @@
 #include "installation/workbook/ReadError.h"
 #include "installation/workbook/WorkbookQuery.h"
 #include "installation/workbook/XlsReader.h"
+#include "installation/workbook/XlsxReader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -40,6 +41,8 @@ ado::RowStorePtr readFile(const QString& query, const QString& fileName)
     }
     const SheetQuery sheetQuery = parseSheetQuery(query);
     checkReadable(fileName);
+    if (QFileInfo(fileName).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0)
+        return rowsOfCells(readXlsxCells(fileName, sheetQuery));
     return readXlsRange(fileName, sheetQuery);
 }
 

@@ -19,6 +19,6 @@ inline constexpr char Magic[4] = { 'X', 'L', 'C', '1' };
 
 enum Status : std::uint8_t { Ok, OpenFailed, NoHandle, Protected, NoSheets, NoSuchSheet, SheetFailed, CellFailed };
 
-enum Kind : std::uint8_t { Whole = 1, Number, Text, Date, DateTime, Time };
+enum Kind : std::uint8_t { Whole = 1, Number, Text, Date, DateTime, Time, Boolean, Error };
 
 } // namespace workbook::xlscells

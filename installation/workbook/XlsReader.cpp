@@ -133,6 +133,9 @@ CellKind classify(const XlsCell& v)
         return dateTimeMs(v.text, v.length) ? DateTimeCell : TextCell;
     case Time:
         return msOfDay(v.text, v.length) ? TimeCell : TextCell;
+    case Boolean:
+    case Error:
+        return TextCell;
     }
     return NullCell;
 }
@@ -242,7 +245,11 @@ ado::RowStorePtr readXlsRange(const QString& fileName, const SheetQuery& query)
     const BiffStream stream = workbookStreamOf(bytes, fileName);
     const SheetCells cells = readSheetCells(fileName, query);
     refuseFormulas(stream, cells.sheetIndex, query.range, fileName);
+    return rowsOfCells(cells);
+}
 
+ado::RowStorePtr rowsOfCells(const SheetCells& cells)
+{
     // First pass: the extent of the values and each column's type.
     std::vector<ColumnSurvey> surveys;
     int usedRows = 0;

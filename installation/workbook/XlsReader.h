@@ -17,6 +17,7 @@
 // Blank cells and empty texts are nulls; texts are not trimmed.
 
 #include "installation/workbook/WorkbookQuery.h"
+#include "installation/workbook/XlsCells.h"
 #include "platform/ado/RowStore.h"
 
 #include <QString>
@@ -26,5 +27,8 @@ namespace workbook {
 // Throws ReadError when the file is no workbook, is damaged or protected, lacks the sheet or
 // holds formula cells in the range (their values would be read as empty).
 ado::RowStorePtr readXlsRange(const QString& fileName, const SheetQuery& query);
+
+// The rows and fields above, from the cells of a range.
+ado::RowStorePtr rowsOfCells(const SheetCells& cells);
 
 } // namespace workbook

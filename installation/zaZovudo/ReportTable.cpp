@@ -54,11 +54,17 @@ ReportTable::ReportTable(const grid::TDBGridEh& grid)
 {
     const grid::TDBGridColumnsEh& columns = grid.Columns();
     const int dpi = grid.logicalDpiX() > 0 ? grid.logicalDpiX() : 96;
+    int visibleBefore = 0; // grid columns shown left of this one: the frozen ones come first
     for (int i = 0; i < columns.Count(); ++i) {
         const grid::TColumnEh* column = columns.Items(i);
         const data::TField* field = column->Field();
-        if (!column->Visible() || !field || column->Checkboxes())
+        if (!column->Visible())
             continue;
+        const bool frozen = visibleBefore++ < grid.FrozenCols();
+        if (!field || column->Checkboxes())
+            continue;
+        if (frozen)
+            ++m_keyColumns;
         ReportColumn out;
         out.title = column->Title()->Caption();
         out.width = column->Width() * 96 / dpi;
@@ -82,11 +88,19 @@ ReportTable::ReportTable(const grid::TDBGridEh& grid)
                 out.dateFormat = out.dateTimeFormat = out.timeFormat = excelDateFormat(format);
             }
         }
+        out.freeText = source == Source::Text && !coded;
         m_bindings.push_back({column, field, source, format.isEmpty()});
         m_columns.append(out);
     }
+    if (m_keyColumns == 0 && !m_columns.isEmpty())
+        m_keyColumns = 1;
     if (const data::TDataSource* dataSource = grid.DataSource(); dataSource && dataSource->DataSet())
         m_rowCount = dataSource->DataSet()->RecordCount();
+}
+
+QString ReportTable::text(int row, int column) const
+{
+    return m_bindings[size_t(column)].column->DisplayTextAt(row + 1);
 }
 
 ReportCell ReportTable::cell(int row, int column, bool withText) const

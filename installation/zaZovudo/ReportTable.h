@@ -12,6 +12,8 @@
 // - Date, time and date-time fields write date cells. Without a display format a date-time shows
 //   the date alone when its time is midnight, as the grid does. Dates before 1900-03-01, which
 //   Excel's day count cannot hold, are written as the grid's text.
+// - The columns that identify a row, repeated on every printed page of a wide list, are the
+//   grid's frozen data columns, or the first data column when none is frozen.
 
 #include <QList>
 #include <QString>
@@ -44,6 +46,7 @@ struct ReportColumn {
     QString dateFormat;                        // Excel formats of Date, DateTime and Time cells
     QString dateTimeFormat;
     QString timeFormat;
+    bool freeText = false;                     // texts of any length (not numbers, dates or picks)
 
     // The Excel format of a cell of this column; empty: General.
     const QString& formatOf(CellKind kind) const;
@@ -59,6 +62,10 @@ public:
     // Row 0 is the dataset's first record in its current order. `withText` also fills the grid's
     // text of value cells (the printout needs it, a workbook does not).
     ReportCell cell(int row, int column, bool withText = false) const;
+    // The grid's text of a cell.
+    QString text(int row, int column) const;
+    // How many leading columns identify a row (at least one when there are columns).
+    int keyColumns() const { return m_keyColumns; }
 
 private:
     enum class Source { Text, Number, Date };
@@ -72,6 +79,7 @@ private:
     std::vector<Binding> m_bindings;
     QList<ReportColumn> m_columns;
     int m_rowCount = 0;
+    int m_keyColumns = 0;
 };
 
 } // namespace reports

@@ -5,6 +5,7 @@
 #include "host/CodePage.h"
 #include "host/zaZovudo.h"
 #include "installation/zaZovudo/ExcelExport.h"
+#include "installation/zaZovudo/PrintPreview.h"
 #include "installation/zaZovudo/PrintRenderer.h"
 #include "installation/zaZovudo/ReportError.h"
 #include "installation/zaZovudo/ReportSettings.h"
@@ -12,11 +13,9 @@
 #include "platform/grid/DBGridEh.h"
 
 #include <QGuiApplication>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 
 #include <exception>
-#include <optional>
 
 namespace {
 
@@ -89,23 +88,15 @@ unsigned char ReportPrint(QObject* action, QWidget* reportView, QString* error)
         reports::PrintRenderer renderer(table, options);
 
         QPrinter printer(QPrinter::HighResolution);
-        QPrintPreviewDialog preview(&printer, reportView->window());
-        preview.setWindowTitle(QStringLiteral("打印预览"));
-        // The preview paints through this handler and so does printing; the dialog's event loop
-        // would swallow an exception, so a failure is kept and reported when it closes.
-        std::optional<QString> failure;
-        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&](QPrinter* target) {
-            try {
-                const bool range = target->printRange() == QPrinter::PageRange;
-                renderer.print(*target, range ? target->fromPage() : 0, range ? target->toPage() : 0);
-            } catch (const std::exception& e) {
-                if (!failure)
-                    failure = QString::fromStdString(e.what());
-            }
-        });
+        // A list wider than a portrait page is printed across the paper.
+        printer.setPageOrientation(QPageLayout::Portrait);
+        const int resolution = printer.resolution();
+        if (renderer.naturalWidth(resolution) > printer.pageLayout().paintRectPixels(resolution).width())
+            printer.setPageOrientation(QPageLayout::Landscape);
+        reports::PrintPreviewDialog preview(renderer, printer, reportView->window());
         preview.exec();
-        if (failure)
-            throw reports::ReportError(*failure);
+        if (preview.failure())
+            throw reports::ReportError(*preview.failure());
     });
 }
 

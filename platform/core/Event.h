@@ -1,5 +1,5 @@
 #pragma once
-// A single-handler event in the manner of the original class library's method pointers:
+// A single-handler event, as a component's published event is: at most one handler at a time;
 // assigning replaces the handler, and a handler carries an identity so that a component can
 // remove "its own" handler only while it is still the installed one.
 

@@ -1,5 +1,5 @@
 #pragma once
-// Datasets in the manner of the original class library: TDataSet with its current record,
+// Datasets with a current record that views follow: TDataSet with its current record,
 // fields, locate and display formats; TADODataSet over an ado::Recordset; TDataSource that
 // connects a dataset to its views. Views are told of changes through TDataSource's signals,
 // which stay silent while controls are disabled and fire once when they are enabled again.

@@ -10,7 +10,7 @@ namespace {
 
 using BackendDemoDataTest = BackendFixture;
 
-TEST_F(BackendDemoDataTest, EveryCategoryOnThreeDaysWithSplitAndOpenTradesAndLargeAmounts)
+TEST_P(BackendDemoDataTest, EveryCategoryOnThreeDaysWithSplitAndOpenTradesAndLargeAmounts)
 {
     int split = 0;
     int open = 0;
@@ -48,11 +48,11 @@ TEST_F(BackendDemoDataTest, EveryCategoryOnThreeDaysWithSplitAndOpenTradesAndLar
     EXPECT_GT(bondCodes.filter(QRegularExpression(QStringLiteral("^IB02"))).size(), 1);
 }
 
-TEST_F(BackendDemoDataTest, SameDayGivesTheSameRows)
+TEST_P(BackendDemoDataTest, SameDayGivesTheSameRows)
 {
     QTemporaryDir other;
     auto db = backend::openHostDatabase(other.filePath(QStringLiteral("again.db")), backend::DemoOptions{DemoDay});
-    backend::SqliteBackend again(*db);
+    backend::HostBackend again(*db);
     for (int type = 1; type <= 5; ++type) {
         QVariant result;
         QString error;
@@ -61,7 +61,7 @@ TEST_F(BackendDemoDataTest, SameDayGivesTheSameRows)
     }
 }
 
-TEST_F(BackendDemoDataTest, ScaleRowsAreReplacedNotAdded)
+TEST_P(BackendDemoDataTest, ScaleRowsAreReplacedNotAdded)
 {
     auto count = [this] {
         return call(QStringLiteral("bank_DataSeperate_List"), listParam(1, DemoDay, 1)).rows->recordCount();
@@ -74,5 +74,7 @@ TEST_F(BackendDemoDataTest, ScaleRowsAreReplacedNotAdded)
     backend::replaceScaleRows(db(), 0);
     EXPECT_EQ(count(), base);
 }
+
+BACKEND_SUITE(BackendDemoDataTest);
 
 } // namespace

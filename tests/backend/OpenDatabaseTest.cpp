@@ -57,7 +57,7 @@ TEST(BackendOpenDatabaseTest, ForeignFilesAreReportedAndLeftAsTheyWere)
         try {
             backend::openHostDatabase(path);
             ADD_FAILURE() << c.name << " was opened";
-        } catch (const backend::SqliteError& e) {
+        } catch (const backend::DatabaseError& e) {
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says))) << c.name << ": " << qPrintable(e.message());
             EXPECT_TRUE(e.message().contains(path)) << qPrintable(e.message());
         }
@@ -69,7 +69,7 @@ TEST(BackendOpenDatabaseTest, ForeignFilesAreReportedAndLeftAsTheyWere)
 TEST(BackendOpenDatabaseTest, FolderIsNotADatabase)
 {
     QTemporaryDir dir;
-    EXPECT_THROW(backend::openHostDatabase(dir.path()), backend::SqliteError);
+    EXPECT_THROW(backend::openHostDatabase(dir.path()), backend::DatabaseError);
 }
 
 TEST(BackendOpenDatabaseTest, MissingFileIsCreatedWithItsFolderOnceAndReopened)
@@ -77,7 +77,7 @@ TEST(BackendOpenDatabaseTest, MissingFileIsCreatedWithItsFolderOnceAndReopened)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("new/folder/host.db"));
     auto count = [](backend::SqliteDb& db) {
-        backend::SqliteBackend backend(db);
+        backend::HostBackend backend(db);
         QVariant result;
         QString error;
         EXPECT_EQ(backend.call(1, QStringLiteral("bank_DataSeperate_List"), listParam(0, DemoDay, 1), result, error), 0)

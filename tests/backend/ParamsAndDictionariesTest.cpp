@@ -1,6 +1,5 @@
 #include "BackendFixture.h"
 
-#include "installation/backend/SqliteDb.h"
 
 namespace {
 
@@ -11,7 +10,7 @@ QString paramRequest(int fundId, const QString& name, const QString& fallback)
     return QStringLiteral("<Param FundID=\"%1\" Param=\"%2\" Default=\"%3\" Desc=\"\"/>").arg(fundId).arg(name, fallback);
 }
 
-TEST_F(BackendParamsTest, AccountParameterIsTheFirstFieldOfTheFirstRowOrTheDefault)
+TEST_P(BackendParamsTest, AccountParameterIsTheFirstFieldOfTheFirstRowOrTheDefault)
 {
     struct Case {
         int fundId;
@@ -39,7 +38,7 @@ TEST_F(BackendParamsTest, AccountParameterIsTheFirstFieldOfTheFirstRowOrTheDefau
     }
 }
 
-TEST_F(BackendParamsTest, EncryptedParameterListHasCodeAndMethodInOrder)
+TEST_P(BackendParamsTest, EncryptedParameterListHasCodeAndMethodInOrder)
 {
     const Answer answer = call(QStringLiteral("Get_SysParam_Encrypt"), QString());
     ASSERT_EQ(answer.status, 0) << qPrintable(answer.error);
@@ -50,7 +49,7 @@ TEST_F(BackendParamsTest, EncryptedParameterListHasCodeAndMethodInOrder)
 
 using BackendDictionaryTest = BackendFixture;
 
-TEST_F(BackendDictionaryTest, DictionariesInOrderWithTheCallersAccountSets)
+TEST_P(BackendDictionaryTest, DictionariesInOrderWithTheCallersAccountSets)
 {
     struct Case {
         int userId;
@@ -80,7 +79,7 @@ TEST_F(BackendDictionaryTest, DictionariesInOrderWithTheCallersAccountSets)
 
 using BackendDatabaseDateTest = BackendFixture;
 
-TEST_F(BackendDatabaseDateTest, FixedDayFixedMomentOrTheClock)
+TEST_P(BackendDatabaseDateTest, FixedDayFixedMomentOrTheClock)
 {
     auto now = [this] {
         const Answer answer = call(QStringLiteral("sys_DatabaseDate"), QString());
@@ -107,7 +106,7 @@ TEST_F(BackendDatabaseDateTest, FixedDayFixedMomentOrTheClock)
 
 using BackendRightsTest = BackendFixture;
 
-TEST_F(BackendRightsTest, FormGrantPerUserAndForm)
+TEST_P(BackendRightsTest, FormGrantPerUserAndForm)
 {
     struct Case {
         int userId;
@@ -124,5 +123,10 @@ TEST_F(BackendRightsTest, FormGrantPerUserAndForm)
     for (const Case& c : cases)
         EXPECT_EQ(backend().formGrant(c.userId, QString::fromLatin1(c.form)), c.rights) << c.userId << " " << c.form;
 }
+
+BACKEND_SUITE(BackendParamsTest);
+BACKEND_SUITE(BackendDictionaryTest);
+BACKEND_SUITE(BackendDatabaseDateTest);
+BACKEND_SUITE(BackendRightsTest);
 
 } // namespace

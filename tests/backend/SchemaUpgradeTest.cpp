@@ -31,7 +31,7 @@ TEST(BackendSchemaUpgradeTest, DatabaseOfTheFirstVersionGainsTheImportColumnAndK
     EXPECT_EQ(rows.int32(0), history);
     EXPECT_EQ(rows.int32(1), 0);
 
-    backend::SqliteBackend backend(*db);
+    backend::HostBackend backend(*db);
     QVariant result;
     QString error;
     const QString number = QStringLiteral("CBT") + DemoDay.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("000001");

@@ -1,6 +1,5 @@
 #include "BackendFixture.h"
 
-#include "installation/backend/SqliteDb.h"
 
 #include <vector>
 
@@ -8,24 +7,6 @@ namespace {
 
 const QDate Day(2031, 6, 2); // no demo trades on this day
 const QString DayText = Day.toString(Qt::ISODate);
-
-// Every trade and history row as text: what a refused call must leave exactly as it was.
-QStringList tableText(backend::SqliteDb& db)
-{
-    QStringList rows;
-    for (const char* sql : {"SELECT sn, l_ztbh, l_tzlx, l_ccfl FROM bank_trade ORDER BY sn",
-             "SELECT l_id, sn, l_ztbh_old, l_tzlx_old, l_ccfl_old, l_ztbh, l_tzlx, l_ccfl, l_user, d_time, vc_source, "
-             "vc_mbb FROM bank_trade_history ORDER BY l_id"}) {
-        backend::Statement query(db, sql);
-        while (query.step()) {
-            QStringList cells;
-            for (int column = 0; column < 12; ++column)
-                cells.append(query.isNull(column) ? QStringLiteral("null") : query.text(column));
-            rows.append(cells.join(QLatin1Char('|')));
-        }
-    }
-    return rows;
-}
 
 struct Split {
     QString fundId;
@@ -118,9 +99,9 @@ void expectRefused(const Answer& answer, const QStringList& says, const QString&
                                                  << "\" not in " << qPrintable(answer.error);
 }
 
-TEST_F(BackendWritesTest, UserWithoutTheSplitRightIsRefusedByBothMethods)
+TEST_P(BackendWritesTest, UserWithoutTheSplitRightIsRefusedByBothMethods)
 {
-    const QStringList before = tableText(db());
+    const QStringList before = tableText();
     const Answer split = call(QStringLiteral("Bank_DataSeperate_Add"), splitParam(Split{"1", sn(m_a)}.xml()), 2);
     expectRefused(split, {"Bank_DataSeperate_Add", "权限"}, "split");
     const Answer imported = call(QStringLiteral("DataSperateImport"), importParam(Imported{DayText, "CBT-A", "0", "1"}.xml()), 2);
@@ -129,10 +110,10 @@ TEST_F(BackendWritesTest, UserWithoutTheSplitRightIsRefusedByBothMethods)
     // The right is the database's, not the module's: taking it away refuses a user who had it.
     backend::Statement(db(), "UPDATE user_form_right SET l_rights = 2 WHERE l_user = 1").run();
     expectRefused(call(QStringLiteral("Bank_DataSeperate_Add"), splitParam(Split{"1", sn(m_a)}.xml())), {"权限"}, "bit 0 off");
-    EXPECT_EQ(tableText(db()), before);
+    EXPECT_EQ(tableText(), before);
 }
 
-TEST_F(BackendWritesTest, SplitRefusesTheFirstBadItemByNameAndChangesNothing)
+TEST_P(BackendWritesTest, SplitRefusesTheFirstBadItemByNameAndChangesNothing)
 {
     struct Case {
         const char* name;
@@ -161,16 +142,16 @@ TEST_F(BackendWritesTest, SplitRefusesTheFirstBadItemByNameAndChangesNothing)
     // A later bad item must not be the one reported.
     const QString thirdBad = Split{"1", "888888"}.xml();
     const QString good = Split{"3", sn(m_b), "5", "203"}.xml();
-    const QStringList before = tableText(db());
+    const QStringList before = tableText();
     for (const Case& c : cases) {
         const Answer answer = call(QStringLiteral("Bank_DataSeperate_Add"), splitParam(good + c.bad + thirdBad), c.userId);
         expectRefused(answer, c.says + QStringList{"未作任何修改"}, QString::fromUtf8(c.name));
         EXPECT_FALSE(answer.error.contains(QStringLiteral("888888"))) << c.name << ": " << qPrintable(answer.error);
     }
-    EXPECT_EQ(tableText(db()), before);
+    EXPECT_EQ(tableText(), before);
 }
 
-TEST_F(BackendWritesTest, MalformedSplitParameterIsRefusedWithNothingWritten)
+TEST_P(BackendWritesTest, MalformedSplitParameterIsRefusedWithNothingWritten)
 {
     struct Case {
         QString param;
@@ -192,7 +173,7 @@ TEST_F(BackendWritesTest, MalformedSplitParameterIsRefusedWithNothingWritten)
     EXPECT_EQ(fileBytes(path()), file);
 }
 
-TEST_F(BackendWritesTest, SplitAppliesEveryItemAndRecordsEachChange)
+TEST_P(BackendWritesTest, SplitAppliesEveryItemAndRecordsEachChange)
 {
     const Trade beforeB = trade(m_b);
     const int historyBefore = historyCount();
@@ -227,7 +208,9 @@ TEST_F(BackendWritesTest, SplitAppliesEveryItemAndRecordsEachChange)
         QStringList cells;
         for (int column = 0; column < 8; ++column)
             cells.append(history.isNull(column) ? QStringLiteral("-") : history.text(column));
-        EXPECT_TRUE(history.text(8).startsWith(DemoDay.toString(Qt::ISODate) + QLatin1Char('T'))) << qPrintable(history.text(8));
+        // The database's own time: ISO text in a file, a timestamp on the server.
+        const QChar separator = engine() == Engine::Sqlite ? QLatin1Char('T') : QLatin1Char(' ');
+        EXPECT_TRUE(history.text(8).startsWith(DemoDay.toString(Qt::ISODate) + separator)) << qPrintable(history.text(8));
         EXPECT_EQ(history.text(9), QStringLiteral("split"));
         EXPECT_TRUE(history.isNull(10));
         rows.append(cells.join(QLatin1Char(' ')));
@@ -240,7 +223,7 @@ TEST_F(BackendWritesTest, SplitAppliesEveryItemAndRecordsEachChange)
                     }));
 }
 
-TEST_F(BackendWritesTest, TenThousandItemsInOneCall)
+TEST_P(BackendWritesTest, TenThousandItemsInOneCall)
 {
     constexpr int Count = 10000;
     std::vector<int> trades;
@@ -258,21 +241,21 @@ TEST_F(BackendWritesTest, TenThousandItemsInOneCall)
     const Answer answer = call(QStringLiteral("Bank_DataSeperate_Add"), splitParam(items));
     ASSERT_EQ(answer.status, 0) << qPrintable(answer.error);
     EXPECT_EQ(historyCount(), historyBefore + Count);
-    backend::Statement applied(db(), "SELECT count(*), sum(l_tzlx = 5 AND l_ccfl = 203) FROM bank_trade WHERE l_ztbh = 8 AND vc_cjbh LIKE 'BULK%'");
+    backend::Statement applied(db(), "SELECT count(*), sum(CASE WHEN l_tzlx = 5 AND l_ccfl = 203 THEN 1 ELSE 0 END) FROM bank_trade WHERE l_ztbh = 8 AND vc_cjbh LIKE 'BULK%'");
     applied.step();
     EXPECT_EQ(applied.int32(0), Count);
     EXPECT_EQ(applied.int32(1), Count / 2);
 
     // The same load with its last item bad changes none of them.
-    const QStringList before = tableText(db());
+    const QStringList before = tableText();
     const Answer refused = call(QStringLiteral("Bank_DataSeperate_Add"),
         splitParam(items.replace(QStringLiteral("FundID=\"8\""), QStringLiteral("FundID=\"5\""))
             + Split{"5", "999999", "0", "0", Day.addDays(2).toString(Qt::ISODate), "2"}.xml()));
     expectRefused(refused, {"第 10001 项", "sqbh 999999"}, "bad last item");
-    EXPECT_EQ(tableText(db()), before);
+    EXPECT_EQ(tableText(), before);
 }
 
-TEST_F(BackendWritesTest, ImportMatchesDateAndTradeNumberAndKeepsMbb)
+TEST_P(BackendWritesTest, ImportMatchesDateAndTradeNumberAndKeepsMbb)
 {
     const char* dateForms[] = {"2031-06-02", "2031/6/2", "2031/06/02", "2031-6-2", "20310602", "2031-06-02 00:00:00",
         "2031-06-02T00:00:00.000"};
@@ -302,7 +285,7 @@ TEST_F(BackendWritesTest, ImportMatchesDateAndTradeNumberAndKeepsMbb)
     EXPECT_EQ(history.text(0), QStringLiteral("买入&<1>"));
 }
 
-TEST_F(BackendWritesTest, ImportRefusesTheFirstBadRowByTradeNumberAndChangesNothing)
+TEST_P(BackendWritesTest, ImportRefusesTheFirstBadRowByTradeNumberAndChangesNothing)
 {
     struct Case {
         const char* name;
@@ -324,19 +307,49 @@ TEST_F(BackendWritesTest, ImportRefusesTheFirstBadRowByTradeNumberAndChangesNoth
     };
     const QString good = Imported{DayText, "CBT-A"}.xml();
     const QString thirdBad = Imported{DayText, "LATER-BAD"}.xml();
-    const QStringList before = tableText(db());
+    const QStringList before = tableText();
     for (const Case& c : cases) {
         const Answer answer = call(QStringLiteral("DataSperateImport"), importParam(good + c.bad + thirdBad));
         expectRefused(answer, c.says + QStringList{"DataSperateImport", "未作任何修改"}, QString::fromUtf8(c.name));
         EXPECT_FALSE(answer.error.contains(QStringLiteral("LATER-BAD"))) << c.name;
     }
     expectRefused(call(QStringLiteral("DataSperateImport"), QStringLiteral("<param > <Item rq=\"x\"")), {"XML"}, "malformed");
-    EXPECT_EQ(tableText(db()), before);
+    EXPECT_EQ(tableText(), before);
 }
 
-TEST_F(BackendWritesTest, EmptyItemListsWriteNothingAndSucceed)
+TEST_P(BackendWritesTest, TradeSplitToAnotherUsersAccountSetIsNotReassignedByThisUser)
 {
-    const QStringList before = tableText(db());
+    const QString items = Split{"1", sn(m_a)}.xml() + Split{"3", sn(m_b)}.xml();
+    ASSERT_EQ(call(QStringLiteral("Bank_DataSeperate_Add"), splitParam(items)).status, 0);
+
+    // wangfang (3) holds account sets 3, 5, 8 and 90: account set 1's trade stays where it is.
+    const QStringList before = tableText();
+    expectRefused(call(QStringLiteral("Bank_DataSeperate_Add"), splitParam(Split{"3", sn(m_a)}.xml()), 3),
+        {"sqbh " + sn(m_a), "已分配到账套 1", "不能重新分配", "未作任何修改"}, "split");
+    expectRefused(call(QStringLiteral("DataSperateImport"), importParam(Imported{DayText, "CBT-A", "0", "5"}.xml()), 3),
+        {"成交编号 CBT-A", "已分配到账套 1", "未作任何修改"}, "import");
+    EXPECT_EQ(tableText(), before);
+
+    // A trade of one of her account sets she may move to another of hers.
+    const Answer moved = call(QStringLiteral("Bank_DataSeperate_Add"), splitParam(Split{"5", sn(m_b)}.xml()), 3);
+    ASSERT_EQ(moved.status, 0) << qPrintable(moved.error);
+    EXPECT_EQ(trade(m_b).ztbh, QVariant(5));
+}
+
+TEST_P(BackendWritesTest, LineBreaksAndTabsOfAnImportedValueReachTheHistoryUnchanged)
+{
+    const QString items = Imported{DayText, "CBT-A", "0", "3", QStringLiteral("第一行&#13;&#10;第二行&#9;尾&#10;")}.xml();
+    const Answer answer = call(QStringLiteral("DataSperateImport"), importParam(items));
+    ASSERT_EQ(answer.status, 0) << qPrintable(answer.error);
+    backend::Statement history(db(), "SELECT vc_mbb FROM bank_trade_history WHERE sn = ?1");
+    history.bind(1, m_a);
+    ASSERT_TRUE(history.step());
+    EXPECT_EQ(history.text(0), QStringLiteral("第一行\r\n第二行\t尾\n"));
+}
+
+TEST_P(BackendWritesTest, EmptyItemListsWriteNothingAndSucceed)
+{
+    const QStringList before = tableText();
     for (const auto& [method, param] : {std::pair{"Bank_DataSeperate_Add", splitParam(QString())},
              std::pair{"DataSperateImport", importParam(QString())}}) {
         const Answer answer = call(QString::fromLatin1(method), param);
@@ -344,7 +357,9 @@ TEST_F(BackendWritesTest, EmptyItemListsWriteNothingAndSucceed)
         answer.rows->moveFirst();
         EXPECT_EQ(answer.rows->value(u"l_count").toInt(), 0);
     }
-    EXPECT_EQ(tableText(db()), before);
+    EXPECT_EQ(tableText(), before);
 }
+
+BACKEND_SUITE(BackendWritesTest);
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "BackendFixture.h"
 
 #include "platform/ado/Decimal.h"
-#include "installation/backend/SqliteDb.h"
 
 namespace {
 
@@ -21,7 +20,7 @@ protected:
     }
 };
 
-TEST_F(BackendTradeListTest, FiltersByAccountSetDateAndType)
+TEST_P(BackendTradeListTest, FiltersByAccountSetDateAndType)
 {
     struct Case {
         int fundId;
@@ -47,7 +46,7 @@ TEST_F(BackendTradeListTest, FiltersByAccountSetDateAndType)
     }
 }
 
-TEST_F(BackendTradeListTest, AnswersEveryFieldWithItsTypeAndExactValues)
+TEST_P(BackendTradeListTest, AnswersEveryFieldWithItsTypeAndExactValues)
 {
     const int sn = addTrade(Day.addDays(7), 3, 2, QStringLiteral("ORP-1"));
     backend::Statement update(db(),
@@ -88,8 +87,10 @@ TEST_F(BackendTradeListTest, AnswersEveryFieldWithItsTypeAndExactValues)
     EXPECT_EQ(rows->value(u"vc_bz").toString(), QStringLiteral("O'Neil & \"债券\" <T+1>"));
 }
 
-TEST_F(BackendTradeListTest, StoredDateThatIsNotADateFailsNamingTheTrade)
+TEST_P(BackendTradeListTest, StoredDateThatIsNotADateFailsNamingTheTrade)
 {
+    if (engine() == Engine::Postgres)
+        GTEST_SKIP() << "the server's date columns hold dates only";
     const int sn = addTrade(Day.addDays(9), 1, 1, QStringLiteral("BAD"));
     backend::Statement(db(), "UPDATE bank_trade SET clrdt = 'soon' WHERE vc_cjbh = 'BAD'").run();
     const Answer answer = call(QStringLiteral("bank_DataSeperate_List"), listParam(1, Day.addDays(9), 1));
@@ -97,5 +98,7 @@ TEST_F(BackendTradeListTest, StoredDateThatIsNotADateFailsNamingTheTrade)
     EXPECT_TRUE(answer.error.contains(QStringLiteral("sn=%1").arg(sn))) << qPrintable(answer.error);
     EXPECT_TRUE(answer.error.contains(QStringLiteral("clrdt"))) << qPrintable(answer.error);
 }
+
+BACKEND_SUITE(BackendTradeListTest);
 
 } // namespace

@@ -41,7 +41,7 @@ TEST_F(FrameFixture, ActionsAndMenuEntriesAreLaidOutAsTheListExpects)
         EXPECT_EQ(e.action->ImageIndex(), e.glyph);
         EXPECT_FALSE(e.action->icon().isNull());
         EXPECT_EQ(e.action->shortcut(), e.shortcut);
-        EXPECT_EQ(e.action->shortcutContext(), Qt::WidgetWithChildrenShortcut);
+        EXPECT_EQ(e.action->shortcutContext(), Qt::WindowShortcut);
         EXPECT_EQ(e.action->isEnabled(), e.enabled) << "before the first load";
         EXPECT_EQ(e.action->isVisible(), e.visible);
     }

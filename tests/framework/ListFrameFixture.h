@@ -4,7 +4,7 @@
 // trade list does with the host's answer.
 //
 // Fields: sn (integer key), code (text), amount (numeric, 2 decimals), l_xgbz (status code),
-// l_tzlx (text code "0"/"5").
+// l_tzlx (text code "0"/"5"). The item-model tester watches the grid's model through every test.
 
 #include "framework/Base_ListFrame.h"
 #include "host/Vnobjutils.h"
@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QTest>
 
@@ -143,6 +144,7 @@ protected:
     int refreshes = 0;
     data::TADODataSet adoData;
     TBaseListFrame frame;
+    QAbstractItemModelTester modelTester { frame.DBGridEh1->DataModel(), QAbstractItemModelTester::FailureReportingMode::Fatal };
 };
 
 } // namespace frametest

@@ -200,6 +200,11 @@ struct KeySourceCase {
     bool fromRecordset;
 };
 
+void PrintTo(const KeySourceCase& c, std::ostream* out)
+{
+    *out << "LookField '" << c.lookField << "', scale " << c.scale << (c.hiddenCode ? ", code hidden" : "");
+}
+
 class KeySource : public FrameFixture, public ::testing::WithParamInterface<KeySourceCase> { };
 
 TEST_P(KeySource, FollowsTheKeyFieldsDefinitions)

@@ -36,6 +36,11 @@ struct SpecCase {
     std::function<void(Settings&)> change; // from the column's settings before
 };
 
+void PrintTo(const SpecCase& c, std::ostream* out)
+{
+    *out << "spec '" << c.spec << "'";
+}
+
 class ColumnSpec : public FrameFixture, public ::testing::WithParamInterface<SpecCase> { };
 
 // The column under test is the last of three and starts centred, so that every alignment shows.
@@ -124,6 +129,11 @@ struct LookFieldCase {
     const char* normalised;
     QStringList keys;
 };
+
+void PrintTo(const LookFieldCase& c, std::ostream* out)
+{
+    *out << "LookField '" << c.value << "'";
+}
 
 class LookField : public FrameFixture, public ::testing::WithParamInterface<LookFieldCase> { };
 

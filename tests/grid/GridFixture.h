@@ -1,13 +1,15 @@
 #pragma once
 // A grid on screen (offscreen platform) over an ADO dataset of n trades:
 // sn = 1..n, vc_isin "IB0001"..., cjje = sn * 1000.5 (2 decimals), flag = sn is odd,
-// l_tzlx "0" for even and "5" for odd sn, and a hidden key column "hid".
+// l_tzlx "0" for even and "5" for odd sn, and a hidden key column "hid". The item-model tester
+// watches the grid's model through every test.
 
 #include "platform/data/DataSet.h"
 #include "platform/grid/DBGridEh.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHeaderView>
 #include <QTest>
@@ -94,6 +96,7 @@ protected:
     data::TADODataSet dataSet;
     data::TDataSource source;
     grid::TDBGridEh grid;
+    QAbstractItemModelTester modelTester { grid.DataModel(), QAbstractItemModelTester::FailureReportingMode::Fatal };
 };
 
 } // namespace gridtest

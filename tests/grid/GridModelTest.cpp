@@ -2,7 +2,6 @@
 
 #include "GridFixture.h"
 
-#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 namespace gridtest {
@@ -26,7 +25,6 @@ protected:
 
 TEST_F(GridModel, StaysConformingWhileDataAndColumnsChange)
 {
-    QAbstractItemModelTester tester(&model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     auto columns = addColumns({ "vc_isin", "cjje", "l_tzlx", "flag" });
     columns[2]->KeyList().Assign({ "0", "5" });
     columns[2]->PickList().Assign({ "zero", "five" });

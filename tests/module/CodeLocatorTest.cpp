@@ -4,7 +4,7 @@
 
 #include "module/YwlbTree.h"
 #include "module/daVuviZarevovaForm.h"
-#include "tests/split/TradeTestSupport.h"
+#include "tests/support/TradeTestSupport.h"
 
 #include "host/Vncombobook.h"
 #include "host/Vncomboboxvalue.h"

@@ -1,7 +1,7 @@
 // The plug-in as the host sees it: loaded by name, its single export called, the navigation
 // interface found on the form it returns.
 
-#include "tests/split/TradeTestSupport.h"
+#include "tests/support/TradeTestSupport.h"
 
 #include "host/ModuleEntry.h"
 #include "host/NavigatorIntf.h"

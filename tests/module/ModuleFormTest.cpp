@@ -3,7 +3,7 @@
 
 #include "module/YwlbTree.h"
 #include "module/daVuviZarevovaForm.h"
-#include "tests/split/TradeTestSupport.h"
+#include "tests/support/TradeTestSupport.h"
 
 #include "services/vnExportUtils_NEW.h"
 
@@ -16,7 +16,9 @@
 #include "platform/grid/DBGridEh.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -79,6 +81,22 @@ protected:
         QWidget* target = grid->childAt(pos);
         ASSERT_NE(target, nullptr);
         QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(grid, pos));
+    }
+
+    // The caption of the modal window that the key opens, closed at once; empty when none opens.
+    static QString modalOpenedBy(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QString caption;
+        QTimer::singleShot(0, [&caption] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                caption = modal->windowTitle();
+                modal->close();
+            }
+        });
+        QTest::keyClick(target, key, modifiers);
+        QApplication::setActiveWindow(target->window());
+        target->setFocus();
+        return caption;
     }
 
     std::unique_ptr<TDataSeperateForm> form;
@@ -342,6 +360,45 @@ TEST_F(ModuleFormTest, AnUnusableAnswerReachesTheHostReportAndTheListStaysInFron
     QTest::mouseClick(form->btnRefresh, Qt::LeftButton);
     EXPECT_EQ(listCalls(), QStringList{param("0", DemoDay, 2)});
     EXPECT_GT(frame()->DBGridEh1->model()->rowCount(), 0);
+}
+
+TEST_F(ModuleFormTest, ListKeysWorkWhereverTheFocusIsOnTheForm)
+{
+    openAndBuild();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    struct Place {
+        const char* name;
+        QWidget* widget;
+    };
+    const Place places[] = {
+        {"tree", form->tvYwlb}, {"code edit", form->edtCodePos}, {"date", form->dtpDate}, {"account set", form->cb_ztbh},
+    };
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.name);
+        place.widget->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), place.widget);
+        calls().clear();
+        QTest::keyClick(place.widget, Qt::Key_F5);
+        EXPECT_EQ(listCalls(), QStringList{param("0", DemoDay, 1)});
+        EXPECT_EQ(modalOpenedBy(place.widget, Qt::Key_F, Qt::ControlModifier), QStringLiteral("查找"))
+            << "the hidden find action still answers its key";
+        EXPECT_EQ(modalOpenedBy(place.widget, Qt::Key_Insert), QStringLiteral("数据拆分"));
+    }
+}
+
+TEST_F(ModuleFormTest, TheCodeEditKeepsTheKeysItNeeds)
+{
+    openAndBuild();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->edtCodePos->setFocus();
+    QTest::keyClicks(form->edtCodePos, QStringLiteral("IB0"));
+    QTest::keyClick(form->edtCodePos, Qt::Key_Home);
+    QTest::keyClick(form->edtCodePos, Qt::Key_Delete);
+    EXPECT_EQ(form->edtCodePos->text(), QStringLiteral("B0"));
+    EXPECT_EQ(modalOpenedBy(form->edtCodePos, Qt::Key_Return), QString());
+    EXPECT_EQ(QApplication::focusWidget(), form->edtCodePos);
 }
 
 TEST_F(ModuleFormTest, RebuildingTheTreeKeepsTheOldFramesBehindNewOnes)

@@ -2,11 +2,12 @@
 // the file dialog answered, the items the host gets, what the database keeps, the messages, the
 // settings value, the wait window and the cursor, and which list is reloaded.
 
+#include "module/TradeImport.h"
 #include "module/YwlbTree.h"
 #include "module/daVuviZarevovaForm.h"
-#include "tests/split/TradeTestSupport.h"
+#include "tests/support/TradeTestSupport.h"
 #include "tests/support/Biff8TestWriter.h"
-#include "tests/zaZovudo/ModalAnswer.h"
+#include "tests/support/ModalAnswer.h"
 
 #include "services/vnPubUtils.h"
 
@@ -16,6 +17,7 @@
 
 #include "installation/radiRev/BusinessBackend.h"
 
+#include "platform/ado/RowStore.h"
 #include "platform/data/DataSet.h"
 
 #include <QApplication>
@@ -155,7 +157,7 @@ protected:
             dialogShown = true;
             EXPECT_EQ(dialog->parent(), form.get());
             EXPECT_EQ(dialog->windowTitle(), QStringLiteral("选择导入的行情文件"));
-            EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("Excel文件 (*.xls)")});
+            EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("Excel文件 (*.xls *.xlsx *.dbf)")});
             EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("xls"));
             EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
             if (file.isNull()) {
@@ -303,6 +305,35 @@ TEST_F(TradeImportTest, ADbaseTableIsReadWithoutQueryAndLeavesTheSettingsAlone)
     }
 }
 
+// Workbooks that openpyxl and LibreOffice wrote (tests/fixtures/workbooks/make_xlsx_fixtures.sh):
+// the first sheet's usable rows, formula cells by their stored results.
+TEST_F(TradeImportTest, AnXlsxWorkbookSendsItsUsableRows)
+{
+    const struct {
+        const char* fixture;
+        QString items;
+    } cases[] = {
+        {"openpyxl_import.xlsx",
+            QStringLiteral("<Item rq=\"2024-03-20\" cjbm=\"IMP-1\" tzlx=\"5\" ztbh=\"2\" mbb=\"M&amp;&lt;1&gt;&quot;&apos;\" ccfl=\"103\"/>"
+                           "<Item rq=\"2024-03-20\" cjbm=\"IMP-2\" tzlx=\"0\" ztbh=\"2\" mbb=\"B\" ccfl=\"0\"/>")},
+        {"libreoffice_formulas.xlsx",
+            QStringLiteral("<Item rq=\"2024-03-20\" cjbm=\"IMP-3\" tzlx=\"5\" ztbh=\"2\" mbb=\"M\" ccfl=\"103\"/>")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const QString file = newFile(QLatin1String(c.fixture));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(WORKBOOK_FIXTURES "/") + QLatin1String(c.fixture), file));
+        calls().clear();
+        boxes.clear();
+        importFile(file);
+        EXPECT_EQ(importCalls(), QStringList{QStringLiteral("<param > ") + c.items + QStringLiteral("</param>")});
+        expectOneBox(Success, ImportCaption);
+        expectRestored();
+        EXPECT_EQ(storedExtension(), QStringLiteral("1"));
+    }
+    EXPECT_EQ(assignments(), (QStringList{"2/5/103", "2/0/0", "2/5/103", "-/-/-", "-/-/-"}));
+}
+
 TEST_F(TradeImportTest, AFileThatCannotBeReadOrHasNoUsableRowSendsNothing)
 {
     QFile notWorkbook(newFile(QStringLiteral("notes.xls")));
@@ -402,6 +433,49 @@ TEST_F(TradeImportTest, AHostRefusalChangesNothingAndReloadsNothing)
         EXPECT_EQ(boxes.boxes()[0].flags, 48);
         expectRestored();
         EXPECT_EQ(assignments(), untouched);
+    }
+}
+
+TEST_F(TradeImportTest, LineBreaksAndTabsInsideACellReachTheHistoryUnchanged)
+{
+    const QString mbb = QStringLiteral("第一行\r\n第二行\t尾");
+    importFile(workbook({{{"@2024-03-20", "IMP-1", "#0", "#2", mbb, "#0"}}}));
+    expectOneBox(Success, ImportCaption);
+    ASSERT_EQ(importCalls().size(), 1);
+    EXPECT_TRUE(importCalls()[0].contains(QStringLiteral("mbb=\"第一行&#13;&#10;第二行&#9;尾\""))) << qPrintable(importCalls()[0]);
+    backend::Statement history(db(), "SELECT vc_mbb FROM bank_trade_history WHERE sn = ?1");
+    history.bind(1, sns[0]);
+    ASSERT_TRUE(history.step());
+    EXPECT_EQ(history.text(0), mbb);
+}
+
+TEST(TradeImportItems, ANulInAUsableRowRefusesTheImportNamingTheRow)
+{
+    std::vector<ado::FieldDef> fields;
+    for (const char* name : {"A", "B", "C", "D", "E", "F"}) {
+        ado::FieldDef field;
+        field.name = QLatin1String(name);
+        field.type = ado::adVarWChar;
+        fields.push_back(field);
+    }
+    // A NUL in the skipped second row (its fifth cell is empty) and in the usable third.
+    const QString withNul = QStringLiteral("C") + QChar(0) + QStringLiteral("D");
+    const QList<QStringList> table {{"2024-03-20", "IMP-1", "0", "2", "A", "0"}, {withNul, "IMP-2", "0", "2", "", "0"},
+        {"2024-03-20", "IMP-3", "0", "2", withNul, "0"}};
+    const auto store = std::make_shared<ado::RowStore>(fields);
+    for (const QStringList& row : table) {
+        store->beginRow();
+        for (int c = 0; c < 6; ++c)
+            store->setString(c, row[c]);
+        store->endRow();
+    }
+    const ado::RecordsetPtr rows = ado::Recordset::create(store);
+    try {
+        ReadImportItems(*rows);
+        ADD_FAILURE() << "a NUL was imported";
+    } catch (const ado::Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("第 2 条可导入的数据（成交编号 IMP-3）的第 5 列含有 NUL 字符")))
+            << qPrintable(e.message());
     }
 }
 

@@ -1,4 +1,4 @@
-#include "QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 #include "host/CodePage.h"
 
 #include <gtest/gtest.h>

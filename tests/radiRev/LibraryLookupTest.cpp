@@ -1,4 +1,4 @@
-#include "QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 #include "host/DllInterface.h"
 #include "installation/radiRev/BusinessBackend.h"
 

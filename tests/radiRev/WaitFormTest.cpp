@@ -1,4 +1,4 @@
-#include "QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 #include "host/Vnwaitform.h"
 
 #include <QApplication>

@@ -4,13 +4,12 @@
 #include "host/Vnwinutils.h"
 #include "installation/radiRev/BusinessBackend.h"
 #include "services/vnExportUtils_NEW.h"
-#include "tests/zaZovudo/ModalAnswer.h"
-#include "tests/zaZovudo/ReportFixture.h"
+#include "tests/support/ModalAnswer.h"
+#include "tests/support/ReportFixture.h"
 
 #include <QComboBox>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QPrintPreviewDialog>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -259,8 +258,8 @@ TEST_F(ReportActionsTest, ActionsOfTheMainFormRunTheRealLibrary)
     TRepPrintAction print(&form);
     print.SetReportView(&view.frame);
     bool previewed = false;
-    answerModal<QPrintPreviewDialog>(&print, [&](QPrintPreviewDialog* dialog) {
-        previewed = true;
+    answerModal<QDialog>(&print, [&](QDialog* dialog) {
+        previewed = dialog->windowTitle() == QStringLiteral("打印预览");
         dialog->reject();
     });
     print.trigger();

@@ -7,7 +7,7 @@
 #include "host/DllInterface.h"
 #include "host/Vniniutils.h"
 #include "installation/radiRev/BusinessBackend.h"
-#include "tests/radiRev/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/GatewaySession.h"
 #include "tests/support/TemporaryHostDatabase.h"
 

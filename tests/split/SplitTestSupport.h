@@ -3,7 +3,7 @@
 // modally, and whatever they leave open is cancelled, so no test waits for a person.
 
 #include "split/daVuviZarevovaEditForm.h"
-#include "tests/split/TradeTestSupport.h"
+#include "tests/support/TradeTestSupport.h"
 
 #include "host/Vncombobook.h"
 #include "host/Vncomboboxvalue.h"

@@ -2,7 +2,7 @@
 // and what a failing or broken host leaves behind.
 
 #include "split/daVuviZarevovaFrame.h"
-#include "tests/split/TradeTestSupport.h"
+#include "tests/support/TradeTestSupport.h"
 
 #include "platform/data/DataSet.h"
 #include "platform/grid/DBGridEh.h"

@@ -1,5 +1,5 @@
-#include "QtPrinters.h"
-#include "RowsetText.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TextRowset.h"
 
 #include "host/Vncombobook.h"
 #include "installation/radiRev/BusinessBackend.h"

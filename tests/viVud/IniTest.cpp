@@ -1,4 +1,4 @@
-#include "QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 #include "host/CodePage.h"
 #include "host/Vniniutils.h"
 
@@ -94,6 +94,65 @@ TEST_F(ViVudIniFile, RefusesWritesThatWouldBreakTheFile)
     EXPECT_THROW(WriteIniValue(path, "SysInfo", "A=B", 1), EIniFileError);
     EXPECT_THROW(WriteIniValue(path, "SysInfo", "", 1), EIniFileError);
     EXPECT_THROW(WriteIniValue(dir.filePath("no/such/dir/x.ini"), "SysInfo", "A", 1), EIniFileError);
+    EXPECT_EQ(content(), "[SysInfo]\nA=1\n");
+}
+
+TEST_F(ViVudIniFile, WritingAKeyChangesThatLineAndNoOtherByte)
+{
+    // Mixed line ends, blanks around '=', a four-byte GB18030 character, a last line without end.
+    const QByteArray before = ToCodePage("; 主机 \r\n[SysInfo]\nAccountDateStep = 3 \r\nName=\xF0\x9F\x98\x80号\n\n[DataSeprateImport]\r\nX=1")
+        + "\t";
+    write(before);
+    WriteIniValue(path, "SysInfo", "AccountDateStep", -4);
+    QByteArray expected = before;
+    expected.replace("AccountDateStep = 3 ", "AccountDateStep =-4");
+    EXPECT_EQ(content(), expected);
+
+    // A new key of the last section: the line without an end gets the file's first line end.
+    WriteIniValue(path, "DataSeprateImport", "DefaultExt", "1");
+    EXPECT_EQ(content(), expected + "\r\nDefaultExt=1\r\n");
+}
+
+TEST_F(ViVudIniFile, FileThatCannotBeReadBackAsStoredIsLeftUntouchedAndTheWriteReported)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"byte that is no GB18030", QByteArray("[SysInfo]\nA=1\n; \x80\xFF\n[DataSeprateImport]\nDefaultExt=0\n"), "第 3 行"},
+        {"character cut at the end", QByteArray("[SysInfo]\nA=\xD6"), "第 2 行"},
+        {"past the size bound", QByteArray("[SysInfo]\nA=1\n") + QByteArray(MaxSettingsFileSize, ';'), "上限"},
+    };
+    for (const Case& c : cases) {
+        write(c.bytes);
+        try {
+            WriteIniValue(path, "DataSeprateImport", "DefaultExt", "1");
+            ADD_FAILURE() << c.name << ": written";
+        } catch (const EIniFileError& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says))) << c.name << ": " << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(path)) << c.name;
+        }
+        EXPECT_EQ(content(), c.bytes) << c.name;
+    }
+    // Reading goes on: the undecodable line is one line; a file past the bound reads as empty.
+    write("[SysInfo]\n; \x80\xFF\nA=5\n");
+    int a = 0;
+    ReadIniValue(path, "SysInfo", "A", a);
+    EXPECT_EQ(a, 5);
+    write(QByteArray("[SysInfo]\nA=5\n") + QByteArray(MaxSettingsFileSize, ';'));
+    a = 0;
+    ReadIniValue(path, "SysInfo", "A", a);
+    EXPECT_EQ(a, 0);
+}
+
+TEST_F(ViVudIniFile, ValueTheCodePageCannotHoldOrPastTheBoundIsNotWritten)
+{
+    write("[SysInfo]\nA=1\n");
+    EXPECT_THROW(WriteIniValue(path, "SysInfo", "A", QString(QChar(0xD800))), EIniFileError);
+    EXPECT_THROW(WriteIniValue(path, "SysInfo", "A", QString(MaxSettingsFileSize + 1, QLatin1Char('x'))), EIniFileError);
+    EXPECT_THROW(WriteIniValue(path, "SysInfo", "A", QString(MaxSettingsFileSize - 4, QLatin1Char('x'))), EIniFileError);
     EXPECT_EQ(content(), "[SysInfo]\nA=1\n");
 }
 

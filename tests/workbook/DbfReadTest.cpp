@@ -143,7 +143,7 @@ TEST(DbfRead, TextsFollowTheTablesCodePage)
     } codecs[] = {
         { "LDID/122", "GB18030" }, { "LDID/77", "GB18030" }, { "LDID/87", "GB18030" }, { "LDID/3", "CP1252" },
         { "LDID/201", "CP1251" }, { "LDID/250", "GB18030" }, { "", "GB18030" }, { "UTF-8", "UTF-8" },
-        { "936", "GB18030" }, { "1252", "CP1252" }, { "GBK", "GB18030" }, { "no such code page", "GB18030" },
+        { "936", "GB18030" }, { "1252", "CP1252" }, { "GBK", "GB18030" }, { "65001", "UTF-8" },
     };
     for (const auto& c : codecs)
         EXPECT_EQ(workbook::dbfTextCodec(c.reported), QByteArray(c.codec)) << c.reported;

@@ -35,8 +35,8 @@ for sheet in book.sheets():
 TEST(TestWriter, WorkbooksReadAlikeInAnIndependentReader)
 {
     const QString python = QStringLiteral("/usr/bin/python3");
-    if (!QFileInfo(python).isExecutable() || QProcess::execute(python, { "-c", "import xlrd" }) != 0)
-        GTEST_SKIP() << "no xlrd for /usr/bin/python3";
+    ASSERT_TRUE(QFileInfo(python).isExecutable() && QProcess::execute(python, { "-c", "import xlrd" }) == 0)
+        << "the independent reader is missing: python3-xlrd for /usr/bin/python3";
 
     const struct {
         const char* name;

@@ -5,7 +5,7 @@
 #include "host/DllInterface.h"
 #include "host/zaZovudo.h"
 #include "installation/radiRev/BusinessBackend.h"
-#include "tests/zaZovudo/ReportFixture.h"
+#include "tests/support/ReportFixture.h"
 
 #include <QDir>
 #include <QFile>

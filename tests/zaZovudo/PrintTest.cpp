@@ -4,20 +4,22 @@
 #include "host/DllInterface.h"
 #include "host/zaZovudo.h"
 #include "installation/radiRev/BusinessBackend.h"
+#include "installation/zaZovudo/PrintPreview.h"
 #include "installation/zaZovudo/PrintRenderer.h"
 #include "installation/zaZovudo/ReportSettings.h"
 #include "installation/zaZovudo/ReportTable.h"
-#include "tests/zaZovudo/ModalAnswer.h"
-#include "tests/zaZovudo/ReportFixture.h"
+#include "tests/support/ModalAnswer.h"
+#include "tests/support/ReportFixture.h"
 
 #include <QLabel>
 #include <QPaintEngine>
 #include <QPageLayout>
 #include <QPdfWriter>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QStatusBar>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -86,82 +88,139 @@ QString pageText(int page, int count)
     return QStringLiteral("第 %1 页 / 共 %2 页").arg(page).arg(count);
 }
 
-TEST(PrintRendererTest, EveryPageRepeatsTitleAndColumnTitlesAndCarriesItsNumber)
+// The texts painted on every page of a layout for a page of that size at 300 dpi.
+QList<QStringList> paintAll(reports::PrintRenderer& renderer, const QSizeF& size)
+{
+    RecordingPage page;
+    renderer.layout(size, 300);
+    QList<QStringList> pages;
+    for (int p = 0; p < renderer.pageCount(); ++p) {
+        page.engine.texts.clear();
+        QPainter painter(&page);
+        renderer.paintPage(painter, p);
+        painter.end();
+        pages.append(page.engine.texts);
+    }
+    return pages;
+}
+
+TEST(PrintRendererTest, ColumnsFitThePaperShrinkingToAReadableMinimumThenContinueWithTheKeyColumns)
 {
     struct Case {
-        bool fit;
-        int bands;               // pages across for one set of rows
-        QList<QStringList> titlesOfBand;
+        const char* name;
+        double pageWidth;
+        bool shrunk;
+        bool continued;
     };
-    const QStringList all = ReportFrame::titles();
     const Case cases[] = {
-        {true, 1, {all}},
-        {false, 2, {all.mid(0, 3), all.mid(3)}},
+        {"wide paper: full size on one page across", 6000, false, false},
+        {"a little narrow: smaller type, one page across", 0, true, false},
+        {"narrow paper: pages across that repeat the keys", 1000, true, true},
     };
     ReportFrame view(100);
+    view.grid->SetFrozenCols(3); // the check boxes, 投资类型 and 市场代码 identify a row
     const reports::ReportTable table(*view.grid);
+    ASSERT_EQ(table.keyColumns(), 2);
+    const QStringList titles = ReportFrame::titles();
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.fit ? "fitted" : "continued");
+        SCOPED_TRACE(c.name);
         reports::PrintOptions options;
         options.title = QStringLiteral("银行间交易");
-        options.fitColumns = c.fit;
         options.footText = QStringLiteral("制表：张三");
         reports::PrintRenderer renderer(table, options);
-        RecordingPage page;
-        renderer.layout(page);
-        const int pages = renderer.pageCount();
-        ASSERT_EQ(pages % c.bands, 0);
-        ASSERT_GT(pages / c.bands, 1) << "the rows must need several pages";
+        const double width = c.pageWidth > 0 ? c.pageWidth : renderer.naturalWidth(300) * 0.85;
+        const QList<QStringList> pages = paintAll(renderer, QSizeF(width, 1500));
+        EXPECT_EQ(renderer.rowPoints() < 9, c.shrunk) << renderer.rowPoints();
+        EXPECT_GE(renderer.rowPoints(), reports::PrintRenderer::MinimumPoints);
+        EXPECT_EQ(renderer.bandCount() > 1, c.continued);
+        ASSERT_GT(renderer.pageCount() / renderer.bandCount(), 1) << "the rows must need several pages";
+
         QMap<QString, int> codes; // 市场代码 over all pages
-        for (int p = 0; p < pages; ++p) {
-            page.engine.texts.clear();
-            QPainter painter(&page);
-            renderer.paintPage(painter, p);
-            painter.end();
-            const QStringList& texts = page.engine.texts;
+        for (int p = 0; p < renderer.pageCount(); ++p) {
+            const QStringList& texts = pages[p];
+            const QString joined = texts.join(QString()); // text runs split where the script changes
             EXPECT_EQ(texts.count(QStringLiteral("银行间交易")), 1) << "page " << p;
-            // Text runs split where the script changes.
-            const QString joined = texts.join(QString());
-            EXPECT_TRUE(joined.contains(pageText(p + 1, pages))) << "page " << p;
+            EXPECT_TRUE(joined.contains(pageText(p + 1, renderer.pageCount()))) << "page " << p;
             EXPECT_TRUE(joined.contains(QStringLiteral("制表：张三")));
-            for (const QString& title : all)
-                EXPECT_EQ(texts.count(title), c.titlesOfBand[p % c.bands].contains(title) ? 1 : 0) << "page " << p;
+            EXPECT_FALSE(joined.contains(u'…')) << "page " << p;
+            const std::vector<int> columns = renderer.columnsOfPage(p);
+            EXPECT_EQ(std::vector<int>(columns.begin(), columns.begin() + 2), (std::vector<int> {0, 1})) << "page " << p;
+            for (int column : columns)
+                EXPECT_EQ(texts.count(titles[column]), 1) << "page " << p;
             for (const QString& text : texts)
                 if (text.startsWith(QStringLiteral("IB")))
                     ++codes[text];
         }
         EXPECT_EQ(codes.size(), 100);
         for (auto it = codes.cbegin(); it != codes.cend(); ++it)
-            EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+            EXPECT_EQ(it.value(), renderer.bandCount()) << it.key().toStdString();
     }
 }
 
-TEST(PrintRendererTest, PdfHasThePagesOfTheLayoutAndAnEmptyListOnePage)
+TEST(PrintRendererTest, LongTextsWrapInsteadOfBeingCut)
 {
-    struct Case {
-        int rows;
-        bool fit;
-    };
-    for (const Case& c : {Case {0, true}, Case {5, true}, Case {300, true}, Case {300, false}}) {
-        SCOPED_TRACE(testing::Message() << c.rows << " rows");
-        ReportFrame view(c.rows);
+    ReportFrame view(30);
+    const reports::ReportTable table(*view.grid);
+    reports::PrintRenderer renderer(table, {});
+    // Narrow enough that every counterparty (18 characters) needs more than one line.
+    const QList<QStringList> pages = paintAll(renderer, QSizeF(1000, 3000));
+    QString all;
+    for (const QStringList& texts : pages)
+        all += texts.join(u'|');
+    for (int sn = 1; sn <= 30; ++sn) {
+        const QString whole = counterparty(sn);
+        EXPECT_FALSE(all.contains(whole)) << "unwrapped " << whole.toStdString();
+        QString unwrapped = all;
+        unwrapped.remove(u'|');
+        EXPECT_TRUE(unwrapped.contains(whole)) << whole.toStdString();
+        EXPECT_TRUE(all.contains(QStringLiteral("IB%1").arg(sn, 6, 10, QLatin1Char('0'))));
+    }
+    EXPECT_FALSE(all.contains(u'…'));
+}
+
+TEST(PrintRendererTest, PdfHasThePagesOfTheLayoutAndAnEmptyListOnePageAcross)
+{
+    for (const int rows : {0, 5, 300}) {
+        SCOPED_TRACE(testing::Message() << rows << " rows");
+        ReportFrame view(rows);
         const reports::ReportTable table(*view.grid);
-        reports::PrintOptions options;
-        options.fitColumns = c.fit;
-        reports::PrintRenderer renderer(table, options);
+        reports::PrintRenderer renderer(table, {});
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("list.pdf"));
         {
             QPdfWriter pdf(file);
             pdf.setResolution(300);
             pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A6), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10)));
-            renderer.print(pdf);
+            EXPECT_TRUE(renderer.print(pdf));
         }
         EXPECT_EQ(pdfPages(file), renderer.pageCount());
-        if (c.rows <= 5)
-            EXPECT_EQ(renderer.pageCount(), c.fit ? 1 : 2);
+        if (rows <= 5)
+            EXPECT_EQ(renderer.pageCount(), renderer.bandCount());
         else
-            EXPECT_GT(renderer.pageCount(), c.fit ? 5 : 10);
+            EXPECT_GT(renderer.pageCount(), 5 * renderer.bandCount());
+    }
+}
+
+TEST(PrintRendererTest, ProgressSeesEveryPageAndCanStopTheRun)
+{
+    ReportFrame view(300);
+    const reports::ReportTable table(*view.grid);
+    reports::PrintRenderer renderer(table, {});
+    QTemporaryDir dir;
+    for (const int stopAt : {-1, 2}) {
+        SCOPED_TRACE(stopAt < 0 ? "to the end" : "stopped");
+        QPdfWriter pdf(dir.filePath(QStringLiteral("p%1.pdf").arg(stopAt)));
+        pdf.setResolution(300);
+        QList<int> seen;
+        int total = 0;
+        const bool done = renderer.print(pdf, 0, 0, [&](int printed, int count) {
+            seen.append(printed);
+            total = count;
+            return printed != stopAt;
+        });
+        EXPECT_EQ(done, stopAt < 0);
+        EXPECT_EQ(total, renderer.pageCount());
+        EXPECT_EQ(seen.last(), stopAt < 0 ? total : stopAt);
     }
 }
 
@@ -208,37 +267,91 @@ protected:
     QObject action;
 };
 
-TEST_F(ReportPrintTest, PreviewShowsTheListAndPrintsItToTheChosenPrinter)
+TEST_F(ReportPrintTest, PreviewTurnsPagesAndPrintsThemToTheChosenPrinter)
 {
     ReportFrame view(120);
     action.setProperty(ShowTitleProperty, true);
-    action.setProperty(AutoFitColsWidthProperty, true);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("printed.pdf"));
     int previewPages = 0;
+    int lastPage = 0;
     QString title;
-    answerModal<QPrintPreviewDialog>(&action, [&](QPrintPreviewDialog* dialog) {
+    bool printed = false;
+    answerModal<reports::PrintPreviewDialog>(&action, [&](reports::PrintPreviewDialog* dialog) {
         title = dialog->windowTitle();
-        auto* preview = dialog->findChild<QPrintPreviewWidget*>();
-        previewPages = preview->pageCount();
+        previewPages = dialog->pageCount();
+        auto* tools = dialog->findChild<QToolBar*>();
+        for (QAction* a : tools->actions())
+            if (a->text() == QStringLiteral("末页"))
+                QTest::mouseClick(tools->widgetForAction(a), Qt::LeftButton);
+        lastPage = dialog->currentPage();
+        dialog->findChild<QWidget*>(QStringLiteral("pageView"))->grab(); // paints the page shown
         dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
         dialog->printer()->setOutputFileName(file);
-        preview->print();
-        dialog->accept();
+        printed = dialog->printPages();
     });
     QString error;
     EXPECT_TRUE(print(&action, &view.frame, &error)) << error.toStdString();
     EXPECT_EQ(title, QStringLiteral("打印预览"));
     EXPECT_GT(previewPages, 1);
+    EXPECT_EQ(lastPage, previewPages);
+    EXPECT_TRUE(printed) << "printing closes the preview";
     EXPECT_EQ(pdfPages(file), previewPages);
 }
 
-TEST_F(ReportPrintTest, FailureWhilePaintingIsReportedWhenThePreviewCloses)
+TEST_F(ReportPrintTest, AListWiderThanAPortraitPageIsPrintedAcrossThePaper)
+{
+    struct Case {
+        const char* name;
+        int points;
+        QPageLayout::Orientation orientation;
+    };
+    for (const Case& c : {Case {"usual type", 9, QPageLayout::Portrait}, Case {"large type", 20, QPageLayout::Landscape}}) {
+        SCOPED_TRACE(c.name);
+        ReportFrame view(10);
+        QFont font = view.frame.font();
+        font.setPointSize(c.points);
+        view.frame.setFont(font);
+        QPageLayout::Orientation shown = QPageLayout::Portrait;
+        answerModal<reports::PrintPreviewDialog>(&action, [&](reports::PrintPreviewDialog* dialog) {
+            shown = dialog->printer()->pageLayout().orientation();
+            dialog->reject();
+        });
+        QString error;
+        EXPECT_TRUE(print(&action, &view.frame, &error)) << error.toStdString();
+        EXPECT_EQ(shown, c.orientation);
+    }
+}
+
+TEST_F(ReportPrintTest, PrintingShowsProgressAndCanBeCancelled)
+{
+    ReportFrame view(3000);
+    QTemporaryDir dir;
+    bool printed = true;
+    QString progressTitle;
+    answerModal<reports::PrintPreviewDialog>(&action, [&](reports::PrintPreviewDialog* dialog) {
+        dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+        dialog->printer()->setOutputFileName(dir.filePath(QStringLiteral("cancelled.pdf")));
+        answerModal<QProgressDialog>(dialog, [&](QProgressDialog* progress) {
+            progressTitle = progress->windowTitle();
+            QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+        });
+        printed = dialog->printPages();
+        EXPECT_TRUE(dialog->isVisible()) << "a cancelled print leaves the preview open";
+        dialog->reject();
+    });
+    QString error;
+    EXPECT_TRUE(print(&action, &view.frame, &error)) << error.toStdString();
+    EXPECT_EQ(progressTitle, QStringLiteral("打印"));
+    EXPECT_FALSE(printed);
+}
+
+TEST_F(ReportPrintTest, FailureWhileReadingTheRowsIsReported)
 {
     ReportFrame view;
     view.frame.hide(); // only the printout reads the failing rows
     view.dataSet.failAfter = 3;
-    answerModal<QPrintPreviewDialog>(&action, [](QPrintPreviewDialog* dialog) { dialog->reject(); });
+    answerModal<reports::PrintPreviewDialog>(&action, [](reports::PrintPreviewDialog* dialog) { dialog->reject(); });
     QString error;
     EXPECT_FALSE(print(&action, &view.frame, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("读取第"))) << error.toStdString();

@@ -1,4 +1,4 @@
-#include "installation/backend/SqliteBackend.h"
+#include "installation/backend/HostBackend.h"
 
 #include "installation/backend/BusinessMethods.h"
 #include "installation/backend/HostUsers.h"
@@ -29,6 +29,8 @@ const Method Methods[] = {
     {"DataSperateImport", importSplits},
 };
 
+constexpr int ConflictAttempts = 8;
+
 const Method* findMethod(const QString& name)
 {
     for (const Method& method : Methods) {
@@ -40,12 +42,12 @@ const Method* findMethod(const QString& name)
 
 } // namespace
 
-SqliteBackend::SqliteBackend(SqliteDb& db)
+HostBackend::HostBackend(Database& db)
     : m_db(db)
 {
 }
 
-int SqliteBackend::call(int userId, const QString& method, const QString& param, QVariant& result, QString& error)
+int HostBackend::call(int userId, const QString& method, const QString& param, QVariant& result, QString& error)
 {
     const Method* found = findMethod(method);
     if (!found) {
@@ -54,13 +56,23 @@ int SqliteBackend::call(int userId, const QString& method, const QString& param,
     }
     QString message;
     try {
-        if (!userExists(m_db, userId))
-            throw MethodError(QStringLiteral("当前用户（ID %1）不是本数据库的用户").arg(userId));
-        result = QString::fromUtf8(found->handler(MethodCall{m_db, userId, param}));
-        return 0;
+        checkCaller(userId);
+        // A write that collided with another host's is run again from its checks on: it saw
+        // nothing of the other's changes, and left nothing of its own.
+        for (int attempt = 1;; ++attempt) {
+            try {
+                result = found->handler(MethodCall{m_db, userId, param});
+                return 0;
+            } catch (const ConflictError& conflict) {
+                if (attempt == ConflictAttempts)
+                    throw DatabaseError(QStringLiteral("其他用户同时在修改这些成交，重试 %1 次仍未成功，未作任何修改：%2")
+                                            .arg(ConflictAttempts)
+                                            .arg(conflict.message()));
+            }
+        }
     } catch (const MethodError& failure) {
         message = failure.message();
-    } catch (const SqliteError& failure) {
+    } catch (const DatabaseError& failure) {
         message = failure.message();
     } catch (const ado::Error& failure) {
         message = failure.message();
@@ -69,13 +81,26 @@ int SqliteBackend::call(int userId, const QString& method, const QString& param,
     return -1;
 }
 
-int SqliteBackend::formGrant(int userId, const QString& formName)
+void HostBackend::checkCaller(int userId)
+{
+    if (!m_sessionLooked) {
+        if (const std::optional<QString> login = m_db.sessionLogin())
+            m_sessionUser = findUser(m_db, *login).value_or(HostUser{}).id;
+        m_sessionLooked = true;
+    }
+    if (m_sessionUser && *m_sessionUser != userId)
+        throw MethodError(QStringLiteral("当前用户（ID %1）不是登录数据库的用户").arg(userId));
+    if (!userExists(m_db, userId))
+        throw MethodError(QStringLiteral("当前用户（ID %1）不是本数据库的用户").arg(userId));
+}
+
+int HostBackend::formGrant(int userId, const QString& formName)
 {
     try {
         Statement query(m_db, "SELECT l_rights FROM user_form_right WHERE l_user = ?1 AND vc_form = ?2");
         query.bind(1, userId).bind(2, formName);
         return query.step() ? query.int32(0) : 0;
-    } catch (const SqliteError& failure) {
+    } catch (const DatabaseError& failure) {
         qWarning("rights of user %d on %s could not be read: %s", userId, qPrintable(formName),
             qPrintable(failure.message()));
         return 0;

@@ -1,4 +1,4 @@
-#include "tests/split/TradeTestSupport.h"
+#include "tests/support/TradeTestSupport.h"
 
 #include "installation/backend/HostDatabase.h"
 #include "installation/radiRev/BusinessBackend.h"
@@ -56,7 +56,7 @@ public:
     QStringList calls;
 
 private:
-    backend::SqliteBackend m_real;
+    backend::HostBackend m_real;
 };
 
 HostFixture::HostFixture() = default;

@@ -5,9 +5,9 @@
 // errors that reach the event loop are collected as the host application reports them.
 
 #include "host/Vnwinutils.h"
-#include "installation/backend/SqliteBackend.h"
+#include "installation/backend/HostBackend.h"
 #include "installation/backend/SqliteDb.h"
-#include "tests/radiRev/QtPrinters.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QDate>
 #include <QString>

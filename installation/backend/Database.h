@@ -1,0 +1,176 @@
+#pragma once
+// The host database as the business methods see it, whichever engine holds it: statements with
+// bound parameters (written with ?1, ?2, ...), a write transaction, and the few operations whose
+// SQL differs between the engines. SqliteDb and PgDatabase are the two adapters.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+namespace backend {
+
+class DatabaseError : public std::runtime_error {
+public:
+    explicit DatabaseError(const QString& message)
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+    {
+    }
+    const QString& message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// A write that collided with another session's (serialization failure, deadlock): nothing of it
+// stayed, and running the whole transaction again may succeed.
+class ConflictError : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
+
+// One prepared statement of an adapter. Parameters and columns are as in Statement.
+class Cursor {
+public:
+    virtual ~Cursor() = default;
+    virtual void bind(int index, qint64 value) = 0;
+    virtual void bind(int index, std::string_view utf8) = 0;
+    virtual void bindNull(int index) = 0;
+    virtual bool step() = 0;
+    virtual void reset() = 0;
+    virtual bool isNull(int column) const = 0;
+    virtual qint64 int64(int column) const = 0;
+    // The column's text as UTF-8 bytes, valid until the next step or reset.
+    virtual std::string_view utf8(int column) const = 0;
+};
+
+struct Assignment {
+    int sn = 0;
+    int ztbh = 0;
+    int tzlx = 0;
+    int ccfl = 0;
+    std::optional<QString> mbb; // the import's fifth column, kept in the history
+};
+
+enum class AssignmentSource { Split, Import };
+
+class Database {
+public:
+    virtual ~Database() = default;
+    Database() = default;
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // What the user calls this database in messages: a file path, or the server's database
+    // (never a password).
+    virtual QString name() const = 0;
+
+    virtual std::unique_ptr<Cursor> prepare(const char* sql) = 0;
+    // Runs statements without parameters (schema text, settings).
+    virtual void exec(const char* sql) = 0;
+
+    // A transaction that writes; the begin waits for other writers where the engine needs it.
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() noexcept = 0;
+
+    // The login of the session when the database knows its users itself (a server), so that the
+    // user is who logged on; nullopt when the host names the user (a file).
+    virtual std::optional<QString> sessionLogin() = 0;
+
+    // Applies checked assignments in item order, each change with its history row (values
+    // before and after, the user, `time`). Inside the caller's transaction.
+    virtual void applyAssignments(int userId, AssignmentSource source, const QDateTime& time,
+        const std::vector<Assignment>& assignments) = 0;
+};
+
+class Statement {
+public:
+    Statement(Database& db, const char* sql)
+        : m_cursor(db.prepare(sql))
+    {
+    }
+
+    // Parameters are 1-based.
+    Statement& bind(int index, qint64 value)
+    {
+        m_cursor->bind(index, value);
+        return *this;
+    }
+    Statement& bind(int index, int value) { return bind(index, qint64(value)); }
+    Statement& bind(int index, const QString& value)
+    {
+        const QByteArray utf8 = value.toUtf8();
+        m_cursor->bind(index, std::string_view(utf8.constData(), size_t(utf8.size())));
+        return *this;
+    }
+    Statement& bindUtf8(int index, const QByteArray& utf8)
+    {
+        m_cursor->bind(index, std::string_view(utf8.constData(), size_t(utf8.size())));
+        return *this;
+    }
+    Statement& bindNull(int index)
+    {
+        m_cursor->bindNull(index);
+        return *this;
+    }
+
+    // True while a row is available.
+    bool step() { return m_cursor->step(); }
+    // Runs a statement that returns no rows.
+    void run()
+    {
+        while (step()) {
+        }
+        reset();
+    }
+    // Makes the statement ready for new parameter values.
+    void reset() { m_cursor->reset(); }
+
+    bool isNull(int column) const { return m_cursor->isNull(column); }
+    qint64 int64(int column) const { return m_cursor->int64(column); }
+    int int32(int column) const { return int(int64(column)); }
+    std::string_view utf8(int column) const { return m_cursor->utf8(column); }
+    QString text(int column) const
+    {
+        const std::string_view bytes = utf8(column);
+        return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    }
+
+private:
+    std::unique_ptr<Cursor> m_cursor;
+};
+
+// Rolls back unless committed.
+class Transaction {
+public:
+    explicit Transaction(Database& db)
+        : m_db(db)
+    {
+        m_db.begin();
+    }
+    ~Transaction()
+    {
+        if (m_open)
+            m_db.rollback();
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit()
+    {
+        m_db.commit();
+        m_open = false;
+    }
+
+private:
+    Database& m_db;
+    bool m_open = true;
+};
+
+} // namespace backend

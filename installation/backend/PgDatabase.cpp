@@ -1,0 +1,311 @@
+#include "installation/backend/PgDatabase.h"
+
+#include <libpq-fe.h>
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+namespace backend {
+
+namespace {
+
+// Items per call of the write function: one round trip each, and texts of a few hundred KB.
+constexpr size_t AssignmentBatch = 20000;
+
+// ?N becomes $N outside quoted text, so that one statement text serves both adapters.
+QByteArray serverSql(const char* sql)
+{
+    QByteArray out;
+    out.reserve(qsizetype(std::strlen(sql)) + 8);
+    char quote = 0;
+    for (const char* p = sql; *p; ++p) {
+        if (quote) {
+            if (*p == quote)
+                quote = 0;
+        } else if (*p == '\'' || *p == '"') {
+            quote = *p;
+        } else if (*p == '?' && p[1] >= '0' && p[1] <= '9') {
+            out += '$';
+            continue;
+        }
+        out += *p;
+    }
+    return out;
+}
+
+QString resultMessage(const PGresult* result, PGconn* conn)
+{
+    const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    QString message = QString::fromUtf8(primary ? primary : PQerrorMessage(conn)).trimmed();
+    if (const char* detail = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL) : nullptr)
+        message += QStringLiteral("（%1）").arg(QString::fromUtf8(detail).trimmed());
+    return message;
+}
+
+class PgCursor final : public Cursor {
+public:
+    PgCursor(PgDatabase& db, const char* sql)
+        : m_db(db)
+        , m_sql(serverSql(sql))
+    {
+    }
+    ~PgCursor() override { PQclear(m_result); }
+
+    void bind(int index, qint64 value) override
+    {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        slot(index) = QByteArray(digits, qsizetype(end - digits));
+    }
+    void bind(int index, std::string_view utf8) override
+    {
+        // QByteArray keeps a terminating zero, as libpq reads text parameters.
+        slot(index) = QByteArray(utf8.data(), qsizetype(utf8.size()));
+    }
+    void bindNull(int index) override { slot(index).reset(); }
+
+    bool step() override
+    {
+        if (!m_result) {
+            m_result = m_db.run(m_sql, m_params);
+            m_row = -1;
+        }
+        return ++m_row < PQntuples(m_result);
+    }
+    void reset() override
+    {
+        PQclear(m_result);
+        m_result = nullptr;
+        std::fill(m_params.begin(), m_params.end(), std::nullopt);
+    }
+    bool isNull(int column) const override { return PQgetisnull(m_result, m_row, column) != 0; }
+    qint64 int64(int column) const override
+    {
+        const std::string_view text = utf8(column);
+        qint64 value = 0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return value;
+    }
+    std::string_view utf8(int column) const override
+    {
+        return std::string_view(PQgetvalue(m_result, m_row, column), size_t(PQgetlength(m_result, m_row, column)));
+    }
+
+private:
+    std::optional<QByteArray>& slot(int index)
+    {
+        if (index < 1)
+            throw DatabaseError(QStringLiteral("数据库错误（bind）：参数序号 %1 无效").arg(index));
+        if (size_t(index) > m_params.size())
+            m_params.resize(size_t(index));
+        return m_params[size_t(index) - 1];
+    }
+
+    PgDatabase& m_db;
+    QByteArray m_sql;
+    std::vector<std::optional<QByteArray>> m_params;
+    PGresult* m_result = nullptr;
+    int m_row = -1;
+};
+
+// A PostgreSQL array literal of integers: {1,2,3}.
+QByteArray intArray(const std::vector<Assignment>& items, size_t from, size_t to, int Assignment::*member)
+{
+    QByteArray out("{");
+    char digits[16];
+    for (size_t i = from; i < to; ++i) {
+        if (i > from)
+            out += ',';
+        const auto end = std::to_chars(digits, digits + sizeof digits, items[i].*member).ptr;
+        out.append(digits, qsizetype(end - digits));
+    }
+    out += '}';
+    return out;
+}
+
+// A PostgreSQL array literal of texts, each quoted: {"a","b\"c",NULL}.
+QByteArray textArray(const std::vector<Assignment>& items, size_t from, size_t to)
+{
+    QByteArray out("{");
+    for (size_t i = from; i < to; ++i) {
+        if (i > from)
+            out += ',';
+        if (!items[i].mbb) {
+            out += "NULL";
+            continue;
+        }
+        out += '"';
+        for (const char c : items[i].mbb->toUtf8()) {
+            if (c == '"' || c == '\\')
+                out += '\\';
+            out += c;
+        }
+        out += '"';
+    }
+    out += '}';
+    return out;
+}
+
+} // namespace
+
+PgDatabase::PgDatabase(const QString& connection)
+{
+    const QByteArray info = connection.toUtf8();
+    char* parseError = nullptr;
+    PQconninfoOption* options = PQconninfoParse(info.constData(), &parseError);
+    if (!options) {
+        const QString reason = QString::fromUtf8(parseError ? parseError : "").trimmed();
+        PQfreemem(parseError);
+        throw DatabaseError(QStringLiteral("数据库连接参数无法识别：%1").arg(reason));
+    }
+    bool password = false;
+    for (PQconninfoOption* option = options; option->keyword; ++option) {
+        if (std::strcmp(option->keyword, "password") == 0 && option->val && *option->val)
+            password = true;
+    }
+    PQconninfoFree(options);
+    if (password)
+        throw DatabaseError(QStringLiteral("数据库连接参数中不能写密码：请把密码放在 ~/.pgpass 或环境变量 PGPASSWORD 中"));
+
+    m_conn = PQconnectdb(info.constData());
+    if (PQstatus(m_conn) != CONNECTION_OK) {
+        const QString reason = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+        PQfinish(m_conn);
+        m_conn = nullptr;
+        throw DatabaseError(QStringLiteral("无法连接数据库服务器：%1").arg(reason));
+    }
+    // The server's notices (NOTICE, WARNING) are for a person at a console, not for clerks.
+    PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
+    const char* host = PQhost(m_conn);
+    m_name = QStringLiteral("%1（服务器 %2）")
+                 .arg(QString::fromUtf8(PQdb(m_conn)), QString::fromUtf8(host && *host ? host : "localhost"));
+    PgDatabase::connection();
+}
+
+PgDatabase::~PgDatabase()
+{
+    PQfinish(m_conn);
+}
+
+bool PgDatabase::isConnectionString(const QString& text)
+{
+    static const QRegularExpression keyValue(QStringLiteral("^\\s*[A-Za-z_]+\\s*="));
+    return text.startsWith(QLatin1String("postgresql://")) || text.startsWith(QLatin1String("postgres://"))
+        || keyValue.match(text).hasMatch();
+}
+
+PGconn* PgDatabase::connection()
+{
+    static constexpr const char* Session = "SET DateStyle = 'ISO, YMD'; SET IntervalStyle = 'iso_8601'";
+    if (PQstatus(m_conn) != CONNECTION_OK) {
+        // Whatever the lost connection had begun is gone with it; the next statement works on a
+        // new one.
+        m_inTransaction = false;
+        PQreset(m_conn);
+        if (PQstatus(m_conn) != CONNECTION_OK)
+            throw DatabaseError(QStringLiteral("与数据库服务器的连接已断开，重新连接失败：%1")
+                                    .arg(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed()));
+        m_sessionReady = false;
+    }
+    if (!m_sessionReady) {
+        PQsetClientEncoding(m_conn, "UTF8");
+        PGresult* result = PQexec(m_conn, Session);
+        const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+        PQclear(result);
+        if (!ok)
+            throw DatabaseError(QStringLiteral("数据库会话无法设置：%1").arg(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed()));
+        m_sessionReady = true;
+    }
+    return m_conn;
+}
+
+void PgDatabase::fail(PGresult* result)
+{
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const QString message = resultMessage(result, m_conn);
+    const bool lost = PQstatus(m_conn) != CONNECTION_OK;
+    PQclear(result);
+    if (lost)
+        throw DatabaseError(QStringLiteral("与数据库服务器的连接中断，本次操作未完成，未作任何修改：%1").arg(message));
+    if (state && (std::strcmp(state, "40001") == 0 || std::strcmp(state, "40P01") == 0))
+        throw ConflictError(QStringLiteral("数据库错误：%1").arg(message));
+    throw DatabaseError(QStringLiteral("数据库错误：%1").arg(message));
+}
+
+PGresult* PgDatabase::run(const QByteArray& sql, const std::vector<std::optional<QByteArray>>& params)
+{
+    PGconn* conn = connection();
+    std::vector<const char*> values(params.size());
+    for (size_t i = 0; i < params.size(); ++i)
+        values[i] = params[i] ? params[i]->constData() : nullptr;
+    PGresult* result = PQexecParams(conn, sql.constData(), int(params.size()), nullptr, values.data(), nullptr,
+        nullptr, 0);
+    const ExecStatusType status = PQresultStatus(result);
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+        fail(result);
+    return result;
+}
+
+std::unique_ptr<Cursor> PgDatabase::prepare(const char* sql)
+{
+    return std::make_unique<PgCursor>(*this, sql);
+}
+
+void PgDatabase::exec(const char* sql)
+{
+    PGresult* result = PQexec(connection(), sql);
+    const ExecStatusType status = PQresultStatus(result);
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+        fail(result);
+    PQclear(result);
+}
+
+void PgDatabase::begin()
+{
+    exec("BEGIN");
+    m_inTransaction = true;
+}
+
+void PgDatabase::commit()
+{
+    if (!m_inTransaction)
+        throw DatabaseError(QStringLiteral("与数据库服务器的连接中断，本次操作未完成，未作任何修改"));
+    m_inTransaction = false;
+    exec("COMMIT");
+}
+
+void PgDatabase::rollback() noexcept
+{
+    m_inTransaction = false;
+    if (PQstatus(m_conn) == CONNECTION_OK)
+        PQclear(PQexec(m_conn, "ROLLBACK"));
+}
+
+std::optional<QString> PgDatabase::sessionLogin()
+{
+    Statement query(*this, "SELECT session_user");
+    query.step();
+    return query.text(0);
+}
+
+void PgDatabase::applyAssignments(int, AssignmentSource source, const QDateTime&, const std::vector<Assignment>& assignments)
+{
+    // The server function takes the user from the login and the time from the database itself.
+    Statement call(*this, "SELECT fund_assign_trades(?1, ?2, ?3, ?4, ?5, ?6)");
+    const QString sourceName = source == AssignmentSource::Split ? QStringLiteral("split") : QStringLiteral("import");
+    for (size_t from = 0; from < assignments.size(); from += AssignmentBatch) {
+        const size_t to = std::min(assignments.size(), from + AssignmentBatch);
+        call.bindUtf8(1, intArray(assignments, from, to, &Assignment::sn));
+        call.bindUtf8(2, intArray(assignments, from, to, &Assignment::ztbh));
+        call.bindUtf8(3, intArray(assignments, from, to, &Assignment::tzlx));
+        call.bindUtf8(4, intArray(assignments, from, to, &Assignment::ccfl));
+        call.bindUtf8(5, source == AssignmentSource::Import ? textArray(assignments, from, to) : QByteArray("{}"));
+        call.bind(6, sourceName);
+        call.run();
+    }
+}
+
+} // namespace backend

@@ -1,0 +1,50 @@
+#pragma once
+// The PostgreSQL adapter: one libpq connection, statements sent with their parameters as text
+// (the server infers their types from the columns), results read as text. Passwords, TLS and
+// service files are libpq's own (~/.pgpass, PGPASSWORD, sslmode, PGSERVICE); a password written
+// into the connection string is refused, so that none travels on a command line. The writes of
+// assignments go through the schema's write function, which holds the rights at the server.
+// A connection that dropped is opened again at the next statement.
+
+#include "installation/backend/Database.h"
+
+struct pg_conn;
+struct pg_result;
+
+namespace backend {
+
+class PgDatabase final : public Database {
+public:
+    // Throws DatabaseError with libpq's reason when the server cannot be reached.
+    explicit PgDatabase(const QString& connection);
+    ~PgDatabase() override;
+
+    // True for what libpq reads as a connection: a postgresql:// or postgres:// URI, or
+    // keyword=value pairs.
+    static bool isConnectionString(const QString& text);
+
+    QString name() const override { return m_name; }
+    std::unique_ptr<Cursor> prepare(const char* sql) override;
+    void exec(const char* sql) override;
+    void begin() override;
+    void commit() override;
+    void rollback() noexcept override;
+    std::optional<QString> sessionLogin() override;
+    void applyAssignments(int userId, AssignmentSource source, const QDateTime& time,
+        const std::vector<Assignment>& assignments) override;
+
+    // Runs one statement with text parameters (nullopt: NULL); throws DatabaseError or, for a
+    // serialization failure or deadlock, ConflictError. The result belongs to the caller.
+    pg_result* run(const QByteArray& sql, const std::vector<std::optional<QByteArray>>& params);
+
+private:
+    pg_conn* connection();
+    [[noreturn]] void fail(pg_result* result);
+
+    pg_conn* m_conn = nullptr;
+    QString m_name;
+    bool m_inTransaction = false;
+    bool m_sessionReady = false;
+};
+
+} // namespace backend

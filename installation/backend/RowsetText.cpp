@@ -1,0 +1,183 @@
+#include "installation/backend/RowsetText.h"
+
+#include "platform/ado/RowsetXml.h"
+#include "platform/ado/RowsetXmlText.h"
+#include "platform/ado/RowsetXmlValues.h"
+
+#include <charconv>
+#include <stdexcept>
+
+namespace backend {
+
+namespace {
+
+constexpr std::string_view DocumentEnd = "</rs:data>\n</xml>\n";
+
+// The digits at text[from, from + count) as a number; -1 when one is no digit.
+int digits(std::string_view text, size_t from, size_t count)
+{
+    int value = 0;
+    for (size_t i = from; i < from + count; ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+bool isPlainAscii(unsigned char c)
+{
+    return c >= 0x20 && c < 0x80 && c != '&' && c != '<' && c != '>' && c != '\'' && c != '"';
+}
+
+bool isLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int daysInMonth(int year, int month)
+{
+    static constexpr int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeapYear(year) ? 29 : Days[month - 1];
+}
+
+} // namespace
+
+struct RowsetText::Rules {
+    std::vector<ado::rowsetxml::FieldRule> fields;
+};
+
+RowsetText::RowsetText(std::vector<ado::FieldDef> fields)
+    : m_rules(std::make_unique<Rules>())
+{
+    for (const ado::FieldDef& field : fields) {
+        m_names.push_back(field.name.toUtf8());
+        m_rules->fields.push_back(ado::rowsetxml::ruleFor(field));
+    }
+    // The schema as the rowset writer writes it, so that both kinds of answer read alike.
+    m_out = ado::RowsetXmlWriter(std::move(fields)).finish();
+    if (!m_out.endsWith(QByteArray(DocumentEnd.data(), qsizetype(DocumentEnd.size()))))
+        throw std::logic_error("RowsetText: the rowset writer's document does not end as expected");
+    m_out.chop(qsizetype(DocumentEnd.size()));
+}
+
+RowsetText::~RowsetText() = default;
+
+void RowsetText::beginCell(int field)
+{
+    m_out += ' ';
+    m_out += m_names[size_t(field)];
+    m_out += "='";
+}
+
+void RowsetText::integer(int field, qint64 value)
+{
+    beginCell(field);
+    ado::rowsetxml::appendInteger(m_out, value);
+    m_out += '\'';
+}
+
+void RowsetText::decimal(int field, qint64 mantissa, int scale)
+{
+    beginCell(field);
+    ado::rowsetxml::appendDecimal(m_out, ado::Decimal(mantissa, scale));
+    m_out += '\'';
+}
+
+bool RowsetText::dateTime(int field, std::string_view iso)
+{
+    if (iso.size() != 10 && iso.size() != 19)
+        return false;
+    const int year = digits(iso, 0, 4);
+    const int month = digits(iso, 5, 2);
+    const int day = digits(iso, 8, 2);
+    if (year < 1 || iso[4] != '-' || iso[7] != '-' || month < 1 || month > 12 || day < 1
+        || day > daysInMonth(year, month))
+        return false;
+    if (iso.size() == 19) {
+        const int hour = digits(iso, 11, 2);
+        const int minute = digits(iso, 14, 2);
+        const int second = digits(iso, 17, 2);
+        if ((iso[10] != 'T' && iso[10] != ' ') || iso[13] != ':' || iso[16] != ':' || hour < 0 || hour > 23
+            || minute < 0 || minute > 59 || second < 0 || second > 59)
+            return false;
+    }
+    beginCell(field);
+    m_out.append(iso.data(), 10);
+    if (iso.size() == 19) {
+        m_out += 'T';
+        m_out.append(iso.data() + 11, 8);
+    } else {
+        m_out += "T00:00:00";
+    }
+    m_out += '\'';
+    return true;
+}
+
+bool RowsetText::text(int field, std::string_view utf8)
+{
+    const qsizetype start = m_out.size();
+    beginCell(field);
+    size_t units = 0;
+    size_t codePageBytes = 0;
+    const char* p = utf8.data();
+    const char* const end = p + utf8.size();
+    while (p < end) {
+        // Plain ASCII goes over in runs.
+        const char* run = p;
+        while (run < end && isPlainAscii(static_cast<unsigned char>(*run)))
+            ++run;
+        if (run > p) {
+            m_out.append(p, run - p);
+            units += size_t(run - p);
+            codePageBytes += size_t(run - p);
+            p = run;
+            continue;
+        }
+        const auto c = static_cast<unsigned char>(*p);
+        if (c >= 0x80) {
+            char32_t point = 0;
+            const int length = ado::rowsetxml::decodeUtf8(p, end, point);
+            if (length == 0 || !ado::rowsetxml::isXmlChar(point)) {
+                m_out.truncate(start);
+                return false;
+            }
+            m_out.append(p, length);
+            units += point >= 0x10000 ? 2 : 1;
+            codePageBytes += point >= 0x10000 ? 4 : 2;
+            p += length;
+            continue;
+        }
+        ++units;
+        ++codePageBytes;
+        ++p;
+        switch (c) {
+        case '&': m_out += "&amp;"; continue;
+        case '<': m_out += "&lt;"; continue;
+        case '>': m_out += "&gt;"; continue;
+        case '\'': m_out += "&#x27;"; continue;
+        case '"': m_out += "&quot;"; continue;
+        case '\t': m_out += "&#x9;"; continue;
+        case '\n': m_out += "&#xA;"; continue;
+        case '\r': m_out += "&#xD;"; continue;
+        default: break;
+        }
+        m_out.truncate(start);
+        return false;
+    }
+    if (!ado::rowsetxml::fitsLength(m_rules->fields[size_t(field)], units, codePageBytes)) {
+        m_out.truncate(start);
+        return false;
+    }
+    m_out += '\'';
+    return true;
+}
+
+QByteArray RowsetText::finish()
+{
+    m_out.append(DocumentEnd.data(), qsizetype(DocumentEnd.size()));
+    return std::move(m_out);
+}
+
+} // namespace backend

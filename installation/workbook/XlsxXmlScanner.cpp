@@ -1,0 +1,381 @@
+#include "installation/workbook/XlsxXmlScanner.h"
+
+#include "installation/workbook/ReadError.h"
+#include "installation/workbook/XlsxPackage.h"
+
+#include <cstring>
+
+namespace workbook {
+namespace {
+
+constexpr std::size_t InitialBuffer = 256 << 10;
+// No tag or text of a workbook comes near this (a cell holds at most 32,767 characters).
+constexpr std::size_t MaxTokenSize = 16 << 20;
+constexpr std::size_t NotFound = std::size_t(-1);
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool allBlank(std::string_view s)
+{
+    for (char c : s) {
+        if (!isBlank(c))
+            return false;
+    }
+    return true;
+}
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// The character of a reference such as "#x4E2D" or "amp" (without & and ;), or 0.
+char32_t referencedCharacter(std::string_view ref)
+{
+    if (ref == "lt")
+        return '<';
+    if (ref == "gt")
+        return '>';
+    if (ref == "amp")
+        return '&';
+    if (ref == "quot")
+        return '"';
+    if (ref == "apos")
+        return '\'';
+    if (ref.size() < 2 || ref[0] != '#')
+        return 0;
+    const bool hex = ref[1] == 'x';
+    const std::string_view digits = ref.substr(hex ? 2 : 1);
+    if (digits.empty() || digits.size() > 8)
+        return 0;
+    char32_t c = 0;
+    for (char d : digits) {
+        int v = -1;
+        if (d >= '0' && d <= '9')
+            v = d - '0';
+        else if (hex && d >= 'a' && d <= 'f')
+            v = d - 'a' + 10;
+        else if (hex && d >= 'A' && d <= 'F')
+            v = d - 'A' + 10;
+        if (v < 0)
+            return 0;
+        c = c * (hex ? 16 : 10) + char32_t(v);
+    }
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return 0;
+    return c;
+}
+
+} // namespace
+
+XlsxXmlScanner::XlsxXmlScanner(XlsxPartStream& in, const QString& fileName, const QString& part)
+    : m_in(in)
+    , m_fileName(fileName)
+    , m_part(part)
+    , m_buffer(InitialBuffer)
+{
+    if (fill(3) && std::memcmp(m_buffer.data(), "\xEF\xBB\xBF", 3) == 0)
+        m_pos = 3;
+    if (m_end - m_pos >= 2 && (m_buffer[m_pos] == '\xFF' || m_buffer[m_pos] == '\xFE' || m_buffer[m_pos] == '\0'))
+        fail(QStringLiteral("不是 UTF-8 编码"));
+}
+
+void XlsxXmlScanner::fail(const QString& detail) const
+{
+    throw ReadError(QStringLiteral("Excel 工作簿已损坏，无法读取：%1（%2：%3）").arg(m_fileName, m_part, detail));
+}
+
+bool XlsxXmlScanner::fill(std::size_t wanted)
+{
+    while (m_end - m_pos < wanted) {
+        if (m_eof)
+            return false;
+        if (wanted > MaxTokenSize)
+            fail(QStringLiteral("一个标记或一段文字超过 %1 MB").arg(MaxTokenSize >> 20));
+        if (m_pos > 0) {
+            std::memmove(m_buffer.data(), m_buffer.data() + m_pos, m_end - m_pos);
+            m_end -= m_pos;
+            m_pos = 0;
+        }
+        if (m_buffer.size() - m_end < InitialBuffer / 2)
+            m_buffer.resize(m_buffer.size() * 2);
+        const std::size_t n = m_in.read(m_buffer.data() + m_end, m_buffer.size() - m_end);
+        if (n == 0)
+            m_eof = true;
+        m_end += n;
+    }
+    return true;
+}
+
+// The offset from m_pos of c at or after offset from, reading on as needed.
+std::size_t XlsxXmlScanner::findFrom(std::size_t from, char c)
+{
+    for (;;) {
+        const char* start = m_buffer.data() + m_pos + from;
+        const std::size_t available = m_end - m_pos - from;
+        if (const void* hit = std::memchr(start, c, available))
+            return std::size_t(static_cast<const char*>(hit) - (m_buffer.data() + m_pos));
+        from = m_end - m_pos;
+        if (!fill(from + 1))
+            return NotFound;
+    }
+}
+
+void XlsxXmlScanner::skipPast(std::string_view terminator)
+{
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t at = findFrom(from, terminator[0]);
+        if (at == NotFound)
+            fail(QStringLiteral("文件不完整"));
+        if (!fill(at + terminator.size()))
+            fail(QStringLiteral("文件不完整"));
+        if (std::string_view(m_buffer.data() + m_pos + at, terminator.size()) == terminator) {
+            m_pos += at + terminator.size();
+            return;
+        }
+        from = at + 1;
+    }
+}
+
+std::string_view XlsxXmlScanner::localName(std::string_view qualified)
+{
+    const std::size_t colon = qualified.rfind(':');
+    return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+}
+
+std::string_view XlsxXmlScanner::decoded(std::string_view raw, bool attribute)
+{
+    const bool plain = raw.find_first_of(attribute ? "&\r\n\t" : "&\r") == std::string_view::npos;
+    if (plain)
+        return raw;
+    std::string& out = m_decoded.emplace_back();
+    out.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c == '&') {
+            const std::size_t semicolon = raw.find(';', i);
+            const char32_t ch = semicolon == std::string_view::npos ? 0 : referencedCharacter(raw.substr(i + 1, semicolon - i - 1));
+            if (ch == 0)
+                fail(QStringLiteral("无效的字符引用"));
+            appendUtf8(out, ch);
+            i = semicolon;
+        } else if (c == '\r') {
+            if (i + 1 < raw.size() && raw[i + 1] == '\n')
+                ++i;
+            out += attribute ? ' ' : '\n';
+        } else if (attribute && (c == '\n' || c == '\t')) {
+            out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void XlsxXmlScanner::parseStartTag(std::size_t tagEnd)
+{
+    std::string_view tag(m_buffer.data() + m_pos + 1, tagEnd - 1);
+    const bool empty = !tag.empty() && tag.back() == '/';
+    if (empty)
+        tag.remove_suffix(1);
+    std::size_t i = 0;
+    while (i < tag.size() && !isBlank(tag[i]))
+        ++i;
+    const std::string_view qualified = tag.substr(0, i);
+    if (qualified.empty())
+        fail(QStringLiteral("元素没有名称"));
+    while (i < tag.size()) {
+        while (i < tag.size() && isBlank(tag[i]))
+            ++i;
+        if (i == tag.size())
+            break;
+        const std::size_t nameStart = i;
+        while (i < tag.size() && tag[i] != '=' && !isBlank(tag[i]))
+            ++i;
+        const std::string_view name = tag.substr(nameStart, i - nameStart);
+        while (i < tag.size() && isBlank(tag[i]))
+            ++i;
+        if (name.empty() || i == tag.size() || tag[i] != '=')
+            fail(QStringLiteral("属性格式无效"));
+        ++i;
+        while (i < tag.size() && isBlank(tag[i]))
+            ++i;
+        if (i == tag.size() || (tag[i] != '"' && tag[i] != '\''))
+            fail(QStringLiteral("属性值没有引号"));
+        const std::size_t close = tag.find(tag[i], i + 1);
+        if (close == std::string_view::npos)
+            fail(QStringLiteral("属性值没有结束"));
+        m_attributes.push_back({ name, tag.substr(i + 1, close - i - 1) });
+        i = close + 1;
+        if (i < tag.size() && !isBlank(tag[i]))
+            fail(QStringLiteral("属性之间没有空白"));
+    }
+    if (m_open.empty() && m_sawRoot)
+        fail(QStringLiteral("有多个根元素"));
+    m_sawRoot = true;
+    m_open.emplace_back(qualified);
+    m_name = localName(qualified);
+    m_pos += tagEnd + 1;
+    m_pendingEnd = empty;
+}
+
+XlsxXmlScanner::Token XlsxXmlScanner::next()
+{
+    m_attributes.clear();
+    m_decoded.clear();
+    if (m_pendingEnd) {
+        m_pendingEnd = false;
+        m_decoded.push_back(std::move(m_open.back()));
+        m_open.pop_back();
+        m_name = localName(m_decoded.back());
+        return EndElement;
+    }
+    for (;;) {
+        if (!fill(1)) {
+            if (!m_open.empty() || !m_sawRoot)
+                fail(QStringLiteral("文件不完整"));
+            return Finished;
+        }
+        if (m_buffer[m_pos] != '<') {
+            const std::size_t lt = findFrom(0, '<');
+            const std::size_t length = lt == NotFound ? m_end - m_pos : lt;
+            const std::string_view raw(m_buffer.data() + m_pos, length);
+            m_pos += length;
+            if (m_open.empty()) {
+                if (!allBlank(raw))
+                    fail(QStringLiteral("根元素之外有文字"));
+                continue;
+            }
+            m_text = decoded(raw, false);
+            return Text;
+        }
+        if (!fill(2))
+            fail(QStringLiteral("文件不完整"));
+        const char second = m_buffer[m_pos + 1];
+        if (second == '?') {
+            skipPast("?>");
+            continue;
+        }
+        if (second == '!') {
+            if (fill(4) && std::string_view(m_buffer.data() + m_pos, 4) == "<!--") {
+                skipPast("-->");
+                continue;
+            }
+            if (fill(9) && std::string_view(m_buffer.data() + m_pos, 9) == "<![CDATA[") {
+                if (m_open.empty())
+                    fail(QStringLiteral("根元素之外有文字"));
+                m_pos += 9;
+                std::size_t from = 0;
+                for (;;) {
+                    const std::size_t at = findFrom(from, ']');
+                    if (at == NotFound || !fill(at + 3))
+                        fail(QStringLiteral("文件不完整"));
+                    if (std::string_view(m_buffer.data() + m_pos + at, 3) == "]]>") {
+                        m_text = std::string_view(m_buffer.data() + m_pos, at);
+                        m_pos += at + 3;
+                        return Text;
+                    }
+                    from = at + 1;
+                }
+            }
+            fail(QStringLiteral("含有文档类型声明"));
+        }
+        if (second == '/') {
+            const std::size_t gt = findFrom(2, '>');
+            if (gt == NotFound)
+                fail(QStringLiteral("文件不完整"));
+            std::string_view name(m_buffer.data() + m_pos + 2, gt - 2);
+            while (!name.empty() && isBlank(name.back()))
+                name.remove_suffix(1);
+            if (m_open.empty() || m_open.back() != name)
+                fail(QStringLiteral("结束标记不匹配"));
+            m_open.pop_back();
+            m_name = localName(name);
+            m_pos += gt + 1;
+            return EndElement;
+        }
+        // A start tag ends at the first '>' outside quotes.
+        std::size_t i = 1;
+        char quote = 0;
+        for (;;) {
+            if (!fill(i + 1))
+                fail(QStringLiteral("文件不完整"));
+            const char c = m_buffer[m_pos + i];
+            if (quote != 0) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                break;
+            } else if (c == '<') {
+                fail(QStringLiteral("标记中有“<”"));
+            }
+            ++i;
+        }
+        parseStartTag(i);
+        return StartElement;
+    }
+}
+
+std::optional<std::string_view> XlsxXmlScanner::attribute(std::string_view name)
+{
+    for (const RawAttribute& a : m_attributes) {
+        if (localName(a.name) == name)
+            return decoded(a.value, true);
+    }
+    return std::nullopt;
+}
+
+std::string XlsxXmlScanner::elementText()
+{
+    const int level = depth();
+    std::string text;
+    for (;;) {
+        switch (next()) {
+        case Text:
+            text += m_text;
+            break;
+        case EndElement:
+            if (depth() < level)
+                return text;
+            break;
+        case StartElement:
+            break;
+        case Finished:
+            fail(QStringLiteral("文件不完整"));
+        }
+    }
+}
+
+void XlsxXmlScanner::skipElement()
+{
+    const int level = depth();
+    for (;;) {
+        const Token token = next();
+        if (token == EndElement && depth() < level)
+            return;
+        if (token == Finished)
+            fail(QStringLiteral("文件不完整"));
+    }
+}
+
+} // namespace workbook

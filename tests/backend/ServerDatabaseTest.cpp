@@ -1,0 +1,236 @@
+#include "BackendFixture.h"
+
+#include "installation/backend/PgSchema.h"
+#include "installation/backend/Schema.h"
+#include "tests/support/PgTestServer.h"
+
+#include "platform/ado/RowsetXml.h"
+
+namespace {
+
+qint64 count(backend::Database& db, const char* sql)
+{
+    backend::Statement query(db, sql);
+    EXPECT_TRUE(query.step());
+    return query.int64(0);
+}
+
+// An empty database of the test server, dropped at the end.
+class EmptyServerDatabase {
+public:
+    EmptyServerDatabase()
+        : m_name(PgTestServer::instance().createDatabase())
+    {
+    }
+    ~EmptyServerDatabase() { PgTestServer::instance().dropDatabase(m_name); }
+    QString connection(const QString& login = QStringLiteral("postgres")) const
+    {
+        return PgTestServer::instance().connection(m_name, login);
+    }
+
+private:
+    QString m_name;
+};
+
+TEST(BackendServerDatabaseTest, EmptyDatabaseGetsTheSchemaAndTheDemoDataOnlyWhenAsked)
+{
+    const EmptyServerDatabase server;
+    {
+        auto db = backend::openServerDatabase(server.connection(), false, backend::DemoOptions{DemoDay});
+        EXPECT_EQ(backend::pgSchemaVersion(*db), backend::SchemaVersion);
+        EXPECT_EQ(count(*db, "SELECT count(*) FROM account_set"), 0);
+    }
+    {
+        auto db = backend::openServerDatabase(server.connection(), true, backend::DemoOptions{DemoDay});
+        EXPECT_GT(count(*db, "SELECT count(*) FROM bank_trade"), 0);
+    }
+    auto db = backend::openServerDatabase(server.connection(), false);
+    const qint64 trades = count(*db, "SELECT count(*) FROM bank_trade");
+    try {
+        backend::openServerDatabase(server.connection(), true);
+        ADD_FAILURE() << "demo data written twice";
+    } catch (const backend::DatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("已有数据"))) << qPrintable(e.message());
+    }
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM bank_trade"), trades);
+}
+
+TEST(BackendServerDatabaseTest, DatabaseThatIsNotOursIsRefusedUntouched)
+{
+    struct Case {
+        const char* name;
+        const char* sql;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"foreign", "CREATE TABLE notes (body text); INSERT INTO notes VALUES ('keep me')", "不是本系统的数据库"},
+        {"foreign marker", "CREATE TABLE sys_schema (vc_marker text, l_version integer); "
+                           "INSERT INTO sys_schema VALUES ('XXXX', 2)", "不是本系统的数据库"},
+        {"newer", "CREATE TABLE sys_schema (vc_marker text, l_version integer); "
+                  "INSERT INTO sys_schema VALUES ('FNDH', 99)", "版本为 99"},
+    };
+    for (const Case& c : cases) {
+        const EmptyServerDatabase server;
+        {
+            backend::PgDatabase setUp(server.connection());
+            setUp.exec(c.sql);
+        }
+        try {
+            backend::openServerDatabase(server.connection(), true);
+            ADD_FAILURE() << c.name << " was opened";
+        } catch (const backend::DatabaseError& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says))) << c.name << ": " << qPrintable(e.message());
+        }
+        backend::PgDatabase after(server.connection());
+        EXPECT_EQ(count(after, "SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"),
+            QByteArray(c.sql).count("CREATE TABLE")) << c.name;
+        EXPECT_EQ(count(after, "SELECT count(*) FROM pg_roles WHERE rolname = 'nobody_made_this'"), 0);
+    }
+}
+
+TEST(BackendServerDatabaseTest, OlderSchemaIsUpgradedInOneTransactionKeepingItsRows)
+{
+    const EmptyServerDatabase server;
+    qint64 history = 0;
+    {
+        auto db = backend::openServerDatabase(server.connection(), true, backend::DemoOptions{DemoDay});
+        db->exec("ALTER TABLE bank_trade_history DROP COLUMN vc_mbb; UPDATE sys_schema SET l_version = 1");
+        history = count(*db, "SELECT count(*) FROM bank_trade_history");
+    }
+    auto db = backend::openServerDatabase(server.connection(), false);
+    EXPECT_EQ(backend::pgSchemaVersion(*db), backend::SchemaVersion);
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM bank_trade_history WHERE vc_mbb IS NULL"), history);
+}
+
+TEST(BackendServerDatabaseTest, PasswordInTheConnectionIsRefusedWithoutShowingIt)
+{
+    const EmptyServerDatabase server;
+    for (const QString& connection : {server.connection() + QStringLiteral(" password=s3cret-word"),
+             QStringLiteral("postgresql://postgres:s3cret-word@localhost/postgres")}) {
+        try {
+            backend::PgDatabase db(connection);
+            ADD_FAILURE() << "connected with a password on the command line";
+        } catch (const backend::DatabaseError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("PGPASSWORD"))) << qPrintable(e.message());
+            EXPECT_FALSE(e.message().contains(QStringLiteral("s3cret"))) << qPrintable(e.message());
+        }
+    }
+}
+
+TEST(BackendServerDatabaseTest, ConnectionStringsAndFilesAreToldApart)
+{
+    EXPECT_TRUE(backend::PgDatabase::isConnectionString(QStringLiteral("postgresql://clerk@dbhost/fund")));
+    EXPECT_TRUE(backend::PgDatabase::isConnectionString(QStringLiteral("host=/run/postgresql dbname=fund")));
+    EXPECT_TRUE(backend::PgDatabase::isConnectionString(QStringLiteral("service=fund")));
+    EXPECT_FALSE(backend::PgDatabase::isConnectionString(QStringLiteral("/home/clerk/fund.db")));
+    EXPECT_FALSE(backend::PgDatabase::isConnectionString(QStringLiteral("fund.db")));
+    EXPECT_FALSE(backend::PgDatabase::isConnectionString(QStringLiteral("C:/data/a=b.db")));
+}
+
+class BackendServerRightsTest : public ::testing::Test {
+protected:
+    // One statement of a plain SQL client under a login; the server's refusal, or empty.
+    QString refusal(const QString& login, const char* sql)
+    {
+        backend::PgDatabase session(m_server.connection(login));
+        try {
+            session.exec(sql);
+        } catch (const backend::DatabaseError& e) {
+            return e.message();
+        }
+        return {};
+    }
+
+    int tradeIn(int accountSet)
+    {
+        backend::Statement query(m_server.db(), "SELECT min(sn) FROM bank_trade WHERE l_ztbh = ?1");
+        query.bind(1, accountSet);
+        query.step();
+        return query.int32(0);
+    }
+
+    QStringList tables()
+    {
+        QStringList rows;
+        for (const char* sql : {"SELECT sn, l_ztbh, l_tzlx, l_ccfl FROM bank_trade ORDER BY sn",
+                 "SELECT l_id, sn, l_ztbh FROM bank_trade_history ORDER BY l_id",
+                 "SELECT l_user, vc_form, l_rights FROM user_form_right ORDER BY 1, 2",
+                 "SELECT l_user, l_ztbh FROM user_account_set ORDER BY 1, 2", "SELECT l_id, vc_code FROM app_user ORDER BY 1"}) {
+            backend::Statement query(m_server.db(), sql);
+            while (query.step())
+                rows.append(query.text(0) + QLatin1Char('|') + query.text(1));
+        }
+        return rows;
+    }
+
+    TemporaryServerDatabase m_server{backend::DemoOptions{DemoDay}};
+};
+
+TEST_F(BackendServerRightsTest, ClerkWithAPlainSqlClientCannotGetAroundTheRules)
+{
+    const QStringList before = tables();
+    const QByteArray own = QByteArray::number(tradeIn(3));     // wangfang's account set
+    const QByteArray foreign = QByteArray::number(tradeIn(1)); // not wangfang's
+    struct Case {
+        const char* login;
+        QByteArray sql;
+    };
+    const Case cases[] = {
+        // A trade into a foreign account set, directly or through the write function.
+        {"wangfang", "UPDATE bank_trade SET l_ztbh = 1 WHERE sn = " + own},
+        {"wangfang", "SELECT fund_assign_trades(ARRAY[" + own + "], ARRAY[1], ARRAY[0], ARRAY[0], '{}', 'split')"},
+        // A trade that sits in a foreign account set cannot be taken over.
+        {"wangfang", "SELECT fund_assign_trades(ARRAY[" + foreign + "], ARRAY[3], ARRAY[0], ARRAY[0], '{}', 'split')"},
+        // A trade without its history row, a history row without its change.
+        {"zhangwei", "UPDATE bank_trade SET l_tzlx = 0, l_ccfl = 0 WHERE sn = " + own},
+        {"zhangwei", "INSERT INTO bank_trade_history (sn, l_user, d_time, vc_source) VALUES (" + own
+                + ", 1, now(), 'split')"},
+        {"zhangwei", "DELETE FROM bank_trade_history"},
+        // Users and rights.
+        {"lina", "UPDATE user_form_right SET l_rights = 1"},
+        {"lina", "INSERT INTO user_account_set (l_user, l_ztbh) VALUES (2, 3)"},
+        {"lina", "UPDATE app_user SET vc_code = 'zhangwei2' WHERE l_id = 1"},
+        {"lina", "GRANT fund_clerk TO stranger"},
+        {"lina", "SELECT fund_assign_trades(ARRAY[" + own + "], ARRAY[1], ARRAY[0], ARRAY[0], '{}', 'split')"},
+        // A login that is no user of ours.
+        {"stranger", "SELECT fund_assign_trades(ARRAY[" + own + "], ARRAY[1], ARRAY[0], ARRAY[0], '{}', 'split')"},
+        // Invalid values, and arrays that do not match.
+        {"zhangwei", "SELECT fund_assign_trades(ARRAY[" + own + "], ARRAY[3], ARRAY[5], ARRAY[0], '{}', 'split')"},
+        {"zhangwei", "SELECT fund_assign_trades(ARRAY[" + own + "], ARRAY[3], ARRAY[0], ARRAY[0], '{}', 'forged')"},
+        {"zhangwei", "SELECT fund_assign_trades(ARRAY[" + own + ", " + foreign + "], ARRAY[3], ARRAY[0], ARRAY[0], '{}', 'split')"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(refusal(QString::fromLatin1(c.login), c.sql.constData()).isEmpty()) << c.login << ": " << c.sql.constData();
+        EXPECT_EQ(tables(), before) << c.login << ": " << c.sql.constData();
+    }
+
+    // The same function does what the host's write methods would do, with the history.
+    EXPECT_EQ(refusal(QStringLiteral("wangfang"),
+                  QByteArray("SELECT fund_assign_trades(ARRAY[" + own + "], ARRAY[5], ARRAY[5], ARRAY[103], '{}', 'split')")
+                      .constData()),
+        QString());
+    backend::Statement last(m_server.db(),
+        "SELECT h.l_ztbh_old, h.l_ztbh, h.l_user, t.l_ztbh FROM bank_trade_history h JOIN bank_trade t ON t.sn = h.sn "
+        "WHERE h.sn = ?1 ORDER BY h.l_id DESC LIMIT 1");
+    last.bind(1, own.toInt());
+    ASSERT_TRUE(last.step());
+    EXPECT_EQ(last.int32(0), 3);
+    EXPECT_EQ(last.int32(1), 5);
+    EXPECT_EQ(last.int32(2), 3);
+    EXPECT_EQ(last.int32(3), 5);
+}
+
+TEST_F(BackendServerRightsTest, TheUserIsTheLoginWhateverIdTheCallerNames)
+{
+    backend::PgDatabase lina(m_server.connection(QStringLiteral("lina")));
+    backend::HostBackend backend(lina);
+    QVariant result;
+    QString error;
+    const QString param = QStringLiteral("<param Name=\"用户账套\"/>");
+    EXPECT_LT(backend.call(1, QStringLiteral("sys_Dictionary"), param, result, error), 0);
+    EXPECT_TRUE(error.contains(QStringLiteral("登录"))) << qPrintable(error);
+    ASSERT_EQ(backend.call(2, QStringLiteral("sys_Dictionary"), param, result, error), 0) << qPrintable(error);
+    EXPECT_EQ(ado::readRowsetXml(result.toByteArray())->recordCount(), 2);
+}
+
+} // namespace

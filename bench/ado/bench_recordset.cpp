@@ -235,6 +235,7 @@ BENCHMARK(BM_CloneFilterSortPosition)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchm
 
 int main(int argc, char** argv)
 {
+    benchsupport::keepFreedMemory();
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -163,6 +163,7 @@ BENCHMARK(BM_LocateLoop)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillise
 
 int main(int argc, char** argv)
 {
+    benchsupport::keepFreedMemory();
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

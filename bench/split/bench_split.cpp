@@ -33,6 +33,7 @@ BENCHMARK(BM_SplitParamText)->Arg(100)->Arg(10000)->Arg(1000000);
 
 int main(int argc, char** argv)
 {
+    benchsupport::keepFreedMemory();
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,6 +1,8 @@
 #include "bench/support/RatioReporter.h"
 
 #include <cstdio>
+#include <limits>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace benchsupport {
@@ -10,21 +12,36 @@ RatioReporter::RatioReporter()
 {
 }
 
+namespace {
+
+// A run's name without the suffix that says how it was timed: ratios name the benchmark.
+std::string plain(std::string name)
+{
+    for (const char* suffix : {"/process_time", "/real_time"}) {
+        const std::size_t at = name.find(suffix);
+        if (at != std::string::npos)
+            name.erase(at, std::string(suffix).size());
+    }
+    return name;
+}
+
+} // namespace
+
 void RatioReporter::ReportRuns(const std::vector<Run>& runs)
 {
     for (const Run& run : runs) {
         if (run.error_occurred) {
-            m_errors.insert(run.benchmark_name());
-            m_errors.insert(run.run_name.str());
+            m_errors.insert(plain(run.benchmark_name()));
+            m_errors.insert(plain(run.run_name.str()));
             m_failed = true;
             continue;
         }
         if (run.run_type == Run::RT_Iteration && run.repetitions <= 1) {
-            m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            m_times[plain(run.benchmark_name())] = run.GetAdjustedCPUTime();
         } else if (run.run_type == Run::RT_Aggregate) {
-            m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            m_times[plain(run.benchmark_name())] = run.GetAdjustedCPUTime();
             if (run.aggregate_name == "median")
-                m_times[run.run_name.str()] = run.GetAdjustedRealTime();
+                m_times[plain(run.run_name.str())] = run.GetAdjustedCPUTime();
         }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -55,6 +72,12 @@ void RatioReporter::checkValue(const std::string& name, double value, double lim
     std::fflush(stdout);
     if (!(value <= limit))
         m_failed = true;
+}
+
+void keepFreedMemory()
+{
+    mallopt(M_MMAP_THRESHOLD, std::numeric_limits<int>::max());
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
 }
 
 } // namespace benchsupport

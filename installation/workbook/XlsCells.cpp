@@ -368,6 +368,9 @@ double rkValue(std::uint32_t rk, bool& whole)
     return hundredths ? v / 100 : v;
 }
 
+struct TooManyCells {
+};
+
 // Collects the cells of the range; texts go to the sheet's data and get their pointers once
 // it is complete, since it grows while it is read.
 class CellCollector {
@@ -496,6 +499,8 @@ private:
     {
         if (m_sheet.cells.size() >= m_capacity)
             throw ReadError(QStringLiteral("单元格多于工作表的容量"));
+        if (m_sheet.cells.size() == MaxXlsCells)
+            throw TooManyCells();
         XlsCell& cell = m_sheet.cells.emplace_back();
         cell.row = row - m_range.firstRow;
         cell.col = col - m_range.firstCol;
@@ -718,6 +723,8 @@ SheetCells readXlsCells(const QByteArray& file, const QString& fileName, const S
         throw ReadError(QStringLiteral("工作簿中没有名为“%1”的工作表：%2").arg(query.sheetName, fileName));
     try {
         return readSheet(*stream, globals, sheet, query.range, cancel);
+    } catch (const TooManyCells&) {
+        throw ReadError(QStringLiteral("工作表中有值的单元格过多（超过 %L1 个），无法读取：%2").arg(MaxXlsCells).arg(fileName));
     } catch (const ReadError& e) {
         throw failed(e);
     }

@@ -459,11 +459,14 @@ public:
     SheetCells finish(int sheetIndex)
     {
         m_sheet.sheetIndex = sheetIndex;
-        const char* own = m_sheet.data.constData();
-        for (const auto& [cell, start] : m_own)
-            m_sheet.cells[cell].text = own + start;
+        // Shared texts point into the workbook's string table, which the sheet's data holds too.
+        const auto poolStart = std::uint32_t(m_sheet.data.size());
+        m_sheet.data.append(m_globals.pool);
         for (const auto& [cell, start] : m_shared)
-            m_sheet.cells[cell].text = m_globals.pool.constData() + start;
+            m_own.emplace_back(cell, start + poolStart);
+        const char* data = m_sheet.data.constData();
+        for (const auto& [cell, start] : m_own)
+            m_sheet.cells[cell].text = data + start;
         auto byPosition = [](const XlsCell& a, const XlsCell& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; };
         std::vector<XlsCell>& cells = m_sheet.cells;
         const bool strictlyOrdered
@@ -482,16 +485,6 @@ public:
             cells.swap(unique);
         }
         return std::move(m_sheet);
-    }
-
-    // Shared texts point into the workbook's string table, which the sheet must hold.
-    void adoptPool(QByteArray& pool)
-    {
-        const auto offset = std::uint32_t(m_sheet.data.size());
-        m_sheet.data.append(pool);
-        for (auto& [cell, start] : m_shared)
-            m_own.emplace_back(cell, start + offset);
-        m_shared.clear();
     }
 
 private:
@@ -536,7 +529,7 @@ CellHeader cellHeader(BiffReader& in)
     return { row, col, in.u16() };
 }
 
-SheetCells readSheet(const QByteArray& stream, Globals& g, int sheetIndex, const CellRange& range, const CancelFlag* cancel)
+SheetCells readSheet(const QByteArray& stream, const Globals& g, int sheetIndex, const CellRange& range, const CancelFlag* cancel)
 {
     BiffRecords records(stream, g.sheets[size_t(sheetIndex)].offset);
     BiffRecord r;
@@ -661,7 +654,6 @@ SheetCells readSheet(const QByteArray& stream, Globals& g, int sheetIndex, const
             break;
         }
     }
-    cells.adoptPool(g.pool);
     return cells.finish(sheetIndex);
 }
 

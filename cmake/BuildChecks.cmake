@@ -34,6 +34,10 @@ function(fund_check_targets)
     endforeach()
   endforeach()
 
+  # Fuzz builds link libFuzzer's main instead of the replay main.
+  if(FUND_FUZZ)
+    list(APPEND listed ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+  endif()
   set(folders platform installation services framework split module tests fuzz)
   if(FUND_BENCH)
     list(APPEND folders bench)

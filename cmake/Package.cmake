@@ -1,13 +1,12 @@
 # What an installation holds: the host application in bin/, and in lib/ beside it everything the
-# host links or looks up by name (the plug-in, the host packages and libraries, the workbook
-# cell reader). Static libraries, tests and benchmarks stay in the build.
+# host links or looks up by name (the plug-in, the host packages and libraries). Static
+# libraries, tests and benchmarks stay in the build.
 install(TARGETS fundhost RUNTIME DESTINATION bin)
 install(TARGETS
     platform_ado platform_data platform_grid
     radiRev viVud voDovori zaZovudo
     daVuviZarevova
   LIBRARY DESTINATION lib)
-install(TARGETS xls-cells RUNTIME DESTINATION lib)
 
 # cpack -G DEB: one package for the clerks' machines, under /opt/fundhost. The libraries it
 # needs from the system are found by dpkg-shlibdeps; the platform plug-ins come with Qt's GUI

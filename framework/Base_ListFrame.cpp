@@ -161,6 +161,12 @@ int TBaseListFrame::PixelsPerInch() const
     return logicalDpiY();
 }
 
+double TBaseListFrame::ColumnWidthScale() const
+{
+    constexpr double SpecifiedLetterWidth = 6;
+    return DBGridEh1->AverageCharWidth() / SpecifiedLetterWidth;
+}
+
 void TBaseListFrame::createActions()
 {
     struct Spec {
@@ -398,7 +404,7 @@ grid::TColumnEh* TBaseListFrame::FindColumn(const QString& fieldName, bool autoC
 void TBaseListFrame::SetColumnSpec(grid::TColumnEh* column, const QString& spec)
 {
     if (column)
-        framework_detail::ApplyColumnSpec(*column, spec, PixelsPerInch());
+        framework_detail::ApplyColumnSpec(*column, spec, ColumnWidthScale());
 }
 
 void TBaseListFrame::changeFrozenCols(int delta)

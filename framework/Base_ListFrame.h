@@ -204,12 +204,18 @@ public:
     bool KeysFromRecordset() const { return m_keysFromRecordset; }
 
     // ---- columns
-    // Screen pixels per inch: column widths and the row height are given at 96.
+    // Screen pixels per inch: the row height is given at 96.
     int PixelsPerInch() const;
+    // Pixels of the grid per pixel of a column specification. Specified widths were made for a
+    // 9-point font whose Latin letters average 6 pixels at 96 dots per inch: they scale with
+    // the dots per inch and with the grid font's letters against that font's at the same
+    // resolution, which comes to the grid font's average letter width over 6.
+    double ColumnWidthScale() const;
     // The column bound to the field (ASCII case ignored); appended with a centred title when
     // none is and autoCreate is true; nullptr otherwise.
     grid::TColumnEh* FindColumn(const QString& fieldName, bool autoCreate);
-    // Applies a column specification such as "width=200;title=账套名称;align=left".
+    // Applies a column specification such as "width=200;title=账套名称;align=left"; its width
+    // is scaled by ColumnWidthScale.
     void SetColumnSpec(grid::TColumnEh* column, const QString& spec);
 
     // ---- selection (while MultiSelect is on)

@@ -4,6 +4,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -72,11 +73,11 @@ std::optional<bool> toBoolean(const QString& text)
     return number != 0;
 }
 
-void applyPair(grid::TColumnEh& column, const QString& key, const QString& value, int pixelsPerInch)
+void applyPair(grid::TColumnEh& column, const QString& key, const QString& value, double widthScale)
 {
     if (key == u"WIDTH") {
         const int width = toInteger(value).value_or(column.Width());
-        column.SetWidth(int(qlonglong(width) * pixelsPerInch / 96));
+        column.SetWidth(int(std::clamp(width * widthScale, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max()))));
     } else if (key == u"TITLE") {
         column.Title()->SetCaption(value);
     } else if (key == u"ALIGNMENT" || key == u"ALIGN") {
@@ -170,7 +171,7 @@ QString NormaliseLookField(const QString& value)
     return result;
 }
 
-void ApplyColumnSpec(grid::TColumnEh& column, const QString& spec, int pixelsPerInch)
+void ApplyColumnSpec(grid::TColumnEh& column, const QString& spec, double widthScale)
 {
     if (spec.isEmpty())
         return;
@@ -182,7 +183,7 @@ void ApplyColumnSpec(grid::TColumnEh& column, const QString& spec, int pixelsPer
         const QString value = TrimBlanks(pair.mid(equals + 1));
         if (value.isEmpty())
             continue;
-        applyPair(column, pair.left(equals), value, pixelsPerInch);
+        applyPair(column, pair.left(equals), value, widthScale);
     }
 }
 

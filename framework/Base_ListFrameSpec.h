@@ -27,7 +27,8 @@ QString NormaliseLookField(const QString& value);
 
 // Applies "key=value" pairs (WIDTH, TITLE, ALIGN/ALIGNMENT, WORDWRAP, CHECKBOX/CHECKBOXS,
 // AUTOWIDTH, INDEX) to the column; a pair that cannot be used is skipped and the column keeps
-// that setting. Widths are given at 96 dots per inch and scaled to pixelsPerInch.
-void ApplyColumnSpec(grid::TColumnEh& column, const QString& spec, int pixelsPerInch);
+// that setting. A width is multiplied by widthScale (the frame's pixels per specified pixel)
+// and truncated.
+void ApplyColumnSpec(grid::TColumnEh& column, const QString& spec, double widthScale);
 
 } // namespace framework_detail

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QVariant>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -39,8 +40,16 @@ struct Message {
     QString caption;
 };
 
-void appendEscaped(QString& out, const QString& value)
+void appendEscaped(QString& out, QStringView value)
 {
+    const auto plain = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u != '&' && u != '<' && u != '>' && u != '"' && u != '\'' && u != '\n' && u != '\r' && u != '\t';
+    };
+    if (std::all_of(value.begin(), value.end(), plain)) {
+        out += value;
+        return;
+    }
     for (const QChar c : value) {
         switch (c.unicode()) {
         case '&':
@@ -74,15 +83,27 @@ void appendEscaped(QString& out, const QString& value)
     }
 }
 
+// Spaces and ASCII control characters at both ends, nothing else.
+QStringView trimmed(QStringView value)
+{
+    qsizetype first = 0;
+    qsizetype last = value.size();
+    while (first < last && value[first].unicode() <= 0x20)
+        ++first;
+    while (last > first && value[last - 1].unicode() <= 0x20)
+        --last;
+    return value.mid(first, last - first);
+}
+
 // XML cannot carry a NUL, and cutting the text there would import another value than the cell's.
-void refuseNul(const std::array<QString, ItemAttributes.size()>& values, int item)
+void refuseNul(const std::array<QStringView, ItemAttributes.size()>& values, int item)
 {
     for (size_t i = 0; i < values.size(); ++i) {
         if (values[i].contains(QChar(0)))
             throw ado::Error(ado::Error::Kind::Field,
                 QStringLiteral("第 %1 条可导入的数据（成交编号 %2）的第 %3 列含有 NUL 字符，未导入任何数据")
                     .arg(item)
-                    .arg(QString(values[1]).replace(QChar(0), QLatin1Char(' ')))
+                    .arg(values[1].toString().replace(QChar(0), QLatin1Char(' ')))
                     .arg(i + 1));
     }
 }
@@ -136,7 +157,7 @@ Message readAndSend(const QString& fileName, const std::function<void()>& reload
         return Message {hostError, ImportCaption};
     }
     reloadVisibleList();
-    return Message {QStringLiteral("导入拆分数据成功"), ImportCaption};
+    return Message {QStringLiteral("导入拆分数据成功\n共导入 %1 笔成交").arg(items.count), ImportCaption};
 }
 
 } // namespace
@@ -144,26 +165,45 @@ Message readAndSend(const QString& fileName, const std::function<void()>& reload
 TImportItems ReadImportItems(ado::Recordset& rows)
 {
     TImportItems items;
-    std::array<QString, ItemAttributes.size()> values;
+    // ' rq="' and the like, made once.
+    std::array<QString, ItemAttributes.size()> attributeOpenings;
+    for (size_t i = 0; i < ItemAttributes.size(); ++i)
+        attributeOpenings[i] = QLatin1Char(' ') + ItemAttributes[i] + QLatin1StringView("=\"");
+    std::array<QStringView, ItemAttributes.size()> values;
+    std::array<QString, ItemAttributes.size()> converted; // the texts of fields that hold no text
+    // About what a row of codes takes, so that the text is not copied again and again as it grows.
+    items.text.reserve(qsizetype(rows.recordCount()) * 96);
+    const ado::RowStore& store = rows.rows();
+    const bool fieldMissing = rows.fieldCount() < int(values.size());
     rows.moveFirst();
     while (!rows.eof()) {
+        // The recordset raises its error for a field it lacks.
+        if (fieldMissing)
+            rows.isNull(rows.fieldCount());
+        const int row = rows.currentRow();
         bool usable = true;
         for (size_t i = 0; i < values.size(); ++i) {
+            const int field = int(i);
             // A null reads as empty, whatever its field's type would make of it.
-            values[i] = rows.isNull(int(i)) ? QString() : rows.value(int(i)).toString().trimmed();
+            if (store.isNull(row, field)) {
+                values[i] = QStringView();
+            } else if (store.column(field).kind == ado::ValueKind::String) {
+                values[i] = trimmed(store.stringView(row, field));
+            } else {
+                converted[i] = store.value(row, field).toString();
+                values[i] = trimmed(converted[i]);
+            }
             usable = usable && !values[i].isEmpty();
         }
         if (usable) {
             refuseNul(values, items.count + 1);
-            items.text += QLatin1StringView("<Item");
+            items.text += u"<Item";
             for (size_t i = 0; i < values.size(); ++i) {
-                items.text += QLatin1Char(' ');
-                items.text += ItemAttributes[i];
-                items.text += QLatin1StringView("=\"");
+                items.text += attributeOpenings[i];
                 appendEscaped(items.text, values[i]);
-                items.text += QLatin1Char('"');
+                items.text += u'"';
             }
-            items.text += QLatin1StringView("/>");
+            items.text += u"/>";
             ++items.count;
         }
         rows.moveNext();

@@ -1,114 +1,313 @@
-// Splitting 10,000 trades in one call against splitting 100: the items are checked and applied
-// with statements prepared once per call inside one transaction, so the cost grows with the item
-// count and no faster. The ratio of the two is printed at the end (linear: 100).
+// The backend's list and writes at the size of a busy day, over a file and over a server, each
+// against a lower bound or a peer measured in the same run:
+// - the list of 100,000 trades from the backend call to a grid ready to paint (the rowset read
+//   into a recordset, the dataset bound to a grid of the list's columns), against the bare SQL
+//   query of the same rows through the SQLite C API reading every column;
+// - the same list over PostgreSQL against SQLite's, and an import of 100,000 items likewise;
+// - a split of all 100,000 trades and an import of 60,000 items, each with the list reloaded
+//   afterwards, against the list load alone;
+// - a split of 10,000 items against one of 100 (the cost grows with the items, no faster).
+// The PostgreSQL server is one of the run's own (see tests/support/PgTestServer.h).
 
 #include "bench/support/RatioReporter.h"
+#include "host/DllInterface.h"
 #include "installation/backend/DemoData.h"
-#include "installation/backend/HostDatabase.h"
 #include "installation/backend/HostBackend.h"
+#include "installation/backend/HostDatabase.h"
+#include "platform/data/DataSet.h"
+#include "platform/grid/DBGridEh.h"
+#include "tests/support/PgTestServer.h"
 
 #include <benchmark/benchmark.h>
 
+#include <sqlite3.h>
+
+#include <QApplication>
 #include <QTemporaryDir>
 
-#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
 namespace {
 
-constexpr int TradeCount = 10000;
+constexpr int DayTrades = 100000;
+constexpr int ImportedRows = 60000;
 
-struct BenchTrade {
+const char* const ListColumns[] = {"sn", "l_ztbh", "l_tzlx", "l_ccfl", "vc_jylb", "l_sclb", "vc_isin", "d_cjsj",
+    "orddt", "clrdt", "vc_cjbh", "en_sl", "cjje", "vc_jyds", "vc_bz"};
+
+struct Trade {
     int sn;
-    QString day;
+    QString number;
 };
 
-class SplitDatabase {
+// One engine's database with a day of 100,000 trades, the owner's session for upkeep and a
+// clerk's backend for the calls.
+class BenchDatabase {
 public:
-    SplitDatabase()
+    explicit BenchDatabase(bool server)
     {
-        if (!m_dir.isValid())
-            throw std::runtime_error("no temporary folder");
-        m_db = backend::openHostDatabase(m_dir.filePath(QStringLiteral("bench.db")));
-        backend::replaceScaleRows(*m_db, TradeCount);
-        backend::Statement query(*m_db, "SELECT sn, d_ywrq FROM bank_trade WHERE l_scale = 1 ORDER BY sn");
-        while (query.step())
-            m_trades.push_back(BenchTrade{query.int32(0), query.text(1)});
-        m_backend = std::make_unique<backend::HostBackend>(*m_db);
-    }
-
-    // The split of the first `count` trades, to one of two assignments so that every call changes them.
-    QString param(int count, bool liability) const
-    {
-        QString text = QStringLiteral("<Param sjcf=\"0\" >");
-        for (int i = 0; i < count; ++i) {
-            text += QStringLiteral("<Item FundID=\"%1\" rq=\"%2\" Type=\"1\" sqbh=\"%3\" tzlx=\"%4\" ccfl=\"%5\"/>")
-                        .arg(liability ? 2 : 1)
-                        .arg(m_trades[i].day)
-                        .arg(m_trades[i].sn)
-                        .arg(liability ? 5 : 0)
-                        .arg(liability ? 203 : 0);
+        if (server) {
+            m_server = std::make_unique<TemporaryServerDatabase>();
+            m_owner = &m_server->db();
+            m_clerk = std::make_unique<backend::PgDatabase>(m_server->connection(QStringLiteral("zhangwei")));
+        } else {
+            if (!m_dir.isValid())
+                throw std::runtime_error("no temporary folder");
+            m_file = backend::openHostDatabase(m_dir.filePath(QStringLiteral("bench.db")));
+            m_owner = m_file.get();
         }
-        return text + QStringLiteral("</Param>");
+        backend::replaceScaleRows(*m_owner, DayTrades);
+        backend::Statement query(*m_owner, "SELECT sn, vc_cjbh, d_ywrq FROM bank_trade WHERE l_scale = 1 ORDER BY sn");
+        while (query.step()) {
+            m_trades.push_back(Trade{query.int32(0), query.text(1)});
+            m_day = query.text(2);
+        }
+        m_backend = std::make_unique<backend::HostBackend>(m_clerk ? *m_clerk : *m_owner);
     }
 
-    void split(const QString& param)
+    const QString& day() const { return m_day; }
+    const std::vector<Trade>& trades() const { return m_trades; }
+    QString filePath() const { return m_dir.filePath(QStringLiteral("bench.db")); }
+
+    QByteArray call(const char* method, const QString& param)
     {
         QVariant result;
         QString error;
-        if (m_backend->call(1, QStringLiteral("Bank_DataSeperate_Add"), param, result, error) < 0)
+        if (m_backend->call(1, QString::fromLatin1(method), param, result, error) < 0)
             throw std::runtime_error(error.toStdString());
+        return result.toByteArray();
+    }
+
+    QVariant list()
+    {
+        QVariant result;
+        QString error;
+        const QString param = QStringLiteral("<param FundID=\"1\" Ywrq=\"%1\" Type=\"1\"/>").arg(m_day);
+        if (m_backend->call(1, QStringLiteral("bank_DataSeperate_List"), param, result, error) < 0)
+            throw std::runtime_error(error.toStdString());
+        return result;
     }
 
     // Keeps the history from growing over the iterations.
-    void clearHistory() { m_db->exec("DELETE FROM bank_trade_history WHERE sn IN (SELECT sn FROM bank_trade WHERE l_scale = 1)"); }
-
-    int tradeCount() const { return int(m_trades.size()); }
+    void clearHistory() { m_owner->exec("DELETE FROM bank_trade_history WHERE sn IN (SELECT sn FROM bank_trade WHERE l_scale = 1)"); }
 
 private:
     QTemporaryDir m_dir;
-    std::unique_ptr<backend::SqliteDb> m_db;
+    std::unique_ptr<backend::SqliteDb> m_file;
+    std::unique_ptr<TemporaryServerDatabase> m_server;
+    std::unique_ptr<backend::PgDatabase> m_clerk;
+    backend::Database* m_owner = nullptr;
     std::unique_ptr<backend::HostBackend> m_backend;
-    std::vector<BenchTrade> m_trades;
+    std::vector<Trade> m_trades;
+    QString m_day;
 };
 
-SplitDatabase& database()
+BenchDatabase& file()
 {
-    static SplitDatabase db;
+    static BenchDatabase db(false);
     return db;
 }
 
-void BM_SplitItems(benchmark::State& state)
+BenchDatabase& server()
 {
-    SplitDatabase& db = database();
-    const int count = int(state.range(0));
-    if (count > db.tradeCount()) {
-        state.SkipWithError("not enough trades");
+    static BenchDatabase db(true);
+    return db;
+}
+
+BenchDatabase& database(const benchmark::State& state)
+{
+    return state.range(0) == 0 ? file() : server();
+}
+
+// The grid the list lands in: the trade list's columns over a dataset.
+struct ListGrid {
+    ListGrid()
+    {
+        source.SetDataSet(&dataSet);
+        for (const char* name : ListColumns)
+            grid.Columns().Add()->SetFieldName(QString::fromLatin1(name));
+        grid.SetDataSource(&source);
+        grid.resize(1200, 800);
+    }
+
+    void load(const QVariant& answer)
+    {
+        ado::RecordsetPtr rows;
+        XmlToRecordSet(answer, rows);
+        if (!rows || rows->recordCount() < DayTrades)
+            throw std::runtime_error("the list did not come back whole");
+        dataSet.SetRecordset(rows);
+    }
+
+    data::TADODataSet dataSet;
+    data::TDataSource source;
+    grid::TDBGridEh grid;
+};
+
+QString splitParam(BenchDatabase& db, int count, int round)
+{
+    const bool liability = round % 2 != 0;
+    QString text = QStringLiteral("<Param sjcf=\"0\" >");
+    for (int i = 0; i < count; ++i) {
+        text += QStringLiteral("<Item FundID=\"%1\" rq=\"%2\" Type=\"1\" sqbh=\"%3\" tzlx=\"%4\" ccfl=\"%5\"/>")
+                    .arg(liability ? 2 : 1)
+                    .arg(db.day())
+                    .arg(db.trades()[size_t(i)].sn)
+                    .arg(liability ? 5 : 0)
+                    .arg(liability ? 203 : 0);
+    }
+    return text + QStringLiteral("</Param>");
+}
+
+QString importParam(BenchDatabase& db, int count, int round)
+{
+    const bool liability = round % 2 != 0;
+    QString text = QStringLiteral("<param>");
+    for (int i = 0; i < count; ++i) {
+        text += QStringLiteral("<Item rq=\"%1\" cjbm=\"%2\" tzlx=\"%3\" ztbh=\"%4\" mbb=\"M%5\" ccfl=\"%6\"/>")
+                    .arg(db.day(), db.trades()[size_t(i)].number)
+                    .arg(liability ? 5 : 0)
+                    .arg(liability ? 2 : 1)
+                    .arg(round)
+                    .arg(liability ? 203 : 0);
+    }
+    return text + QStringLiteral("</param>");
+}
+
+// The lower bound: the list's query through the SQLite C API, every column of every row read
+// as the cheapest type it has.
+void BM_BareQuery(benchmark::State& state)
+{
+    BenchDatabase& db = file();
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(db.filePath().toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        state.SkipWithError("cannot open the database");
         return;
     }
-    const QString params[2] = {db.param(count, false), db.param(count, true)};
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(handle,
+        "SELECT sn, l_ztbh, l_tzlx, l_ccfl, vc_jylb, l_sclb, vc_isin, d_cjsj, orddt, clrdt, vc_cjbh, en_sl, cjje, "
+        "vc_jyds, vc_bz FROM bank_trade WHERE d_ywrq = ?1 AND l_ywlb = ?2 AND (?3 = 0 OR l_wtztbh = ?3) ORDER BY sn",
+        -1, &stmt, nullptr);
+    const QByteArray day = db.day().toUtf8();
+    for (auto _ : state) {
+        sqlite3_bind_text(stmt, 1, day.constData(), int(day.size()), SQLITE_STATIC);
+        sqlite3_bind_int(stmt, 2, 1);
+        sqlite3_bind_int(stmt, 3, 1);
+        qint64 sum = 0;
+        int rows = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            ++rows;
+            for (int column = 0; column < 15; ++column) {
+                if (sqlite3_column_type(stmt, column) == SQLITE_INTEGER)
+                    sum += sqlite3_column_int64(stmt, column);
+                else if (sqlite3_column_type(stmt, column) == SQLITE_TEXT)
+                    sum += sqlite3_column_bytes(stmt, column) + *sqlite3_column_text(stmt, column);
+            }
+        }
+        sqlite3_reset(stmt);
+        if (rows < DayTrades)
+            state.SkipWithError("the query did not find the day's trades");
+        benchmark::DoNotOptimize(sum);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(handle);
+}
+BENCHMARK(BM_BareQuery)->Unit(benchmark::kMillisecond);
+
+// Arg 0: the file; 1: the server.
+void BM_ListToGrid(benchmark::State& state)
+{
+    BenchDatabase& db = database(state);
+    ListGrid grid;
+    grid.load(db.list());
+    for (auto _ : state)
+        grid.load(db.list());
+}
+BENCHMARK(BM_ListToGrid)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_Import(benchmark::State& state)
+{
+    BenchDatabase& db = database(state);
+    const QString params[2] = {importParam(db, DayTrades, 0), importParam(db, DayTrades, 1)};
     int round = 0;
     for (auto _ : state) {
-        db.split(params[round++ % 2]);
+        db.call("DataSperateImport", params[round++ % 2]);
+        state.PauseTiming();
+        db.clearHistory();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Import)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// What the user waits for after a write: the write and the list back in the grid.
+void BM_SplitAllThenList(benchmark::State& state)
+{
+    BenchDatabase& db = file();
+    ListGrid grid;
+    const QString params[2] = {splitParam(db, DayTrades, 0), splitParam(db, DayTrades, 1)};
+    int round = 0;
+    for (auto _ : state) {
+        db.call("Bank_DataSeperate_Add", params[round++ % 2]);
+        grid.load(db.list());
+        state.PauseTiming();
+        db.clearHistory();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SplitAllThenList)->Unit(benchmark::kMillisecond);
+
+void BM_ImportThenList(benchmark::State& state)
+{
+    BenchDatabase& db = file();
+    ListGrid grid;
+    const QString params[2] = {importParam(db, ImportedRows, 0), importParam(db, ImportedRows, 1)};
+    int round = 0;
+    for (auto _ : state) {
+        db.call("DataSperateImport", params[round++ % 2]);
+        grid.load(db.list());
+        state.PauseTiming();
+        db.clearHistory();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ImportThenList)->Unit(benchmark::kMillisecond);
+
+void BM_SplitItems(benchmark::State& state)
+{
+    BenchDatabase& db = file();
+    const int count = int(state.range(0));
+    const QString params[2] = {splitParam(db, count, 0), splitParam(db, count, 1)};
+    int round = 0;
+    for (auto _ : state) {
+        db.call("Bank_DataSeperate_Add", params[round++ % 2]);
         state.PauseTiming();
         db.clearHistory();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_SplitItems)->Arg(100)->Arg(TradeCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplitItems)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (const auto ratio = reporter.ratio("BM_SplitItems/10000", "BM_SplitItems/100"))
-        std::printf("ratio split 10,000 items / 100 items: %.1f (linear: 100; at most 150 expected)\n", *ratio);
+    using benchsupport::printRatio;
+    printRatio(reporter, "list 100,000 trades to the grid / bare SQLite query", "BM_ListToGrid/0", "BM_BareQuery", 2.5);
+    printRatio(reporter, "list 100,000 trades PostgreSQL / SQLite", "BM_ListToGrid/1", "BM_ListToGrid/0", 1.5);
+    printRatio(reporter, "import 100,000 items PostgreSQL / SQLite", "BM_Import/1", "BM_Import/0", 1.5);
+    printRatio(reporter, "split 100,000 ticked and list again / list", "BM_SplitAllThenList", "BM_ListToGrid/0", 3.0);
+    printRatio(reporter, "import 60,000 items and list again / list", "BM_ImportThenList", "BM_ListToGrid/0", 3.0);
+    printRatio(reporter, "split 10,000 items / 100 items", "BM_SplitItems/10000", "BM_SplitItems/100", 150.0);
     benchmark::Shutdown();
     return 0;
 }

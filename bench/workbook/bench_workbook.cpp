@@ -1,9 +1,15 @@
-// The import's read of a full workbook (65,534 trade rows of six columns) against FreeXL
-// reading the same cells alone, in the same run. The reader adds the cell reader process, the
-// pipe, the column typing and the recordset; the target is at most 1.5 times FreeXL's time.
+// The import of a full .xls workbook (65,534 trade rows of six columns: the file read, every
+// cell made text, the recordset, the items for the host) against two raw reads of the same
+// cells in the same run: FreeXL reading each cell (the peer; the target is at most 1.5 times
+// its time), and the reader's own decode (the file read, the container and the record stream
+// decoded into cells, each cell's value taken as its text; nothing kept), a lower bound that
+// shows what the rows, the recordset and the items cost on top.
 
 #include "bench/support/RatioReporter.h"
+#include "installation/workbook/CellText.h"
 #include "installation/workbook/WorkbookReader.h"
+#include "installation/workbook/XlsCells.h"
+#include "module/TradeImport.h"
 #include "platform/ado/Recordset.h"
 #include "tests/support/Biff8TestWriter.h"
 
@@ -12,14 +18,15 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-#include <freexl.h>
 
 #include <cstdio>
 #include <cstring>
+#include <freexl.h>
 
 namespace {
 
 constexpr int TradeRows = 65534;
+const QString ImportQuery = QStringLiteral("select * from [$A2:IU65535]");
 QString workbookPath;
 
 // Row 1 holds headings; the trades follow: date, trade number, investment type, account set,
@@ -37,12 +44,50 @@ void writeTrades(const QString& path)
         w.setText(r, 1, QStringLiteral("YH%1").arg(202401020000LL + r));
         w.setWholeNumber(r, 2, r % 2 == 0 ? 0 : 5);
         w.setWholeNumber(r, 3, 1000 + r % 40);
-        w.setText(r, 4, QStringLiteral("银行间%1").arg(r % 5));
+        w.setNumber(r, 4, r % 7 == 0 ? 99.99 : 100000000000000.0 + r);
         w.setWholeNumber(r, 5, positions[r % 3]);
     }
     if (!w.save(path))
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
 }
+
+void BM_RawCells(benchmark::State& state)
+{
+    const workbook::SheetQuery query { QString(), { 1, 0, 65534, 254 } };
+    for (auto _ : state) {
+        QFile file(workbookPath);
+        if (!file.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("cannot open the workbook");
+            break;
+        }
+        const workbook::SheetCells cells = workbook::readXlsCells(file.readAll(), workbookPath, query, nullptr);
+        size_t touched = 0;
+        workbook::CellTextBuffer buffer;
+        for (const workbook::XlsCell& cell : cells.cells)
+            touched += workbook::cellText(cell, buffer).size();
+        benchmark::DoNotOptimize(touched);
+    }
+}
+BENCHMARK(BM_RawCells)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+
+void BM_Import(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const auto result = workbook::WorkbookReader::read(ImportQuery, workbookPath);
+        if (!result.ok()) {
+            state.SkipWithError(result.error.toStdString().c_str());
+            break;
+        }
+        const ado::RecordsetPtr recordset = ado::Recordset::create(result.rows);
+        const TImportItems items = ReadImportItems(*recordset);
+        if (items.count != TradeRows) {
+            state.SkipWithError("not every trade became an item");
+            break;
+        }
+        benchmark::DoNotOptimize(ImportParamText(items.text).size());
+    }
+}
+BENCHMARK(BM_Import)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 void BM_FreeXlCells(benchmark::State& state)
 {
@@ -65,21 +110,7 @@ void BM_FreeXlCells(benchmark::State& state)
         freexl_close(xls);
     }
 }
-BENCHMARK(BM_FreeXlCells)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
-
-void BM_ImportRead(benchmark::State& state)
-{
-    for (auto _ : state) {
-        const auto result = workbook::WorkbookReader::read(QStringLiteral("select * from [$A2:IU65535]"), workbookPath);
-        if (!result.ok()) {
-            state.SkipWithError(result.error.toStdString().c_str());
-            break;
-        }
-        const ado::RecordsetPtr recordset = ado::Recordset::create(result.rows);
-        benchmark::DoNotOptimize(recordset->recordCount());
-    }
-}
-BENCHMARK(BM_ImportRead)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreeXlCells)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -92,9 +123,11 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    // Medians: one read takes seconds, and other work on the machine moves single runs.
-    if (const auto ratio = reporter.ratio("BM_ImportRead/iterations:1/repeats:5_median", "BM_FreeXlCells/iterations:1/repeats:5_median"))
-        std::printf("ratio import read / FreeXL cells alone: %.2f (at most 1.5 wanted)\n", *ratio);
+    // Medians: other work on the machine moves single runs.
+    benchsupport::printRatio(reporter, "xls import / FreeXL reading the same cells", "BM_Import/iterations:1/repeats:5_median",
+        "BM_FreeXlCells/iterations:1/repeats:3_median", 1.5);
+    benchsupport::printRatio(reporter, "xls import / own decode of the same cells", "BM_Import/iterations:1/repeats:5_median",
+        "BM_RawCells/iterations:1/repeats:5_median", "lower bound; about 2 expected");
     benchmark::Shutdown();
     return 0;
 }

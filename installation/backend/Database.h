@@ -1,6 +1,6 @@
 #pragma once
 // The host database as the business methods see it, whichever engine holds it: statements with
-// bound parameters (written with ?1, ?2, ...), a write transaction, and the few operations whose
+// bound parameters (written ?1, ?2, ..., or each a bare ? numbered in order), a write transaction, and the few operations whose
 // SQL differs between the engines. SqliteDb and PgDatabase are the two adapters.
 
 #include <QByteArray>

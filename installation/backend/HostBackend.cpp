@@ -49,6 +49,7 @@ HostBackend::HostBackend(Database& db)
 
 int HostBackend::call(int userId, const QString& method, const QString& param, QVariant& result, QString& error)
 {
+    result = QVariant();
     const Method* found = findMethod(method);
     if (!found) {
         error = QStringLiteral("未知的业务方法“%1”").arg(method);

@@ -15,20 +15,24 @@ namespace {
 // Items per call of the write function: one round trip each, and texts of a few hundred KB.
 constexpr size_t AssignmentBatch = 20000;
 
-// ?N becomes $N outside quoted text, so that one statement text serves both adapters.
+// ?N becomes $N and a bare ? the next number, outside quoted text, so that one statement text
+// serves both adapters.
 QByteArray serverSql(const char* sql)
 {
     QByteArray out;
     out.reserve(qsizetype(std::strlen(sql)) + 8);
     char quote = 0;
+    int next = 0;
     for (const char* p = sql; *p; ++p) {
         if (quote) {
             if (*p == quote)
                 quote = 0;
         } else if (*p == '\'' || *p == '"') {
             quote = *p;
-        } else if (*p == '?' && p[1] >= '0' && p[1] <= '9') {
+        } else if (*p == '?') {
             out += '$';
+            if (p[1] < '0' || p[1] > '9')
+                out += QByteArray::number(++next);
             continue;
         }
         out += *p;

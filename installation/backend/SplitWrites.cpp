@@ -76,7 +76,7 @@ public:
             QByteArray sql = QByteArray("SELECT ") + keyColumn + ", sn, d_ywrq, l_ywlb, l_ztbh FROM bank_trade WHERE " + keyColumn
                 + " IN (";
             for (qsizetype i = 0; i < count; ++i)
-                sql += (i ? ",?" : "?") + QByteArray::number(i + 1);
+                sql += i ? ",?" : "?";
             sql += ')';
             Statement query(db, sql.constData());
             for (qsizetype i = 0; i < count; ++i)

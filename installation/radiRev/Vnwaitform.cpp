@@ -3,11 +3,17 @@
 #include "host/Vnwaitform.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
+#include <QThread>
 #include <QVBoxLayout>
+
+#include <exception>
+#include <memory>
 
 namespace {
 
@@ -16,6 +22,7 @@ public:
     WaitForm()
         : QFrame(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
         , m_label(new QLabel(this))
+        , m_cancel(new QPushButton(QStringLiteral("取消"), this))
     {
         setObjectName(QStringLiteral("WaitForm"));
         setAttribute(Qt::WA_DeleteOnClose);
@@ -27,6 +34,24 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(24, 16, 24, 16);
         layout->addWidget(m_label);
+        m_cancel->setObjectName(QStringLiteral("WaitFormCancel"));
+        m_cancel->hide();
+        layout->addWidget(m_cancel, 0, Qt::AlignHCenter);
+    }
+
+    QPushButton* cancelButton() const { return m_cancel; }
+    QString message() const { return m_label->text(); }
+
+    // While the button is offered, the wait window is the one window that takes input.
+    void offerCancel(bool on)
+    {
+        hide();
+        setWindowModality(on ? Qt::ApplicationModal : Qt::NonModal);
+        m_cancel->setVisible(on);
+        m_cancel->setEnabled(on);
+        adjustSize();
+        show();
+        raise();
     }
 
     void setMessage(const QString& message)
@@ -41,6 +66,7 @@ public:
 
 private:
     QLabel* m_label;
+    QPushButton* m_cancel;
 };
 
 QPointer<WaitForm>& current()
@@ -67,4 +93,38 @@ void CloseWaitForm()
 {
     if (current())
         delete current().data();
+}
+
+void RunInWaitForm(const QString& message, const std::function<void(const std::atomic<bool>& cancel)>& work)
+{
+    const QString shown = message.isEmpty() && current() ? current()->message() : message;
+    ShowWaitForm(shown);
+    const QPointer<WaitForm> form = current();
+    std::atomic<bool> cancel { false };
+    std::exception_ptr failure;
+    QEventLoop loop;
+    const std::unique_ptr<QThread> thread(QThread::create([&] {
+        try {
+            work(cancel);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    QObject::connect(form->cancelButton(), &QPushButton::clicked, &loop, [&] {
+        cancel = true;
+        form->cancelButton()->setEnabled(false);
+        form->setMessage(QStringLiteral("正在取消，请稍候..."));
+    });
+    form->offerCancel(true);
+    thread->start();
+    loop.exec();
+    thread->wait();
+    if (form) {
+        QObject::disconnect(form->cancelButton(), &QPushButton::clicked, &loop, nullptr);
+        form->setMessage(shown);
+        form->offerCancel(false);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }

@@ -1,9 +1,12 @@
 // The common library's workbook export: the import file read by the workbook reader and
-// handed back as a recordset, the reader's message as the error text.
+// handed back as a recordset, the reader's message as the error text. The read runs on a
+// worker thread behind the host's wait window, which keeps the windows painted and lets the
+// user cancel a long read.
 
 #include "host/voDovori.h"
 
 #include "host/CodePage.h"
+#include "host/Vnwaitform.h"
 #include "installation/workbook/WorkbookReader.h"
 
 #include <type_traits>
@@ -25,7 +28,10 @@ unsigned char ReadExcelFile(const char* query, const char* fileName, unsigned ch
             *error = QStringLiteral("读取 Excel 文件时没有给出存放结果的记录集。");
         return 0;
     }
-    const auto result = workbook::WorkbookReader::read(FromCodePage(query), FromCodePage(fileName));
+    const QString queryText = FromCodePage(query);
+    const QString file = FromCodePage(fileName);
+    workbook::WorkbookReader::Result result;
+    RunInWaitForm(QString(), [&](const std::atomic<bool>& cancel) { result = workbook::WorkbookReader::read(queryText, file, &cancel); });
     if (!result.ok()) {
         if (error != nullptr)
             *error = result.error;

@@ -1,9 +1,8 @@
 #include "installation/workbook/DbfReader.h"
 
+#include "installation/workbook/CellText.h"
 #include "installation/workbook/CodePageDecoder.h"
 #include "installation/workbook/ReadError.h"
-
-#include "platform/ado/Decimal.h"
 
 #include <QDate>
 #include <QFile>
@@ -78,12 +77,11 @@ int codePageOfDriver(int driver)
     return it == table.end() ? 936 : it->second;
 }
 
-enum class Kind { Text, Integer, Decimal, Double, Date, Logical };
+enum class Kind { Text, Number, Date, Logical };
 
 struct Column {
     QString name;
     Kind kind = Kind::Text;
-    int decimals = 0;
 };
 
 Column describe(DBFInfo* dbf, int field, CodePageDecoder& decoder, ado::FieldDef& def)
@@ -94,75 +92,42 @@ Column describe(DBFInfo* dbf, int field, CodePageDecoder& decoder, ado::FieldDef
     DBFGetFieldInfo(dbf, field, name, &width, &decimals);
     Column column;
     column.name = decoder.decode(name, std::strlen(name));
-    column.decimals = decimals;
     def.name = column.name;
-    def.definedSize = width;
+    def.type = ado::adVarWChar;
     switch (DBFGetNativeFieldType(dbf, field)) {
     case 'N':
     case 'F':
-        if (decimals == 0 && width <= 9) {
-            column.kind = Kind::Integer;
-            def.type = ado::adInteger;
-        } else if (decimals == 0 && width <= 18) {
-            column.kind = Kind::Integer;
-            def.type = ado::adBigInt;
-        } else if (width <= 19) {
-            column.kind = Kind::Decimal;
-            def.type = ado::adNumeric;
-            def.precision = width;
-            def.numericScale = decimals;
-        } else {
-            column.kind = Kind::Double;
-            def.type = ado::adDouble;
-        }
+        column.kind = Kind::Number;
         break;
     case 'D':
         column.kind = Kind::Date;
-        def.type = ado::adDBDate;
         break;
     case 'L':
         column.kind = Kind::Logical;
-        def.type = ado::adBoolean;
         break;
     default:
-        def.type = ado::adVarWChar;
         break;
     }
     return column;
 }
 
-// Sets the value; false when the text is no value of the column's type.
+// Sets the value's text (CellText.h); false when the text is no value of the column's type.
 bool setValue(ado::RowStore& store, int field, const Column& column, const QByteArray& text, CodePageDecoder& decoder)
 {
     switch (column.kind) {
     case Kind::Text:
         store.setString(field, decoder.decode(text.constData(), size_t(text.size())));
         return true;
-    case Kind::Integer: {
-        bool ok = false;
-        const qlonglong v = text.toLongLong(&ok);
-        if (ok)
-            store.setInteger(field, v);
-        return ok;
-    }
-    case Kind::Decimal: {
-        const auto parsed = ado::Decimal::parse(text.constData(), text.constData() + text.size());
-        const auto value = parsed ? parsed->rescaled(column.decimals) : std::nullopt;
+    case Kind::Number: {
+        const auto value = decimalText(std::string_view(text.constData(), size_t(text.size())));
         if (value)
-            store.setDecimal(field, *value);
+            store.setString(field, *value);
         return value.has_value();
-    }
-    case Kind::Double: {
-        bool ok = false;
-        const double v = text.toDouble(&ok);
-        if (ok)
-            store.setDouble(field, v);
-        return ok;
     }
     case Kind::Date: {
         const QDate date = text.size() == 8 ? QDate::fromString(QString::fromLatin1(text), QStringLiteral("yyyyMMdd")) : QDate();
         if (date.isValid())
-            store.setDateJulian(field, date.toJulianDay());
+            store.setString(field, dateText(date));
         return date.isValid();
     }
     case Kind::Logical:
@@ -171,13 +136,13 @@ bool setValue(ado::RowStore& store, int field, const Column& column, const QByte
         case 't':
         case 'Y':
         case 'y':
-            store.setBoolean(field, true);
+            store.setString(field, u"T");
             return true;
         case 'F':
         case 'f':
         case 'N':
         case 'n':
-            store.setBoolean(field, false);
+            store.setString(field, u"F");
             return true;
         case '?':
             return true;

@@ -1,8 +1,8 @@
 #pragma once
 // Reads every record of a dBASE (.dbf) table, deleted records left out, with the table's own
-// field names and types: C as adVarWChar, N and F as adInteger/adBigInt (no decimals) or
-// adNumeric (exact decimals; adDouble beyond 18 digits), D as adDBDate, L as adBoolean, any
-// other type as its text. Blank values are nulls.
+// field names, every value as its text (CellText.h): C as stored, N and F as their plain
+// decimal (5.00 is "5", 5.50 is "5.5"), D as yyyy-MM-dd, L as "T" or "F", any other type as
+// its text. Blank values are nulls.
 //
 // Texts are decoded with the table's code page: a .cpg file beside it names it, else the
 // language-driver byte of the header; Chinese, unknown or absent drivers mean GB18030, the

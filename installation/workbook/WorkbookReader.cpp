@@ -1,5 +1,6 @@
 #include "installation/workbook/WorkbookReader.h"
 
+#include "installation/workbook/CellText.h"
 #include "installation/workbook/DbfReader.h"
 #include "installation/workbook/ReadError.h"
 #include "installation/workbook/WorkbookQuery.h"
@@ -31,7 +32,7 @@ void checkReadable(const QString& fileName)
         throw ReadError(QStringLiteral("无法打开文件：%1（文件无法读取或正被占用：%2）").arg(fileName, file.errorString()));
 }
 
-ado::RowStorePtr readFile(const QString& query, const QString& fileName)
+ado::RowStorePtr readFile(const QString& query, const QString& fileName, const CancelFlag* cancel)
 {
     if (QFileInfo(fileName).suffix().compare(QLatin1String("dbf"), Qt::CaseInsensitive) == 0) {
         if (!query.trimmed().isEmpty())
@@ -42,16 +43,16 @@ ado::RowStorePtr readFile(const QString& query, const QString& fileName)
     const SheetQuery sheetQuery = parseSheetQuery(query);
     checkReadable(fileName);
     if (QFileInfo(fileName).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0)
-        return rowsOfCells(readXlsxCells(fileName, sheetQuery));
-    return readXlsRange(fileName, sheetQuery);
+        return sheetRows(readXlsxCells(fileName, sheetQuery), sheetQuery.range, fileName);
+    return readXlsRange(fileName, sheetQuery, cancel);
 }
 
 } // namespace
 
-WorkbookReader::Result WorkbookReader::read(const QString& query, const QString& fileName)
+WorkbookReader::Result WorkbookReader::read(const QString& query, const QString& fileName, const CancelFlag* cancel)
 {
     try {
-        return { readFile(query, fileName), {} };
+        return { readFile(query, fileName, cancel), {} };
     } catch (const ReadError& e) {
         return { nullptr, e.message() };
     } catch (const std::bad_alloc&) {

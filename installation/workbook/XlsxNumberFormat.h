@@ -4,7 +4,7 @@
 // 1900-01-00 with the fictitious 1900-02-29 (serial 60), or since 1904-01-01 in a workbook
 // with the 1904 date system.
 
-#include "installation/workbook/XlsCellsProtocol.h"
+#include "installation/workbook/XlsCells.h"
 
 #include <string>
 #include <string_view>

@@ -90,31 +90,75 @@ PrintRenderer::Fonts PrintRenderer::fontsAt(double dpi, double scale) const
     };
 }
 
-std::vector<double> PrintRenderer::contentWidths(const Fonts& fonts) const
+// The widest run of the text that no line may break: letters, digits and signs between blanks;
+// each Chinese character stands alone.
+double widestWord(const QString& text, const QFontMetricsF& metrics)
+{
+    double widest = 0;
+    qsizetype start = 0;
+    auto endWord = [&](qsizetype end) {
+        if (end > start)
+            widest = std::max(widest, metrics.horizontalAdvance(text.mid(start, end - start)));
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c <= u' ' || c >= 0x2E80) {
+            endWord(i);
+            start = i + 1;
+        }
+    }
+    endWord(text.size());
+    return widest;
+}
+
+PrintRenderer::ColumnWidths PrintRenderer::contentWidths(const Fonts& fonts) const
 {
     const QFontMetricsF rows(fonts.row);
     const QFontMetricsF titles(fonts.header);
     const double padding = std::ceil(rows.averageCharWidth() / 2);
     const int rowCount = m_table.rowCount();
     const int samples = std::min(rowCount, SampleRows);
-    std::vector<double> widths;
+    ColumnWidths out;
     for (int c = 0; c < int(m_table.columns().size()); ++c) {
         const ReportColumn& column = m_table.columns()[c];
-        double width = titles.horizontalAdvance(column.title);
-        for (int k = 0; k < samples; ++k)
-            width = std::max(width, rows.horizontalAdvance(m_table.text(int(qint64(k) * rowCount / samples), c)));
+        const double title = titles.horizontalAdvance(column.title);
+        double width = title;
+        double floor = std::max(title, MinimumTextChars * rows.averageCharWidth());
+        for (int k = 0; k < samples; ++k) {
+            const QString text = m_table.text(int(qint64(k) * rowCount / samples), c);
+            width = std::max(width, rows.horizontalAdvance(text));
+            if (column.wrappable)
+                floor = std::max(floor, widestWord(text, rows));
+        }
         if (column.freeText)
-            width = std::min(width, FreeTextChars * rows.averageCharWidth());
+            width = std::min(width, std::max(FreeTextChars * rows.averageCharWidth(), floor));
         // Some slack, so that the texts of the sample's length need no measuring when laid out.
-        widths.push_back(std::max(width * 1.06, 2 * rows.averageCharWidth()) + 2 * padding);
+        width = std::max(width * 1.06, 2 * rows.averageCharWidth()) + 2 * padding;
+        out.natural.push_back(width);
+        out.floor.push_back(column.wrappable ? std::min(width, floor * 1.06 + 2 * padding) : width);
     }
-    return widths;
+    return out;
 }
 
 double PrintRenderer::naturalWidth(double dpi) const
 {
-    const std::vector<double> widths = contentWidths(fontsAt(dpi, 1));
+    const std::vector<double> widths = contentWidths(fontsAt(dpi, 1)).natural;
     return std::accumulate(widths.begin(), widths.end(), 0.0);
+}
+
+bool PrintRenderer::narrowTexts(std::vector<double>& widths, const std::vector<double>& floors, double pageWidth) const
+{
+    const double total = std::accumulate(widths.begin(), widths.end(), 0.0);
+    std::vector<double> spare(widths.size(), 0);
+    for (size_t c = 0; c < widths.size(); ++c)
+        spare[c] = std::max(0.0, widths[c] - floors[c]);
+    const double available = std::accumulate(spare.begin(), spare.end(), 0.0);
+    const double needed = total - pageWidth;
+    if (needed > available || available <= 0)
+        return false;
+    for (size_t c = 0; c < widths.size(); ++c)
+        widths[c] -= spare[c] * needed / available;
+    return true;
 }
 
 void PrintRenderer::makeBands(const std::vector<double>& widths, double pageWidth)
@@ -153,8 +197,8 @@ void PrintRenderer::layout(const QSizeF& pageSize, double dpi)
 {
     m_pageWidth = pageSize.width();
     m_pageHeight = pageSize.height();
-    const std::vector<double> natural = contentWidths(fontsAt(dpi, 1));
-    const double total = std::accumulate(natural.begin(), natural.end(), 0.0);
+    const ColumnWidths natural = contentWidths(fontsAt(dpi, 1));
+    const double total = std::accumulate(natural.natural.begin(), natural.natural.end(), 0.0);
     const double points = m_options.font.pointSizeF() > 0 ? m_options.font.pointSizeF() : DefaultPoints;
     const double minimumScale = std::min(1.0, MinimumPoints / points);
     m_scale = total > m_pageWidth && total > 0 ? std::max(m_pageWidth / total, minimumScale) : 1;
@@ -168,11 +212,14 @@ void PrintRenderer::layout(const QSizeF& pageSize, double dpi)
     m_lineWidth = std::max(1.0, dpi / 200);
 
     std::vector<double> widths;
-    for (double w : natural)
-        widths.push_back(w * m_scale);
+    std::vector<double> floors;
+    for (size_t c = 0; c < natural.natural.size(); ++c) {
+        widths.push_back(natural.natural[c] * m_scale);
+        floors.push_back(natural.floor[c] * m_scale);
+    }
     const double scaledTotal = std::accumulate(widths.begin(), widths.end(), 0.0);
     m_bands.clear();
-    if (scaledTotal <= m_pageWidth + 0.5) {
+    if (scaledTotal <= m_pageWidth + 0.5 || narrowTexts(widths, floors, m_pageWidth)) {
         if (m_options.fitColumns && scaledTotal > 0) {
             for (double& w : widths)
                 w *= m_pageWidth / scaledTotal;

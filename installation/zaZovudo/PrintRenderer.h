@@ -9,6 +9,9 @@
 //   at most FreeTextChars average characters and wrap beyond that.
 // - When the columns are wider than the page, widths and fonts shrink together down to
 //   MinimumPoints. With AutoFitColsWidth narrower columns also widen to fill the page.
+// - Still too wide, the text columns (free texts and picked names) narrow towards their titles,
+//   MinimumTextChars average characters or their longest word (a code, a trade number), whichever
+//   is widest, their texts taking more lines.
 // - Columns that still do not fit continue on further pages (across, then down) that start
 //   with the table's key columns, so that every printed row can be tied to its other parts.
 //   A column wider than what is left of the page beside the key columns wraps its texts there.
@@ -47,6 +50,7 @@ class PrintRenderer {
 public:
     static constexpr double MinimumPoints = 7;
     static constexpr int FreeTextChars = 24;
+    static constexpr int MinimumTextChars = 8;
 
     PrintRenderer(const ReportTable& table, PrintOptions options);
 
@@ -86,7 +90,14 @@ private:
     };
 
     Fonts fontsAt(double dpi, double scale) const;
-    std::vector<double> contentWidths(const Fonts& fonts) const;
+    struct ColumnWidths {
+        std::vector<double> natural; // what the column holds on one line
+        std::vector<double> floor;   // as narrow as its texts may wrap: the title, the longest word
+    };
+    ColumnWidths contentWidths(const Fonts& fonts) const;
+    // Narrows the text columns towards their floors until the widths fit; false, leaving the
+    // widths, when they cannot.
+    bool narrowTexts(std::vector<double>& widths, const std::vector<double>& floors, double pageWidth) const;
     void makeBands(const std::vector<double>& widths, double pageWidth);
     bool fitsUnmeasured(const QString& text, double width) const;
     // Lines of a cell's text at its column's width.

@@ -89,6 +89,7 @@ ReportTable::ReportTable(const grid::TDBGridEh& grid)
             }
         }
         out.freeText = source == Source::Text && !coded;
+        out.wrappable = source == Source::Text;
         m_bindings.push_back({column, field, source, format.isEmpty()});
         m_columns.append(out);
     }

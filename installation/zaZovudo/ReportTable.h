@@ -47,6 +47,7 @@ struct ReportColumn {
     QString dateTimeFormat;
     QString timeFormat;
     bool freeText = false;                     // texts of any length (not numbers, dates or picks)
+    bool wrappable = false;                    // texts, free or picked, that may take several lines
 
     // The Excel format of a cell of this column; empty: General.
     const QString& formatOf(CellKind kind) const;

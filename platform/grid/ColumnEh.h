@@ -110,6 +110,9 @@ public:
 
     int Width() const { return m_width; }
     void SetWidth(int width);
+    // Once the user has dragged the column's edge, the grid no longer widens it to its contents.
+    bool SizedByUser() const { return m_sizedByUser; }
+    void SetSizedByUser(bool on) { m_sizedByUser = on; }
     // Horizontal alignment of the data cells; right for numeric fields and left otherwise until set.
     Qt::Alignment Alignment() const;
     void SetAlignment(Qt::Alignment alignment);
@@ -168,6 +171,7 @@ private:
     bool m_wordWrap = false;
     bool m_checkboxes = false;
     bool m_autoFit = false;
+    bool m_sizedByUser = false;
     bool m_visible = true;
     platform::TStringList m_keyList;
     platform::TStringList m_pickList;

@@ -60,7 +60,10 @@ TDBGridEh::TDBGridEh(QWidget* parent)
     };
     connect(m_model, &QAbstractItemModel::columnsInserted, this, columnsChanged);
     connect(m_model, &QAbstractItemModel::columnsRemoved, this, columnsChanged);
-    connect(m_model, &QAbstractItemModel::modelReset, this, columnsChanged);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this, columnsChanged] {
+        widenToContents();
+        columnsChanged();
+    });
     connect(m_model, &TGridDataModel::currentRecordMoved, this, &TDBGridEh::showCurrentRecord);
     for (QHeaderView* header : { horizontalHeader(), m_frozen->horizontalHeader() }) {
         connect(header, &QHeaderView::sectionClicked, this, &TDBGridEh::titleClicked);
@@ -370,6 +373,47 @@ void TDBGridEh::applyLayout()
     updateGeometries();
 }
 
+namespace {
+
+bool textual(TColumnEhType type)
+{
+    return type == ctCommon || type == ctPickList || type == ctKeyPickList;
+}
+
+} // namespace
+
+double TDBGridEh::AverageCharWidth() const
+{
+    static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    return QFontMetricsF(font(), this).horizontalAdvance(letters) / letters.size();
+}
+
+void TDBGridEh::widenToContents()
+{
+    constexpr int SampleRows = 200;
+    // The cell's text insets and its grid line; the title's room for the sort marker.
+    constexpr int CellRoom = 2 * 2 + 1;
+    constexpr int TitleRoom = 16;
+    const data::TDataSet* dataSet = m_model->ActiveDataSet();
+    const int rows = dataSet ? dataSet->RecordCount() : 0;
+    const QFontMetrics cells(font(), this);
+    const QFontMetrics titles(m_title->font(), this);
+    const int widest = int(MaxContentChars * AverageCharWidth());
+    const int samples = std::min(rows, SampleRows);
+    TDBGridColumnsEh& columns = Columns();
+    QScopedValueRollback guard(m_layingOut, true);
+    for (int i = 0; i < columns.Count(); ++i) {
+        TColumnEh* column = columns.Items(i);
+        if (!column->Visible() || column->SizedByUser() || !column->Field() || !textual(column->GetColumnType()))
+            continue;
+        int needed = titles.horizontalAdvance(column->Title()->Caption()) + TitleRoom;
+        for (int k = 0; k < samples; ++k)
+            needed = std::max(needed, cells.horizontalAdvance(column->DisplayTextAt(1 + int(qint64(k) * rows / samples))) + CellRoom);
+        if (std::min(needed, widest) > column->Width())
+            column->SetWidth(std::min(needed, widest));
+    }
+}
+
 void TDBGridEh::fitColumnWidths()
 {
     if (!m_autoFitColWidths)
@@ -423,8 +467,10 @@ void TDBGridEh::sectionResizedByUser(int logicalIndex, int newSize)
 {
     if (m_layingOut)
         return;
-    if (TColumnEh* column = Columns().Items(logicalIndex))
+    if (TColumnEh* column = Columns().Items(logicalIndex)) {
         column->SetWidth(newSize);
+        column->SetSizedByUser(true);
+    }
 }
 
 void TDBGridEh::showCurrentRecord()

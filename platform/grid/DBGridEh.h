@@ -11,6 +11,10 @@
 // The row indicator and the title row stay in place while the grid scrolls, and so do the first
 // FrozenCols() visible columns when it scrolls sideways.
 //
+// Columns widen to what they hold when rows arrive: each visible data column not sized by the
+// user becomes as wide as its title and the texts of a sample of rows spread over the dataset,
+// up to MaxContentChars average characters; a column never narrows this way.
+//
 // Events are single-handler members: a frame installs its handler with an identity and removes
 // it only while it is still the installed one (platform::Event).
 
@@ -62,6 +66,8 @@ class TDBGridEh : public QTableView {
     Q_OBJECT
     Q_PROPERTY(data::TDataSource* DataSource READ DataSource WRITE SetDataSource)
 public:
+    static constexpr int MaxContentChars = 40;
+
     explicit TDBGridEh(QWidget* parent = nullptr);
     ~TDBGridEh() override;
 
@@ -83,6 +89,9 @@ public:
     // Flat look of fixed cells and check boxes.
     bool Flat() const { return m_flat; }
     void SetFlat(bool flat);
+    // Average advance of the Latin letters in the grid's font on its screen, in pixels: the unit
+    // in which widths made for another font carry over.
+    double AverageCharWidth() const;
     int RowHeight() const;
     void SetRowHeight(int pixels);
     QFont TitleFont() const;
@@ -163,6 +172,7 @@ private:
     void applyLayout();
     void applyOptions();
     void fitColumnWidths();
+    void widenToContents();
     void placeFrozenView();
     int frozenWidth() const;
     bool isFrozen(int logicalColumn) const;

@@ -2,6 +2,7 @@
 
 #include "installation/backend/DemoData.h"
 #include "installation/backend/HostDatabase.h"
+#include "tests/support/PgTestServer.h"
 
 #include <QFile>
 #include <QImage>
@@ -125,6 +126,33 @@ TEST_F(HostAppTest, StartUpFailuresSayWhatAndExitNonZero)
     QFile file(foreign);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("not a database"));
+}
+
+TEST_F(HostAppTest, OnAServerTheUserIsTheLoginAndNoOtherCanBeChosen)
+{
+    TemporaryServerDatabase server{backend::DemoOptions{QDate(2024, 3, 15)}};
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        QString says; // on standard output when the run works, else on the error stream
+    };
+    const Case cases[] = {
+        {{"--db", server.connection(QStringLiteral("zhangwei"))}, 0, QStringLiteral("user=1 rights=1")},
+        {{"--db", server.connection(QStringLiteral("lina"))}, 0, QStringLiteral("user=2 rights=0")},
+        {{"--db", server.connection(QStringLiteral("lina")), "--user", "lina"}, 0, QStringLiteral("user=2 rights=0")},
+        {{"--db", server.connection(QStringLiteral("lina")), "--user", "zhangwei"}, 1, QStringLiteral("--user")},
+        {{"--db", server.connection(QStringLiteral("stranger"))}, 1, QStringLiteral("stranger")},
+        {{"--db", server.connection(QStringLiteral("lina")) + QStringLiteral(" password=hunter2")}, 1,
+            QStringLiteral("PGPASSWORD")},
+        {{"--db", server.connection(QStringLiteral("lina")), "--init-demo"}, 1, QStringLiteral("已有数据")},
+    };
+    for (const Case& c : cases) {
+        const HostRun result = run(c.arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode) << qPrintable(c.arguments.join(QLatin1Char(' '))) << qPrintable(result.err);
+        EXPECT_TRUE((c.exitCode == 0 ? result.out : result.err).contains(c.says))
+            << qPrintable(c.arguments.join(QLatin1Char(' '))) << ": " << qPrintable(result.out + result.err);
+        EXPECT_FALSE(result.err.contains(QStringLiteral("hunter2")));
+    }
 }
 
 TEST_F(HostAppTest, ExceptionInAnEventHandlerIsReportedAndTheRunGoesOn)

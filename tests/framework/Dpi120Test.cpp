@@ -1,6 +1,8 @@
-// The frame on a screen of 120 dots per inch: rows and column widths scale from 96.
+// The frame on a screen of 120 dots per inch: rows scale from 96, column widths with the
+// letters of the grid font there, and the columns show what they hold.
 
 #include "framework/Base_ListFrame.h"
+#include "tests/framework/ColumnContents.h"
 
 #include <gtest/gtest.h>
 
@@ -44,17 +46,30 @@ TEST(Screen120, RowsAndColumnWidthsScaleFrom96DotsPerInch)
     ASSERT_EQ(frame.PixelsPerInch(), 120);
     EXPECT_EQ(frame.DBGridEh1->RowHeight(), 22);
 
+    // The letters of a 9-point font are a quarter wider than at 96 dpi: so are the columns.
+    const double scale = frame.ColumnWidthScale();
+    EXPECT_GT(scale, 1.1);
     struct Case {
         const char* spec;
         int width;
     };
-    for (const Case& c : { Case { "Width=60", 75 }, Case { "Width=abc", 80 }, Case { "Width=30", 37 }, Case { "", 64 } }) {
+    for (const Case& c : { Case { "Width=60", int(60 * scale) }, Case { "Width=abc", int(64 * scale) },
+             Case { "Width=30", int(30 * scale) }, Case { "", 64 } }) {
         grid::TColumnEh* column = frame.FindColumn(c.spec, true);
         frame.SetColumnSpec(column, c.spec);
         EXPECT_EQ(column->Width(), c.width) << c.spec;
     }
     frame.SetMultiSelect(true);
-    EXPECT_EQ(frame.FindColumn("_Select", false)->Width(), 37);
+    EXPECT_EQ(frame.FindColumn("_Select", false)->Width(), int(30 * scale));
+}
+
+TEST(Screen120, DatesDateTimesAndTradeNumbersShowWhole)
+{
+    data::TADODataSet dataSet;
+    TBaseListFrame frame;
+    frame.resize(800, 300);
+    frame.show();
+    frametest::expectColumnsShowWhatTheyHold(frame, dataSet);
 }
 
 } // namespace

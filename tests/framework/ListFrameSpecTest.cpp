@@ -1,6 +1,10 @@
 // Column specifications and key field lists, through the frame's grid columns.
 
+#include "ColumnContents.h"
 #include "ListFrameFixture.h"
+
+#include <QHeaderView>
+#include <QRegularExpression>
 
 #include <functional>
 
@@ -52,6 +56,10 @@ TEST_P(ColumnSpec, ChangesExactlyWhatThePairsSay)
     frame.SetColumnSpec(column, "align=center");
     Settings expected = settingsOf(*column);
     GetParam().change(expected);
+    // Cases give widths as specified; the frame scales them by its font's letters.
+    static const QRegularExpression width(QStringLiteral("(^|[;,\"])width="), QRegularExpression::CaseInsensitiveOption);
+    if (QString::fromUtf8(GetParam().spec).contains(width))
+        expected.width = int(expected.width * frame.ColumnWidthScale());
 
     frame.SetColumnSpec(column, QString::fromUtf8(GetParam().spec));
 
@@ -121,7 +129,57 @@ TEST_F(FrameFixture, FindColumnIgnoresLetterCaseOfTheSelectColumn)
     EXPECT_EQ(select->FieldName(), "_Select");
     EXPECT_EQ(select->Title()->Caption(), QString::fromUtf8("选择"));
     EXPECT_TRUE(select->Checkboxes());
-    EXPECT_EQ(select->Width(), 30 * frame.PixelsPerInch() / 96);
+    EXPECT_EQ(select->Width(), int(30 * frame.ColumnWidthScale()));
+}
+
+TEST(ColumnWidthTest, SpecifiedWidthsScaleWithTheGridFontsLetters)
+{
+    struct Case {
+        const char* name;
+        int points;
+    };
+    for (const Case& c : {Case {"default font", 0}, Case {"12 points", 12}, Case {"6 points", 6}}) {
+        SCOPED_TRACE(c.name);
+        TBaseListFrame frame;
+        if (c.points > 0) {
+            QFont font = frame.DBGridEh1->font();
+            font.setPointSize(c.points);
+            frame.DBGridEh1->setFont(font);
+        }
+        const double letters = frame.DBGridEh1->AverageCharWidth();
+        grid::TColumnEh* column = frame.FindColumn("code", true);
+        frame.SetColumnSpec(column, "width=120");
+        EXPECT_EQ(column->Width(), int(120 * letters / 6));
+    }
+}
+
+TEST(ColumnWidthTest, DatesDateTimesAndTradeNumbersShowWholeAtTheDefaultFont)
+{
+    data::TADODataSet dataSet;
+    TBaseListFrame frame;
+    frame.resize(800, 300);
+    frame.show();
+    expectColumnsShowWhatTheyHold(frame, dataSet);
+}
+
+TEST_F(FrameFixture, ColumnsWidenToTheirTextsButNotPastWhatTheUserChose)
+{
+    rows = numberedRows(3);
+    rows[1].code = QStringLiteral("一段很长的备注文字，超过列的宽度");
+    frame.SetColumnSpec(frame.FindColumn("code", true), "width=20");
+    frame.RefreshList();
+    grid::TColumnEh* code = frame.FindColumn("code", false);
+    const int widened = code->Width();
+    EXPECT_GE(widened, grid().fontMetrics().horizontalAdvance(rows[1].code));
+
+    rows[1].code = QString(200, u'长');
+    frame.RefreshList();
+    EXPECT_EQ(code->Width(), int(grid::TDBGridEh::MaxContentChars * grid().AverageCharWidth())) << "at most that wide";
+
+    grid().horizontalHeader()->resizeSection(0, 30); // as a drag on the title's edge does
+    EXPECT_EQ(code->Width(), 30);
+    frame.RefreshList();
+    EXPECT_EQ(code->Width(), 30);
 }
 
 struct LookFieldCase {

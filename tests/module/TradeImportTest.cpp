@@ -39,7 +39,10 @@ namespace {
 using reportstest::answerModal;
 using testsupport::Biff8TestWriter;
 
-const QString Success = QStringLiteral("导入拆分数据成功");
+QString success(int count)
+{
+    return QStringLiteral("导入拆分数据成功\n共导入 %1 笔成交").arg(count);
+}
 const QString ImportCaption = QStringLiteral("导入拆分数据");
 const QString ReadCaption = QStringLiteral("导入数据");
 const QString ReadWait = QStringLiteral("读取拆分数据开始，请稍候...");
@@ -254,7 +257,7 @@ TEST_F(TradeImportTest, SendsTheUsableRowsAsTrimmedTextAndReloadsOnlyTheVisibleL
     ASSERT_TRUE(shown->Locate(QStringLiteral("vc_cjbh"), QStringLiteral("IMP-1")));
     EXPECT_EQ(shown->FieldByName(QStringLiteral("l_tzlx"))->AsInteger(), 5);
 
-    expectOneBox(Success, ImportCaption);
+    expectOneBox(success(3), ImportCaption);
     EXPECT_EQ(wait.texts, (QStringList{ReadWait, SendWait}));
     expectRestored();
     EXPECT_EQ(storedExtension(), QStringLiteral("1"));
@@ -299,7 +302,7 @@ TEST_F(TradeImportTest, ADbaseTableIsReadWithoutQueryAndLeavesTheSettingsAlone)
                                        "ccfl=\"203\"/></param>")
                             .arg(QLatin1String(number))})
             << names[i];
-        expectOneBox(Success, ImportCaption);
+        expectOneBox(success(1), ImportCaption);
         EXPECT_EQ(assignments().value(int(i)), QStringLiteral("2/5/203")) << names[i];
         EXPECT_FALSE(QFile::exists(IniFilename())) << names[i];
     }
@@ -327,7 +330,7 @@ TEST_F(TradeImportTest, AnXlsxWorkbookSendsItsUsableRows)
         boxes.clear();
         importFile(file);
         EXPECT_EQ(importCalls(), QStringList{QStringLiteral("<param > ") + c.items + QStringLiteral("</param>")});
-        expectOneBox(Success, ImportCaption);
+        expectOneBox(success(int(c.items.count(QStringLiteral("<Item")))), ImportCaption);
         expectRestored();
         EXPECT_EQ(storedExtension(), QStringLiteral("1"));
     }
@@ -389,6 +392,54 @@ TEST_F(TradeImportTest, AFileThatCannotBeReadOrHasNoUsableRowSendsNothing)
     }
 }
 
+// Workbooks of other writers (tests/fixtures/workbooks): the host gets exactly the texts the
+// cells show, formula results included; an error result in a row that would be sent refuses
+// the file with the cell named.
+TEST_F(TradeImportTest, WorkbooksOfOtherWritersSendTheTextsTheCellsShow)
+{
+    const auto item = [](const char* cjbm, const char* tzlx, const char* mbb, const char* ccfl) {
+        return QStringLiteral("<Item rq=\"2024-03-20\" cjbm=\"%1\" tzlx=\"%2\" ztbh=\"2\" mbb=\"%3\" ccfl=\"%4\"/>")
+            .arg(QLatin1String(cjbm), QLatin1String(tzlx), QString::fromUtf8(mbb), QLatin1String(ccfl));
+    };
+    const QString written = item("IMP-1", "5", "100000000000000", "103") + item("IMP-2", "0", "0.1", "0")
+        + item("IMP-3", "0", "20261221000123", "0") + item("IMP-4", "0", "99.99", "0") + item("IMP-9", "0", "TRUE", "0")
+        + item("IMP-1", "5", "2024-03-20 09:30:15", "103") + item("IMP-2", "0", "富文本", "0");
+    const QString formulas = item("IMP-1", "5", "42", "103") + item("IMP-2", "0", "M1", "0") + item("IMP-3", "0", "TRUE", "0")
+        + item("IMP-4", "0", "2024-03-20 09:30:15", "0") + item("IMP-9", "0", "0.25", "0");
+    const struct {
+        const char* file;
+        QString items;
+        int count;
+    } cases[] = {
+        {"xlwt-import.xls", written, 7},
+        {"libreoffice-resaved.xls", written, 7},
+        {"libreoffice-formulas.xls", formulas, 5},
+        {"gnumeric-excel95.xls", formulas, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString file = newFile(QLatin1String(c.file));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(WORKBOOK_FIXTURES "/") + QLatin1String(c.file), file));
+        calls().clear();
+        boxes.clear();
+        importFile(file);
+        EXPECT_EQ(importCalls(), QStringList{ImportParamText(c.items)});
+        expectOneBox(success(c.count), ImportCaption);
+        expectRestored();
+    }
+
+    const QString refused = newFile(QStringLiteral("formula-error.xls"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(WORKBOOK_FIXTURES "/libreoffice-formula-error.xls"), refused));
+    calls().clear();
+    boxes.clear();
+    importFile(refused);
+    EXPECT_EQ(calls(), QStringList());
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_TRUE(boxes.boxes()[0].text.contains(QStringLiteral("D7 单元格是公式"))) << qPrintable(boxes.boxes()[0].text);
+    EXPECT_EQ(boxes.boxes()[0].caption, ReadCaption);
+    expectRestored();
+}
+
 TEST_F(TradeImportTest, AHostRefusalChangesNothingAndReloadsNothing)
 {
     const QString file = workbook({
@@ -440,7 +491,7 @@ TEST_F(TradeImportTest, LineBreaksAndTabsInsideACellReachTheHistoryUnchanged)
 {
     const QString mbb = QStringLiteral("第一行\r\n第二行\t尾");
     importFile(workbook({{{"@2024-03-20", "IMP-1", "#0", "#2", mbb, "#0"}}}));
-    expectOneBox(Success, ImportCaption);
+    expectOneBox(success(1), ImportCaption);
     ASSERT_EQ(importCalls().size(), 1);
     EXPECT_TRUE(importCalls()[0].contains(QStringLiteral("mbb=\"第一行&#13;&#10;第二行&#9;尾\""))) << qPrintable(importCalls()[0]);
     backend::Statement history(db(), "SELECT vc_mbb FROM bank_trade_history WHERE sn = ?1");

@@ -1,6 +1,7 @@
 #pragma once
 // Answers the next modal window of a kind from the event loop, so that no dialog waits for a
-// person: polls every 10 ms while `context` lives, for at most `tries` times.
+// person: polls every 10 ms while `context` lives, for at most `tries` times (half a minute: a
+// loaded machine opens windows slowly).
 
 #include <QApplication>
 #include <QPointer>
@@ -12,7 +13,7 @@
 namespace reportstest {
 
 template<typename Window>
-void answerModal(QObject* context, std::function<void(Window*)> answer, int tries = 500)
+void answerModal(QObject* context, std::function<void(Window*)> answer, int tries = 3000)
 {
     QTimer::singleShot(10, context, [context, answer, tries] {
         auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());

@@ -82,6 +82,8 @@ DO $do$
 DECLARE
     v_login text;
 BEGIN
+    -- Roles belong to the whole server; grants of one role at once collide.
+    PERFORM pg_advisory_xact_lock(20261224);
     FOREACH v_login IN ARRAY ARRAY['zhangwei', 'lina', 'wangfang', 'stranger'] LOOP
         BEGIN
             EXECUTE format('CREATE ROLE %I LOGIN', v_login);

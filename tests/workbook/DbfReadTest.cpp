@@ -49,6 +49,7 @@ QString writeTradeTable(const TempFolder& dir)
     DBFAddNativeFieldType(dbf.get(), "TZLX", 'N', 2, 0);
     DBFAddNativeFieldType(dbf.get(), "ZTBH", 'N', 12, 0);
     DBFAddNativeFieldType(dbf.get(), "JE", 'N', 15, 2);
+    DBFAddNativeFieldType(dbf.get(), "DM", 'N', 6, 2);
     DBFAddNativeFieldType(dbf.get(), "BZ", 'L', 1, 0);
     DBFAddNativeFieldType(dbf.get(), encode(QStringLiteral("名称"), "GB18030").constData(), 'C', 40, 0);
     const struct {
@@ -57,13 +58,14 @@ QString writeTradeTable(const TempFolder& dir)
         int tzlx;
         double ztbh;
         double je;
+        double dm;
         char bz;
         const char16_t* name;
     } records[] = {
-        { "20240105", "CJ0001", 5, 1001, 1234.5, 'T', u"交易性金融资产" },
-        { "20240105", "DELETED", 0, 1, 1, 'F', u"删除" },
-        { "", "CJ0003", -1, -1, -1, '?', nullptr },
-        { "19991231", "  CJ0004  ", 0, 123456789012.0, -0.05, 'F', u"持仓" },
+        { "20240105", "CJ0001", 5, 1001, 1234.5, 5, 'T', u"交易性金融资产" },
+        { "20240105", "DELETED", 0, 1, 1, 1, 'F', u"删除" },
+        { "", "CJ0003", -1, -1, -1, -1, '?', nullptr },
+        { "19991231", "  CJ0004  ", 0, 123456789012.0, -0.05, 5.5, 'F', u"持仓" },
     };
     int i = 0;
     for (const auto& r : records) {
@@ -74,41 +76,43 @@ QString writeTradeTable(const TempFolder& dir)
             DBFWriteIntegerAttribute(dbf.get(), i, 2, r.tzlx);
             DBFWriteDoubleAttribute(dbf.get(), i, 3, r.ztbh);
             DBFWriteDoubleAttribute(dbf.get(), i, 4, r.je);
+            DBFWriteDoubleAttribute(dbf.get(), i, 5, r.dm);
         } else {
             DBFWriteNULLAttribute(dbf.get(), i, 2);
             DBFWriteNULLAttribute(dbf.get(), i, 3);
             DBFWriteNULLAttribute(dbf.get(), i, 4);
+            DBFWriteNULLAttribute(dbf.get(), i, 5);
         }
-        DBFWriteLogicalAttribute(dbf.get(), i, 5, r.bz);
+        DBFWriteLogicalAttribute(dbf.get(), i, 6, r.bz);
         if (r.name)
-            DBFWriteStringAttribute(dbf.get(), i, 6, encode(QString::fromUtf16(r.name), "GB18030").constData());
+            DBFWriteStringAttribute(dbf.get(), i, 7, encode(QString::fromUtf16(r.name), "GB18030").constData());
         else
-            DBFWriteNULLAttribute(dbf.get(), i, 6);
+            DBFWriteNULLAttribute(dbf.get(), i, 7);
         ++i;
     }
     DBFMarkRecordDeleted(dbf.get(), 1, 1);
     return path;
 }
 
+// Every value is its text: numbers as their plain decimal, dates yyyy-MM-dd, logicals T or F.
 TEST(DbfRead, EmptyQueryGivesAllRecordsWithTheTablesFields)
 {
     TempFolder dir;
     const QString path = writeTradeTable(dir);
     const auto rows = readOk(QString(), path);
     ASSERT_TRUE(rows);
-    EXPECT_EQ(fieldNames(*rows), QStringList({ "RQ", "CJBM", "TZLX", "ZTBH", "JE", "BZ", QStringLiteral("名称") }));
-    const ado::DataTypeEnum types[] = { ado::adDBDate, ado::adVarWChar, ado::adInteger, ado::adBigInt, ado::adNumeric,
-        ado::adBoolean, ado::adVarWChar };
-    for (int f = 0; f < 7; ++f)
-        EXPECT_EQ(rows->field(f).type, types[f]) << f;
+    EXPECT_EQ(fieldNames(*rows), QStringList({ "RQ", "CJBM", "TZLX", "ZTBH", "JE", "DM", "BZ", QStringLiteral("名称") }));
+    for (int f = 0; f < rows->fieldCount(); ++f)
+        EXPECT_EQ(rows->field(f).type, ado::adVarWChar) << f;
     ASSERT_EQ(rows->rowCount(), 3);
     EXPECT_EQ(columnTexts(*rows, 0), QStringList({ "2024-01-05", "<null>", "1999-12-31" }));
     EXPECT_EQ(columnTexts(*rows, 1), QStringList({ "CJ0001", "CJ0003", "CJ0004" }));
     EXPECT_EQ(columnTexts(*rows, 2), QStringList({ "5", "<null>", "0" }));
     EXPECT_EQ(columnTexts(*rows, 3), QStringList({ "1001", "<null>", "123456789012" }));
-    EXPECT_EQ(columnTexts(*rows, 4), QStringList({ "1234.50", "<null>", "-0.05" }));
-    EXPECT_EQ(columnTexts(*rows, 5), QStringList({ "true", "<null>", "false" }));
-    EXPECT_EQ(columnTexts(*rows, 6), QStringList({ QStringLiteral("交易性金融资产"), "<null>", QStringLiteral("持仓") }));
+    EXPECT_EQ(columnTexts(*rows, 4), QStringList({ "1234.5", "<null>", "-0.05" }));
+    EXPECT_EQ(columnTexts(*rows, 5), QStringList({ "5", "<null>", "5.5" }));
+    EXPECT_EQ(columnTexts(*rows, 6), QStringList({ "T", "<null>", "F" }));
+    EXPECT_EQ(columnTexts(*rows, 7), QStringList({ QStringLiteral("交易性金融资产"), "<null>", QStringLiteral("持仓") }));
 }
 
 // The user may pick "成交.Dbf": the table is found whatever the letter case of its extension.

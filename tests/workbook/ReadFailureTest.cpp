@@ -60,13 +60,6 @@ TEST(ReadFailure, EveryFailureSaysWhatIsWrong)
             "select * from [$A2:IU65535]", u"不是 Excel 工作簿" },
         { "truncated workbook", "cut.xls", [](const QString& p) { writeFile(p, smallWorkbook().left(3000)); },
             "select * from [$A2:IU65535]", u"已损坏" },
-        { "text cell of no characters, which FreeXL cannot parse", "empty-text.xls",
-            [](const QString& p) {
-                Biff8TestWriter w;
-                w.setText(0, 0, QString());
-                ASSERT_TRUE(w.save(p));
-            },
-            "select * from [$A1:IU65535]", u"无法解析" },
         { "no such sheet", "book.xls", [](const QString& p) { writeFile(p, smallWorkbook()); }, "select * from [Third$A1:B2]",
             u"没有名为“Third”的工作表" },
         { "unsupported query", "book.xls", [](const QString& p) { writeFile(p, smallWorkbook()); },
@@ -90,14 +83,14 @@ TEST(ReadFailure, EveryFailureSaysWhatIsWrong)
     }
 }
 
-// A damaged workbook on which FreeXL itself crashes: the read fails, the caller lives on.
-TEST(ReadFailure, ParserCrashIsAFailedRead)
+// A damaged workbook on which FreeXL 1.0.6 crashes: a clear message, the caller lives on.
+TEST(ReadFailure, WorkbookThatCrashesFreeXlIsAFailedRead)
 {
     const QString path = QStringLiteral(WORKBOOK_FIXTURES "/crashes-freexl.xls");
     ASSERT_TRUE(QFile::exists(path));
     const auto result = WorkbookReader::read(QStringLiteral("select * from [$A1:IU65535]"), path);
     EXPECT_FALSE(result.ok());
-    EXPECT_TRUE(result.error.contains(u"已损坏，读取时出错")) << result.error.toStdString();
+    EXPECT_TRUE(result.error.contains(u"已损坏")) << result.error.toStdString();
 }
 
 // Whatever the damage, a read ends with rows or a message: cut at many lengths, and single

@@ -69,18 +69,17 @@ TEST(XlsRead, ImportRangeGivesEveryRowOfTheRangeUpToTheLastUsedOne)
     EXPECT_EQ(columnTexts(*rows, 3), QStringList({ "1001", "<null>", "<null>", "1002" }));
     EXPECT_EQ(columnTexts(*rows, 4), QStringList({ "x", "<null>", "<null>", " " }));
     EXPECT_EQ(columnTexts(*rows, 5), QStringList({ "0", "<null>", "<null>", "  103  " }));
-    EXPECT_EQ(rows->field(0).type, ado::adDBDate);
-    EXPECT_EQ(rows->field(2).type, ado::adInteger);
+    for (int f = 0; f < rows->fieldCount(); ++f)
+        EXPECT_EQ(rows->field(f).type, ado::adVarWChar) << f;
 }
 
-// Each column takes one type from its cells; what the import reads is the value's text.
-TEST(XlsRead, ColumnTypeFollowsItsCells)
+// Each cell becomes its own text, whatever else its column holds.
+TEST(XlsRead, EachCellIsReadAsTheTextItShows)
 {
     using Fill = std::function<void(Biff8TestWriter&)>;
     const struct {
         const char* name;
         Fill fill;
-        ado::DataTypeEnum type;
         QStringList texts;
     } cases[] = {
         { "whole numbers, RK or not",
@@ -89,37 +88,37 @@ TEST(XlsRead, ColumnTypeFollowsItsCells)
                 w.setNumber(1, 0, 5);
                 w.setNumber(2, 0, -42);
             },
-            ado::adInteger, { "5", "5", "-42" } },
+            { "5", "5", "-42" } },
         { "whole numbers beyond 32 bits",
             [](Biff8TestWriter& w) {
                 w.setNumber(0, 0, 20240105000123.0);
                 w.setWholeNumber(1, 0, 7);
             },
-            ado::adBigInt, { "20240105000123", "7" } },
+            { "20240105000123", "7" } },
         { "fractions with whole numbers",
             [](Biff8TestWriter& w) {
                 w.setNumber(0, 0, 5.25);
                 w.setWholeNumber(1, 0, 5);
                 w.setNumber(2, 0, -0.1);
             },
-            ado::adDouble, { "5.25", "5", "-0.1" } },
+            { "5.25", "5", "-0.1" } },
         { "dates",
             [](Biff8TestWriter& w) {
                 w.setDate(0, 0, QDate(2024, 2, 29));
                 w.setDate(1, 0, QDate(1999, 12, 31));
             },
-            ado::adDBDate, { "2024-02-29", "1999-12-31" } },
+            { "2024-02-29", "1999-12-31" } },
         { "dates with date-times",
             [](Biff8TestWriter& w) {
                 w.setDateTime(0, 0, QDateTime(QDate(2024, 1, 5), QTime(9, 30, 15)));
                 w.setDate(1, 0, QDate(2024, 1, 6));
             },
-            ado::adDBTimeStamp, { "2024-01-05T09:30:15.000Z", "2024-01-06T00:00:00.000Z" } },
+            { "2024-01-05 09:30:15", "2024-01-06" } },
         { "times",
             [](Biff8TestWriter& w) {
                 w.setTime(0, 0, QTime(14, 5, 0));
             },
-            ado::adDBTime, { "14:05:00.000" } },
+            { "14:05:00" } },
         { "mixed kinds become texts",
             [](Biff8TestWriter& w) {
                 w.setText(0, 0, QStringLiteral("abc"));
@@ -130,19 +129,19 @@ TEST(XlsRead, ColumnTypeFollowsItsCells)
                 w.setDateTime(5, 0, QDateTime(QDate(2024, 1, 5), QTime(9, 30, 15)));
                 w.setTime(6, 0, QTime(14, 5, 0));
             },
-            ado::adVarWChar, { "abc", "5", "5.25", "20240105000123", "2024-01-05", "2024-01-05 09:30:15", "14:05:00" } },
+            { "abc", "5", "5.25", "20240105000123", "2024-01-05", "2024-01-05 09:30:15", "14:05:00" } },
         { "numbers stored as text stay text",
             [](Biff8TestWriter& w) {
                 w.setText(0, 0, QStringLiteral("005"));
                 w.setInlineText(1, 0, QStringLiteral("5.250"));
             },
-            ado::adVarWChar, { "005", "5.250" } },
+            { "005", "5.250" } },
         { "blanks are nulls",
             [](Biff8TestWriter& w) {
                 w.setBlank(0, 0);
                 w.setWholeNumber(2, 0, 1);
             },
-            ado::adInteger, { "<null>", "<null>", "1" } },
+            { "<null>", "<null>", "1" } },
     };
     TempFolder dir;
     for (const auto& c : cases) {
@@ -153,7 +152,6 @@ TEST(XlsRead, ColumnTypeFollowsItsCells)
         ASSERT_TRUE(w.save(file));
         const auto rows = readOk(QStringLiteral("select * from [$A1:A100]"), file);
         ASSERT_TRUE(rows);
-        EXPECT_EQ(rows->field(0).type, c.type);
         EXPECT_EQ(columnTexts(*rows, 0), c.texts);
     }
 }
@@ -246,9 +244,8 @@ TEST(XlsRead, RangeAndSheetChooseTheCells)
     }
 }
 
-// Formula cells would read as empty (the values are not evaluated): a range holding one is
-// refused with the cell named; formulas outside the range do not matter.
-TEST(XlsRead, FormulaCellsInTheRangeAreRefused)
+// A formula cell reads as its stored result, in the range or not.
+TEST(XlsRead, FormulaCellsGiveTheirStoredResults)
 {
     TempFolder dir;
     const QString file = dir.path(QStringLiteral("formula.xls"));
@@ -261,17 +258,27 @@ TEST(XlsRead, FormulaCellsInTheRangeAreRefused)
         w.addSheet(QStringLiteral("Data"));
         w.setFormula(0, 0, 42);
         w.setText(1, 0, QStringLiteral("CJ0001"));
-        w.setFormula(2, 2, 5);
+        w.setFormula(2, 2, 5.5);
         ASSERT_TRUE(w.save(file));
 
-        const auto refused = WorkbookReader::read(QStringLiteral("select * from [Data$A2:IU65535]"), file);
-        EXPECT_FALSE(refused.ok());
-        EXPECT_TRUE(refused.error.contains(u"C3 单元格是公式")) << refused.error.toStdString();
-
-        const auto rows = readOk(QStringLiteral("select * from [Data$A2:B9]"), file);
+        const auto rows = readOk(QStringLiteral("select * from [Data$A1:IU65535]"), file);
         ASSERT_TRUE(rows);
-        EXPECT_EQ(columnTexts(*rows, 0), QStringList({ "CJ0001" }));
+        EXPECT_EQ(columnTexts(*rows, 0), QStringList({ "42", "CJ0001", "<null>" }));
+        EXPECT_EQ(columnTexts(*rows, 2), QStringList({ "<null>", "<null>", "5.5" }));
     }
+}
+
+TEST(XlsRead, CancelledReadGivesNoRows)
+{
+    TempFolder dir;
+    const QString file = dir.path(QStringLiteral("cancel.xls"));
+    Biff8TestWriter w;
+    w.setText(0, 0, QStringLiteral("CJ0001"));
+    ASSERT_TRUE(w.save(file));
+    const workbook::CancelFlag cancel { true };
+    const auto result = WorkbookReader::read(importQuery, file, &cancel);
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.error, workbook::readCancelled(file));
 }
 
 // Fewer columns than the import needs still read; the fields stop at the last used column.

@@ -108,14 +108,15 @@ TEST(PrintRendererTest, ColumnsFitThePaperShrinkingToAReadableMinimumThenContinu
 {
     struct Case {
         const char* name;
-        double pageWidth;
+        double share; // of the natural width
         bool shrunk;
         bool continued;
     };
     const Case cases[] = {
-        {"wide paper: full size on one page across", 6000, false, false},
-        {"a little narrow: smaller type, one page across", 0, true, false},
-        {"narrow paper: pages across that repeat the keys", 1000, true, true},
+        {"wide paper: full size on one page across", 1.5, false, false},
+        {"a little narrow: smaller type, one page across", 0.85, true, false},
+        {"narrower: smallest type, text columns take more lines, one page across", 0.7, true, false},
+        {"narrow paper: pages across that repeat the keys", 0.5, true, true},
     };
     ReportFrame view(100);
     view.grid->SetFrozenCols(3); // the check boxes, 投资类型 and 市场代码 identify a row
@@ -128,7 +129,7 @@ TEST(PrintRendererTest, ColumnsFitThePaperShrinkingToAReadableMinimumThenContinu
         options.title = QStringLiteral("银行间交易");
         options.footText = QStringLiteral("制表：张三");
         reports::PrintRenderer renderer(table, options);
-        const double width = c.pageWidth > 0 ? c.pageWidth : renderer.naturalWidth(300) * 0.85;
+        const double width = renderer.naturalWidth(300) * c.share;
         const QList<QStringList> pages = paintAll(renderer, QSizeF(width, 1500));
         EXPECT_EQ(renderer.rowPoints() < 9, c.shrunk) << renderer.rowPoints();
         EXPECT_GE(renderer.rowPoints(), reports::PrintRenderer::MinimumPoints);
@@ -144,6 +145,7 @@ TEST(PrintRendererTest, ColumnsFitThePaperShrinkingToAReadableMinimumThenContinu
             EXPECT_TRUE(joined.contains(QStringLiteral("制表：张三")));
             EXPECT_FALSE(joined.contains(u'…')) << "page " << p;
             const std::vector<int> columns = renderer.columnsOfPage(p);
+            ASSERT_GT(columns.size(), 2u);
             EXPECT_EQ(std::vector<int>(columns.begin(), columns.begin() + 2), (std::vector<int> {0, 1})) << "page " << p;
             for (int column : columns)
                 EXPECT_EQ(texts.count(titles[column]), 1) << "page " << p;

@@ -1,0 +1,132 @@
+// The one rule by which a cell becomes the text the import reads.
+
+#include "installation/workbook/CellText.h"
+#include "installation/workbook/ReadError.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+using namespace workbook;
+using namespace workbook::xlscells;
+
+std::string textOf(Kind kind, double number, std::int32_t whole = 0)
+{
+    XlsCell cell;
+    cell.kind = kind;
+    cell.number = number;
+    cell.whole = whole;
+    CellTextBuffer buffer;
+    return std::string(cellText(cell, buffer));
+}
+
+TEST(CellText, NumbersDatesAndBooleans)
+{
+    const struct {
+        const char* name;
+        Kind kind;
+        double number;
+        std::int32_t whole;
+        const char* text;
+    } cases[] = {
+        { "whole", Whole, 0, -42, "-42" },
+        { "whole as a double", Number, 5, 0, "5" },
+        { "fifteen digits", Number, 100000000000000, 0, "100000000000000" },
+        { "a trade number", Number, 20261221000123, 0, "20261221000123" },
+        { "beyond 2^53, no exponent", Number, 1e20, 0, "100000000000000000000" },
+        { "shortest fraction", Number, 0.1, 0, "0.1" },
+        { "money", Number, 99.99, 0, "99.99" },
+        { "small, no exponent", Number, 1e-7, 0, "0.0000001" },
+        { "negative zero", Number, -0.0, 0, "0" },
+        { "date", Date, 45371, 0, "2024-03-20" },
+        { "date of a serial with a time", Date, 45371.75, 0, "2024-03-20" },
+        { "first day", Date, 1, 0, "1900-01-01" },
+        { "before the day that never was", Date, 59, 0, "1900-02-28" },
+        { "the day that never was", Date, 60, 0, "1900-02-29" },
+        { "after it", Date, 61, 0, "1900-03-01" },
+        { "last day", Date, 2958465, 0, "9999-12-31" },
+        { "date-time", DateTime, 45371 + (9 * 3600 + 30 * 60 + 15) / 86400.0, 0, "2024-03-20 09:30:15" },
+        { "date-time rounded to the second", DateTime, 45371 + 0.99999999, 0, "2024-03-21 00:00:00" },
+        { "time", Time, 0.5, 0, "12:00:00" },
+        { "time of a date-time", Time, 45371.25, 0, "06:00:00" },
+        { "serial 0 is no date", Date, 0, 0, "0" },
+        { "negative serial is no date", DateTime, -3.5, 0, "-3.5" },
+        { "past the year 9999", Date, 2958466, 0, "2958466" },
+        { "true", Boolean, 0, 1, "TRUE" },
+        { "false", Boolean, 0, 0, "FALSE" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(textOf(c.kind, c.number, c.whole), c.text);
+    }
+    // Every double fits the buffer.
+    EXPECT_EQ(textOf(Number, -1.7976931348623157e308).size(), 310u);
+    EXPECT_EQ(textOf(Number, 4.9406564584124654e-324).size(), 326u);
+}
+
+TEST(CellText, DbaseDecimals)
+{
+    const struct {
+        const char* text;
+        const char* plain; // nullptr: no number
+    } cases[] = {
+        { "5.00", "5" }, { "5.50", "5.5" }, { "-0.50", "-0.5" }, { "+7", "7" }, { "007", "7" }, { ".5", "0.5" },
+        { "-0.00", "0" }, { "123456789012345678901", "123456789012345678901" }, { "0", "0" }, { "5.", "5" },
+        { "1e5", nullptr }, { "--1", nullptr }, { ".", nullptr }, { "", nullptr }, { "1 000", nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto plain = decimalText(c.text);
+        if (c.plain == nullptr)
+            EXPECT_FALSE(plain.has_value());
+        else
+            EXPECT_EQ(plain.value_or(QStringLiteral("<none>")), QString::fromLatin1(c.plain));
+    }
+}
+
+// An error result goes out only in a row the import would send: that row is refused with the
+// cell named; in a row with an empty cell among the six, or beyond them, it reads as null.
+TEST(CellText, ErrorResultsRefuseOnlyARowTheImportWouldSend)
+{
+    static const char errorText[] = "#N/A";
+    static const char code[] = "CJ1";
+    auto sheetWith = [](int errorColumn, bool full) {
+        SheetCells sheet;
+        for (int c = 0; c < 8; ++c) {
+            XlsCell cell;
+            cell.row = 0;
+            cell.col = c;
+            if (c == errorColumn) {
+                cell.kind = Error;
+                cell.text = errorText;
+                cell.length = 4;
+            } else if (c == 4 && !full) {
+                continue;
+            } else {
+                cell.kind = Text;
+                cell.text = code;
+                cell.length = 3;
+            }
+            sheet.cells.push_back(cell);
+        }
+        return sheet;
+    };
+    const CellRange range { 1, 0, 65534, 255 };
+    try {
+        sheetRows(sheetWith(3, true), range, QStringLiteral("book.xls"));
+        ADD_FAILURE() << "an error in a full row was sent";
+    } catch (const ReadError& e) {
+        EXPECT_TRUE(e.message().contains(u"D2 单元格")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(u"#N/A")) << e.message().toStdString();
+    }
+    const auto incomplete = sheetRows(sheetWith(3, false), range, QStringLiteral("book.xls"));
+    EXPECT_TRUE(incomplete->isNull(0, 3));
+    const auto beyond = sheetRows(sheetWith(6, true), range, QStringLiteral("book.xls"));
+    EXPECT_TRUE(beyond->isNull(0, 6));
+    EXPECT_EQ(beyond->value(0, 5).toString(), QStringLiteral("CJ1"));
+}
+
+} // namespace

@@ -43,7 +43,7 @@ ado::RowStorePtr readFile(const QString& query, const QString& fileName, const C
     const SheetQuery sheetQuery = parseSheetQuery(query);
     checkReadable(fileName);
     if (QFileInfo(fileName).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0)
-        return sheetRows(readXlsxCells(fileName, sheetQuery), sheetQuery.range, fileName);
+        return sheetRows(readXlsxCells(fileName, sheetQuery, cancel), sheetQuery.range, fileName);
     return readXlsRange(fileName, sheetQuery, cancel);
 }
 

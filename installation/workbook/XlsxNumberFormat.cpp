@@ -111,6 +111,11 @@ Kind formatCodeKind(std::string_view code)
             i += 2;
             continue;
         }
+        // E+ and E- are a number's exponent; e alone is a year of the era.
+        if (c == 'e' && i + 1 < code.size() && (code[i + 1] == '+' || code[i + 1] == '-')) {
+            ++i;
+            continue;
+        }
         if (c == 'y' || c == 'd' || c == 'e') {
             date = true;
             lastWasHour = false;

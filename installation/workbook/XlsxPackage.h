@@ -13,9 +13,10 @@ struct zip_file;
 
 namespace workbook {
 
-// Parts read whole (relationships, the workbook, the styles) are parsed as documents; the
-// worksheet and the shared strings are read in pieces, so only their inflated size is capped.
-inline constexpr std::int64_t MaxDocumentPartSize = std::int64_t(32) << 20;
+// Parts read whole (relationships, the workbook, the styles) are parsed as documents, which take
+// about ten times their text: real ones stay below a few megabytes. The worksheet and the shared
+// strings are read in pieces, so only their inflated size is capped.
+inline constexpr std::int64_t MaxDocumentPartSize = std::int64_t(16) << 20;
 inline constexpr std::int64_t MaxStreamedPartSize = std::int64_t(512) << 20;
 
 // One part read in pieces; throws ReadError when it is damaged or inflates past its cap.

@@ -16,7 +16,7 @@
 // The range is the query's (WorkbookQuery.h), except that a range reaching the old format's last
 // row (65,535) runs on to the sheet's last row.
 //
-// Bounded: a part that inflates past its cap (XlsxPackage.h: 32 MB for the workbook, its
+// Bounded: a part that inflates past its cap (XlsxPackage.h: 16 MB for the workbook, its
 // relationships and styles, 512 MB for the worksheet and the shared strings), a cell past row
 // 1,048,576 or column 16,384 (XFD), more than 8,388,608 shared strings or cells with a value in
 // the range, rows or cells out of order, are refused.
@@ -29,8 +29,9 @@
 
 namespace workbook {
 
-// Throws ReadError with the user's message, naming the file, when it cannot be read.
-SheetCells readXlsxCells(const QString& fileName, const SheetQuery& query);
+// Throws ReadError with the user's message, naming the file, when it cannot be read, and
+// ReadError(readCancelled()) soon after cancel is set.
+SheetCells readXlsxCells(const QString& fileName, const SheetQuery& query, const CancelFlag* cancel = nullptr);
 // The same over the bytes of a file.
 SheetCells readXlsxCells(const QByteArray& bytes, const QString& fileName, const SheetQuery& query);
 

@@ -12,6 +12,8 @@ constexpr std::size_t InitialBuffer = 256 << 10;
 // No tag or text of a workbook comes near this (a cell holds at most 32,767 characters).
 constexpr std::size_t MaxTokenSize = 16 << 20;
 constexpr std::size_t NotFound = std::size_t(-1);
+// Worksheets nest six levels; the names of open elements stay few.
+constexpr std::size_t MaxDepth = 256;
 
 bool isBlank(char c)
 {
@@ -223,6 +225,8 @@ std::size_t XlsxXmlScanner::scanStartTag()
             if (m_depth == 0 && m_sawRoot)
                 fail(QStringLiteral("有多个根元素"));
             m_sawRoot = true;
+            if (m_depth == MaxDepth)
+                fail(QStringLiteral("元素嵌套超过 %1 层").arg(MaxDepth));
             if (m_open.size() == m_depth)
                 m_open.emplace_back();
             m_open[m_depth++].assign(qualified);

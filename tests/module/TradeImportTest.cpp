@@ -442,6 +442,8 @@ TEST_F(TradeImportTest, WorkbooksOfOtherWritersSendTheTextsTheCellsShow)
         {"libreoffice-resaved.xls", written, 7},
         {"libreoffice-formulas.xls", formulas, 5},
         {"gnumeric-excel95.xls", formulas, 5},
+        {"libreoffice-import.xlsx", written, 7},
+        {"libreoffice-import-formulas.xlsx", formulas, 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -455,16 +457,19 @@ TEST_F(TradeImportTest, WorkbooksOfOtherWritersSendTheTextsTheCellsShow)
         expectRestored();
     }
 
-    const QString refused = newFile(QStringLiteral("formula-error.xls"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(WORKBOOK_FIXTURES "/libreoffice-formula-error.xls"), refused));
-    calls().clear();
-    boxes.clear();
-    importFile(refused);
-    EXPECT_EQ(calls(), QStringList());
-    ASSERT_EQ(boxes.boxes().size(), 1);
-    EXPECT_TRUE(boxes.boxes()[0].text.contains(QStringLiteral("D7 单元格是公式"))) << qPrintable(boxes.boxes()[0].text);
-    EXPECT_EQ(boxes.boxes()[0].caption, ReadCaption);
-    expectRestored();
+    for (const char* error : {"libreoffice-formula-error.xls", "libreoffice-import-formula-error.xlsx"}) {
+        SCOPED_TRACE(error);
+        const QString refused = newFile(QLatin1String(error));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(WORKBOOK_FIXTURES "/") + QLatin1String(error), refused));
+        calls().clear();
+        boxes.clear();
+        importFile(refused);
+        EXPECT_EQ(calls(), QStringList());
+        ASSERT_EQ(boxes.boxes().size(), 1);
+        EXPECT_TRUE(boxes.boxes()[0].text.contains(QStringLiteral("D7 单元格是公式"))) << qPrintable(boxes.boxes()[0].text);
+        EXPECT_EQ(boxes.boxes()[0].caption, ReadCaption);
+        expectRestored();
+    }
 }
 
 TEST_F(TradeImportTest, AHostRefusalChangesNothingAndReloadsNothing)

@@ -176,10 +176,18 @@ TEST(XlsxRead, DamagedAndOversizedPackagesAreRefusedNamingTheFile)
         { "shared string missing", [](Package& p) { p.sheet("<row r=\"2\"><c r=\"B2\" t=\"s\"><v>0</v></c></row>"); }, u"单元格 B2 的值无效" },
         { "number that is none", [](Package& p) { p.sheet("<row r=\"2\"><c r=\"C2\"><v>1,5</v></c></row>"); }, u"单元格 C2 的值无效" },
         { "sheet cut off", [](Package& p) { p.parts["xl/worksheets/sheet1.xml"].resize(60); }, u"文件不完整" },
+        { "nesting without end",
+            [](Package& p) {
+                std::string deep;
+                for (int i = 0; i < 300; ++i)
+                    deep = "<x>" + deep + "</x>";
+                p.sheet("<row r=\"2\"><c r=\"A2\"><v>" + deep + "</v></c></row>");
+            },
+            u"元素嵌套超过 256 层" },
         { "document type", [](Package& p) { p.parts["xl/worksheets/sheet1.xml"].insert(0, "<!DOCTYPE x>"); }, u"文档类型声明" },
         { "sheet part missing", [](Package& p) { p.parts.erase("xl/worksheets/sheet1.xml"); }, u"缺少这一部分" },
         { "no sheets", [](Package& p) { p.parts.erase("xl/_rels/workbook.xml.rels"); }, u"工作簿中没有工作表" },
-        { "workbook inflating past its cap", [](Package& p) { p.parts["xl/workbook.xml"] += std::string(33 << 20, ' '); }, u"超过 32 MB" },
+        { "workbook inflating past its cap", [](Package& p) { p.parts["xl/workbook.xml"] += std::string(17 << 20, ' '); }, u"超过 16 MB" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,6 +247,14 @@ TEST(XlsxRead, TheImportRangeRunsToTheSheetsLastRow)
     EXPECT_EQ(rows->value(69998, 0).toString(), QStringLiteral("70000"));
     EXPECT_EQ(rows->value(99998, 1).toString(), QStringLiteral("last"));
     EXPECT_EQ(readCells(path, QStringLiteral("select * from [$A65533:B65534]")), lines({ "A65533 Number:65533", "A65534 Number:65534" }));
+}
+
+TEST(XlsxRead, ACancelledReadGivesNoRows)
+{
+    const workbook::CancelFlag cancel { true };
+    const auto result = WorkbookReader::read(ImportQuery, fixture("openpyxl_trades.xlsx"), &cancel);
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.error, readCancelled(fixture("openpyxl_trades.xlsx")));
 }
 
 TEST(XlsxRead, TheImportReadsTheTextsOfTheFirstSheet)

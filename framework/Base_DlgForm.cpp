@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
@@ -125,6 +126,10 @@ void TBaseDialogForm::FormKeyPress(QObject* Sender, QChar& Key)
 
 void TBaseDialogForm::ArrangeTabOrder()
 {
+    // Header and footer are placed by the layout: before the dialog is first shown they would
+    // all stand at the top.
+    if (layout())
+        layout()->activate();
     QList<QWidget*> controls;
     for (QObject* child : children())
         if (auto* widget = qobject_cast<QWidget*>(child); widget && IsWindowedControl(widget))
@@ -148,6 +153,9 @@ void TBaseDialogForm::ArrangeTabOrder()
     doListSort(stops, [&rank](QWidget* a, QWidget* b) { return int(rank(a) - rank(b)); });
     for (qsizetype i = 1; i < stops.size(); ++i)
         setTabOrder(stops[i - 1], stops[i]);
+    m_tabStops.clear();
+    for (QWidget* stop : std::as_const(stops))
+        m_tabStops.append(stop);
 }
 
 int TBaseDialogForm::CompareControlPos(const QWidget* a, const QWidget* b)
@@ -185,6 +193,13 @@ void TBaseDialogForm::showEvent(QShowEvent* event)
     setFixedSize(size());
     PlaceOverMainWindow();
     qApp->installEventFilter(this);
+    // The dialog opens in its first field, not on a button that Enter would press.
+    for (QWidget* stop : std::as_const(m_tabStops)) {
+        if (stop && (stop->focusPolicy() & Qt::TabFocus) && stop->isVisibleTo(this) && stop->isEnabled()) {
+            stop->setFocus(Qt::TabFocusReason);
+            break;
+        }
+    }
 }
 
 void TBaseDialogForm::hideEvent(QHideEvent* event)

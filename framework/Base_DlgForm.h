@@ -1,8 +1,8 @@
 #pragma once
 // The ancestor of the module's modal dialogs. Every dialog gets the same frame: a header with
 // a picture, a bold title and a description line; a footer with OK and Cancel; a tab order
-// that follows the controls' positions; Enter moving to the next control; single-line edits
-// that refuse the characters " & ' < >.
+// that follows the controls' positions and starts in the first control when the dialog opens;
+// Enter moving to the next control; single-line edits that refuse the characters " & ' < >.
 //
 // A descendant constructs the base with LayoutOnly, adds its own controls directly on the
 // form between header and footer (absolute positions; the header and footer span the width
@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 #include <memory>
@@ -65,4 +66,6 @@ private:
     void PlaceOverMainWindow();
 
     std::unique_ptr<Ui::TBaseDialogForm> ui;
+    // The focus stops in tab order, as ArrangeTabOrder last set them.
+    QList<QPointer<QWidget>> m_tabStops;
 };

@@ -147,10 +147,17 @@ TBaseListFrame::TBaseListFrame(QWidget* parent)
             GridDrawColumnCell(canvas, rect, dataCol, column, params);
         });
 
-    // What the update handlers read changes with the dataset and its current row.
+    // What the update handlers read changes with the dataset and its current row; which ticks
+    // are shown, with the rows and the filter.
     for (auto signal : { &data::TDataSource::dataSetReplaced, &data::TDataSource::dataSetChanged,
-             &data::TDataSource::recordMoved, &data::TDataSource::stateChanged })
-        connect(dsData, signal, this, &TBaseListFrame::UpdateActions);
+             &data::TDataSource::stateChanged }) {
+        connect(dsData, signal, this, [this] {
+            countShownTicks();
+            UpdateActions();
+            emit SelectListChanged();
+        });
+    }
+    connect(dsData, &data::TDataSource::recordMoved, this, &TBaseListFrame::UpdateActions);
     UpdateActions();
 }
 
@@ -463,10 +470,24 @@ void TBaseListFrame::PruneSelection()
         m_selection->Prune();
 }
 
+void TBaseListFrame::GetShownSelection(TVariantList& shown) const
+{
+    shown.Clear();
+    if (m_selection)
+        m_selection->Shown(shown);
+}
+
+void TBaseListFrame::countShownTicks()
+{
+    m_shownTicks = m_selection ? m_selection->ShownCount() : 0;
+}
+
 void TBaseListFrame::selectionChanged()
 {
     DBGridEh1->Invalidate();
+    countShownTicks();
     UpdateActions();
+    emit SelectListChanged();
 }
 
 void TBaseListFrame::SelectColumnGetCellParams(grid::TColumnEh*, grid::TColCellParamsEh& params)

@@ -223,8 +223,13 @@ public:
     TVariantList* SelectList() const;
     // Record number where the next Shift-click range starts; -1 for none.
     int AnchorRow() const;
-    // Drops ticked IDs whose rows are gone or refused by OnCanSelect (the load runs it).
+    // Drops ticked IDs whose rows are gone or refused by OnCanSelect (the load runs it). Rows
+    // that the dataset's filter hides are not gone: their ticks come back with them.
     void PruneSelection();
+    // The ticked IDs whose rows the list shows (its filter hides the others), in tick order.
+    void GetShownSelection(TVariantList& shown) const;
+    // Their number, current whenever the ticks, the rows or the filter change.
+    int ShownSelectCount() const { return m_shownTicks; }
 
     // ---- sorting and the column chooser
     // Sorts the grid's open ADO dataset by the field and sets the title markers.
@@ -241,6 +246,11 @@ public:
     // Runs every action's update handler.
     void UpdateActions();
 
+signals:
+    // The ticks changed, or the rows or the filter that decide which of them are shown.
+    void SelectListChanged();
+
+public:
     // ---- the last find (kept for the frame's lifetime)
     QString LastFindText() const { return m_lastFindText; }
     QString LastFindScope() const { return m_lastFindScope; }
@@ -282,6 +292,7 @@ private:
     void changeFrozenCols(int delta);
     void showVerifyActions();
     void selectionChanged();
+    void countShownTicks();
     void search(TvnFindDialog* dialog);
 
     std::unique_ptr<Ui::TBaseListFrame> ui;
@@ -302,6 +313,7 @@ private:
     std::unique_ptr<framework_detail::TFrameSelection> m_selection;
     std::unique_ptr<framework_detail::TColumnMenu> m_columnMenu;
     framework_detail::TFrameShortcuts* m_shortcuts = nullptr;
+    int m_shownTicks = 0;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TBaseListFrame::TVerifyModes)

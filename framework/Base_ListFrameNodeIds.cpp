@@ -140,18 +140,18 @@ QVariant TNodeIdReader::Walk::matchFormAt(int recNo)
     const int row = m_stored->rowAt(recNo);
     if (store.isNull(row, m_storedColumn))
         return QVariant();
-    const QStringView text = store.stringView(row, m_storedColumn);
+    const std::string_view text = store.utf8(row, m_storedColumn);
     // Once the previous form is let go, the buffer is no longer shared and is written in place.
     // Folding ASCII is lowering A to Z; anything else goes through the full case folding.
-    m_folded.resize(text.size());
+    m_folded.resize(qsizetype(text.size()));
     QChar* out = m_folded.data();
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80) {
-            std::copy(text.begin(), text.end(), m_folded.begin());
-            m_folded = std::move(m_folded).toCaseFolded();
+    for (const char byte : text) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c >= 0x80) {
+            m_folded = QString::fromUtf8(text).toCaseFolded();
             return m_folded;
         }
-        *out++ = c.unicode() >= u'A' && c.unicode() <= u'Z' ? QChar(c.unicode() + 32) : c;
+        *out++ = QChar(c >= 'A' && c <= 'Z' ? c + 32 : c);
     }
     return m_folded;
 }

@@ -2,6 +2,7 @@
 
 #include "framework/Base_ListFrame.h"
 #include "framework/Base_ListFrameNodeIds.h"
+#include "platform/ado/Recordset.h"
 #include "platform/data/DataSet.h"
 
 #include <algorithm>
@@ -12,6 +13,11 @@ namespace {
 
 // Up to this many ticks are matched by locating each; more by one pass over the rows.
 constexpr int locateLimit = 8;
+
+bool isFiltered(const data::TDataSet& dataSet)
+{
+    return dataSet.Filtered() && !dataSet.Filter().isEmpty();
+}
 
 } // namespace
 
@@ -132,6 +138,33 @@ QList<int> TFrameSelection::matchByWalk(const data::TDataSet& dataSet) const
     return recNos;
 }
 
+QList<bool> TFrameSelection::hiddenByFilter(const data::TDataSet& dataSet, const QList<int>& recNos) const
+{
+    QList<bool> hidden(recNos.size(), false);
+    const auto* ado = qobject_cast<const data::TADODataSet*>(&dataSet);
+    if (!ado || !ado->Recordset() || !isFiltered(dataSet) || !recNos.contains(0))
+        return hidden;
+    TVariantList missing;
+    QList<int> missingAt;
+    for (int i = 0; i < recNos.size(); ++i) {
+        if (recNos[i] == 0) {
+            missing.Add(TNodeIdReader::matchForm(m_list.Get(i)));
+            missingAt.append(i);
+        }
+    }
+    // Every row of the recordset, the filtered-out ones included.
+    const ado::RecordsetPtr all = ado->Recordset()->clone(ado::adLockReadOnly);
+    int found = 0;
+    for (all->moveFirst(); !all->eof() && found < missing.Count(); all->moveNext()) {
+        const int at = missing.IndexOf(TNodeIdReader::matchForm(TNodeIdReader::fromRecordset(m_frame.KeyFields(), *all)));
+        if (at >= 0 && !hidden[missingAt[at]]) {
+            hidden[missingAt[at]] = true;
+            ++found;
+        }
+    }
+    return hidden;
+}
+
 void TFrameSelection::Prune()
 {
     data::TDataSet* dataSet = openDataSet();
@@ -142,11 +175,20 @@ void TFrameSelection::Prune()
     if (m_list.Count() == 0)
         return;
     const QList<int> recNos = m_list.Count() <= locateLimit ? locateEach(*dataSet) : matchByWalk(*dataSet);
+    const QList<bool> hidden = hiddenByFilter(*dataSet, recNos);
     // A kept tick takes the row's own ID: a key that changed only in letter case is still the
-    // row, and the ticks are painted and handed to the actions by exact ID.
-    const int count = m_list.Count();
+    // row, and the ticks are painted and handed to the actions by exact ID. A tick whose row the
+    // filter hides stays as it is, to come back with the row.
+    QList<QVariant> ticks;
+    for (int i = 0; i < m_list.Count(); ++i)
+        ticks.append(m_list.Get(i));
     m_list.Clear();
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < ticks.size(); ++i) {
+        if (hidden[i]) {
+            if (m_list.IndexOf(ticks[i]) < 0 && Ask(ticks[i]))
+                m_list.Add(ticks[i]);
+            continue;
+        }
         if (recNos[i] == 0)
             continue;
         const QVariant id = idAt(*dataSet, recNos[i]);
@@ -158,6 +200,44 @@ void TFrameSelection::Prune()
     const auto first = std::find_if(recNos.begin(), recNos.end(), [](int recNo) { return recNo > 0; });
     if (first != recNos.end())
         dataSet->SetRecNo(*first);
+}
+
+QList<int> TFrameSelection::shownRecNos(const data::TDataSet& dataSet) const
+{
+    if (m_frame.KeyFields().isEmpty())
+        return QList<int>(m_list.Count(), 0);
+    // A key field the dataset lacks is the load's error to report, not the count's.
+    if (!m_frame.KeysFromRecordset()) {
+        for (const QString& key : m_frame.KeyFields()) {
+            if (!dataSet.FindField(key))
+                return QList<int>(m_list.Count(), 0);
+        }
+    }
+    if (!isFiltered(dataSet))
+        return QList<int>(m_list.Count(), 1);
+    return matchByWalk(dataSet);
+}
+
+void TFrameSelection::Shown(TVariantList& shown) const
+{
+    shown.Clear();
+    const data::TDataSet* dataSet = openDataSet();
+    if (!dataSet)
+        return;
+    const QList<int> recNos = shownRecNos(*dataSet);
+    for (int i = 0; i < m_list.Count(); ++i) {
+        if (recNos[i] > 0)
+            shown.Add(m_list.Get(i));
+    }
+}
+
+int TFrameSelection::ShownCount() const
+{
+    const data::TDataSet* dataSet = openDataSet();
+    if (!dataSet)
+        return 0;
+    const QList<int> recNos = shownRecNos(*dataSet);
+    return int(std::count_if(recNos.begin(), recNos.end(), [](int recNo) { return recNo > 0; }));
 }
 
 } // namespace framework_detail

@@ -35,8 +35,12 @@ public:
     void SelectRange(int fromRecNo, int toRecNo);
     // Ticks every allowed row of the open dataset.
     void SelectAll();
-    // Keeps the IDs whose rows are still there and allowed.
+    // Keeps the IDs whose rows are still there and allowed; a row that the dataset's filter
+    // hides is still there.
     void Prune();
+    // The IDs whose rows the dataset shows under its filter, in the order they were ticked.
+    void Shown(TVariantList& shown) const;
+    int ShownCount() const;
 
 private:
     data::TDataSet* openDataSet() const;
@@ -47,6 +51,10 @@ private:
     // The same by one pass over the rows, each looked up among the IDs: many IDs would make
     // locating quadratic. The pass ends when every ID has its row.
     QList<int> matchByWalk(const data::TDataSet& dataSet) const;
+    // Record numbers of the shown rows of the selected IDs, 0 for the others.
+    QList<int> shownRecNos(const data::TDataSet& dataSet) const;
+    // For each selected ID whose record number is 0: whether the filter hides its row.
+    QList<bool> hiddenByFilter(const data::TDataSet& dataSet, const QList<int>& recNos) const;
 
     TBaseListFrame& m_frame;
     TNodeIdReader& m_reader;

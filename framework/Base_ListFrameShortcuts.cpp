@@ -65,6 +65,12 @@ bool insideListFrame(const QWidget* widget)
     return false;
 }
 
+// True when the focused control keeps the key instead of the frames' actions.
+bool focusedControlNeeds(const QWidget* focus, const QKeyEvent& key)
+{
+    return focus && !insideListFrame(focus) && isInputControl(focus) && isEditingKey(key);
+}
+
 } // namespace
 
 TFrameShortcuts::TFrameShortcuts(TBaseListFrame& frame, QList<TListAction*> actions)
@@ -81,11 +87,6 @@ TFrameShortcuts::TFrameShortcuts(TBaseListFrame& frame, QList<TListAction*> acti
 void TFrameShortcuts::BringToFront()
 {
     m_frontOrder = nextFrontOrder();
-}
-
-bool TFrameShortcuts::FocusedControlNeeds(const QWidget* focus, const QKeyEvent& key)
-{
-    return focus && !insideListFrame(focus) && isInputControl(focus) && isEditingKey(key);
 }
 
 void TFrameShortcuts::grabKeys()
@@ -135,7 +136,7 @@ bool TFrameShortcuts::eventFilter(QObject* watched, QEvent* event)
     } else if (watched == m_window && event->type() == QEvent::ShortcutOverride) {
         // Unclaimed keys of every control in the window pass here on their way up.
         auto* key = static_cast<QKeyEvent*>(event);
-        if (FocusedControlNeeds(QApplication::focusWidget(), *key)) {
+        if (focusedControlNeeds(QApplication::focusWidget(), *key)) {
             key->accept();
             return true;
         }
@@ -145,8 +146,13 @@ bool TFrameShortcuts::eventFilter(QObject* watched, QEvent* event)
 
 void TFrameShortcuts::answer(const QKeySequence& key)
 {
+    QWidget* window = m_frame.window();
+    QList<TBaseListFrame*> inWindow = window->findChildren<TBaseListFrame*>();
+    // A frame shown as a window of its own.
+    if (auto* frame = qobject_cast<TBaseListFrame*>(window))
+        inWindow.prepend(frame);
     QList<const TFrameShortcuts*> frames;
-    for (const TBaseListFrame* frame : m_frame.window()->findChildren<TBaseListFrame*>()) {
+    for (const TBaseListFrame* frame : std::as_const(inWindow)) {
         if (!frame->isVisible())
             continue;
         if (const auto* shortcuts = frame->findChild<TFrameShortcuts*>(QString(), Qt::FindDirectChildrenOnly))

@@ -13,7 +13,6 @@
 #include <QObject>
 #include <QPointer>
 
-class QKeyEvent;
 class QShortcut;
 class QWidget;
 class TBaseListFrame;
@@ -28,9 +27,6 @@ public:
 
     // Makes the frame the first to answer in its window.
     void BringToFront();
-
-    // True when the focused control keeps the key instead of the frames' actions.
-    static bool FocusedControlNeeds(const QWidget* focus, const QKeyEvent& key);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 // Message-box flags, as the host's callers pass them: buttons (low nibble), icon, default button.
 inline constexpr int MB_OK = 0x0;
 inline constexpr int MB_OKCANCEL = 0x1;
@@ -35,9 +37,9 @@ inline constexpr int IDNO = 7;
 // it has one, else OK when it is alone, else No or Abort.
 VIVUD_EXPORT int vnMsgBox(const QString& text, const QString& caption, int flags = MB_OK);
 
-// While one exists, vnMsgBox shows nothing: it records the box and answers at once. Recorders
-// nest; the newest one answers.
-class VIVUD_EXPORT vnMsgBoxRecorder {
+// While one exists, vnMsgBox shows nothing: the newest one takes the box and answers at once.
+// They nest; each is removed when it goes.
+class VIVUD_EXPORT vnMsgBoxInterceptor {
 public:
     struct Box {
         QString text;
@@ -45,20 +47,48 @@ public:
         int flags = 0;
     };
 
+    vnMsgBoxInterceptor(const vnMsgBoxInterceptor&) = delete;
+    vnMsgBoxInterceptor& operator=(const vnMsgBoxInterceptor&) = delete;
+
+protected:
+    vnMsgBoxInterceptor();
+    virtual ~vnMsgBoxInterceptor();
+    // The answer to the box.
+    virtual int Intercept(const Box& box) = 0;
+
+private:
+    friend int vnMsgBox(const QString&, const QString&, int);
+    vnMsgBoxInterceptor* m_previous;
+};
+
+// For tests: records every box and answers it with a set answer.
+class VIVUD_EXPORT vnMsgBoxRecorder : public vnMsgBoxInterceptor {
+public:
     explicit vnMsgBoxRecorder(int answer = IDOK);
-    ~vnMsgBoxRecorder();
-    vnMsgBoxRecorder(const vnMsgBoxRecorder&) = delete;
-    vnMsgBoxRecorder& operator=(const vnMsgBoxRecorder&) = delete;
 
     void setAnswer(int answer) { m_answer = answer; }
     const QList<Box>& boxes() const { return m_boxes; }
     void clear() { m_boxes.clear(); }
 
+protected:
+    int Intercept(const Box& box) override;
+
 private:
-    friend int vnMsgBox(const QString&, const QString&, int);
     QList<Box> m_boxes;
     int m_answer;
-    vnMsgBoxRecorder* m_previous;
+};
+
+// For unattended runs: hands every box to a handler (to report it where it is read) and answers
+// as closing the box's window would, with its most cautious button.
+class VIVUD_EXPORT vnMsgBoxRedirect : public vnMsgBoxInterceptor {
+public:
+    explicit vnMsgBoxRedirect(std::function<void(const Box& box)> handler);
+
+protected:
+    int Intercept(const Box& box) override;
+
+private:
+    std::function<void(const Box& box)> m_handler;
 };
 
 // The second argument when the condition holds, else the third.

@@ -35,7 +35,10 @@ void locate(data::TDataSet& dataSet, const QString& condition)
     const ado::RecordsetPtr recordset = adoDataSet ? adoDataSet->Recordset() : nullptr;
     if (!recordset)
         return;
+    // The first match in the order the list shows; a clone starts unsorted. Filtering is off.
     const ado::RecordsetPtr clone = recordset->clone(ado::adLockReadOnly);
+    clone->setSort(adoDataSet->Sort());
+    clone->moveFirst();
     clone->find(condition, 0, ado::adSearchForward);
     if (clone->eof())
         return;
@@ -51,11 +54,18 @@ QString CodePosCondition(const QString& text)
         + QStringLiteral("%'");
 }
 
-void ApplyCodePos(data::TDataSet& dataSet, grid::TDBGridEh* grid, const QString& text, TCodePosMode mode)
+bool HasWildcard(const QString& text)
+{
+    return text.contains(u'*') || text.contains(u'%');
+}
+
+bool ApplyCodePos(data::TDataSet& dataSet, grid::TDBGridEh* grid, const QString& text, TCodePosMode mode)
 {
     dataSet.SetFiltered(false);
     if (text.isEmpty())
-        return;
+        return true;
+    if (HasWildcard(text))
+        return false;
     const QString condition = CodePosCondition(text);
     const RepaintOnExit repaint(grid);
     if (mode == TCodePosMode::Locate) {
@@ -64,6 +74,7 @@ void ApplyCodePos(data::TDataSet& dataSet, grid::TDBGridEh* grid, const QString&
         dataSet.SetFilter(condition);
         dataSet.SetFiltered(true);
     }
+    return true;
 }
 
 void PassKeyToGrid(grid::TDBGridEh* grid, int key, Qt::KeyboardModifiers modifiers)

@@ -188,7 +188,9 @@ TImportItems ReadImportItems(ado::Recordset& rows)
             if (store.isNull(row, field)) {
                 values[i] = QStringView();
             } else if (store.column(field).kind == ado::ValueKind::String) {
-                values[i] = trimmed(store.stringView(row, field));
+                const std::string_view text = store.utf8(row, field);
+                converted[i] = QString::fromUtf8(text.data(), qsizetype(text.size()));
+                values[i] = trimmed(converted[i]);
             } else {
                 converted[i] = store.value(row, field).toString();
                 values[i] = trimmed(converted[i]);

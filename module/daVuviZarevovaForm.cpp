@@ -31,6 +31,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QStackedLayout>
+#include <QStatusBar>
 #include <QTreeWidgetItemIterator>
 
 namespace {
@@ -135,9 +136,11 @@ TDataSeperateForm::~TDataSeperateForm()
     // The children go after this body: nothing of theirs may call back into the form.
     m_destroying = true;
     // The navigation panel, tree included, may live on in the host's window.
-    tvYwlb->OnChanging.clearIf({this, "tvYwlbChanging"});
-    tvYwlb->OnCollapsing.clearIf({this, "tvYwlbCollapsing"});
-    tvYwlb->disconnect(this);
+    if (tvYwlb) {
+        tvYwlb->OnChanging.clearIf({this, "tvYwlbChanging"});
+        tvYwlb->OnCollapsing.clearIf({this, "tvYwlbCollapsing"});
+        tvYwlb->disconnect(this);
+    }
     cb_ztbh->disconnect(this);
     dtpDate->disconnect(this);
     edtCodePos->removeEventFilter(this);
@@ -196,6 +199,8 @@ QWidget* TDataSeperateForm::GetNavigatorPanel()
 void TDataSeperateForm::BuildNavigator()
 {
     m_firstCategory = nullptr;
+    if (!tvYwlb)
+        return;
     {
         const UpdatesSuspended suspended(tvYwlb);
         tvYwlb->clear();
@@ -257,7 +262,7 @@ TYwlbNode* TDataSeperateForm::FindOrAddGroup(const QString& name, TYwlbNode* par
 
 TYwlbNode* TDataSeperateForm::SelectedNode() const
 {
-    return TYwlbNode::From(tvYwlb->currentItem());
+    return tvYwlb ? TYwlbNode::From(tvYwlb->currentItem()) : nullptr;
 }
 
 TBaseListFrame* TDataSeperateForm::VisibleFrame() const
@@ -369,8 +374,8 @@ void TDataSeperateForm::SplitActionUpdate(QAction* Sender)
     if (ownedByVisibleFrame(Sender)) {
         const TBaseListFrame* frame = VisibleFrame();
         const data::TDataSet* dataSet = frame->dsData->DataSet();
-        const TVariantList* selection = frame->SelectList();
-        enabled = dataSet && dataSet->RecordCount() > 0 && selection && selection->Count() > 0
+        // Only ticked trades that the list shows are split.
+        enabled = dataSet && dataSet->RecordCount() > 0 && frame->MultiSelect() && frame->ShownSelectCount() > 0
             && (m_rights & SplitRight) != 0;
     }
     setActionEnabled(Sender, enabled);
@@ -420,8 +425,13 @@ void TDataSeperateForm::edtCodePosChange()
         data::TDataSet* dataSet = frame ? frame->dsData->DataSet() : nullptr;
         if (!dataSet)
             return;
-        ApplyCodePos(*dataSet, frame->DBGridEh1, edtCodePos->text(),
+        auto* statusBar = frame->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);
+        if (statusBar)
+            statusBar->clearMessage();
+        const bool searched = ApplyCodePos(*dataSet, frame->DBGridEh1, edtCodePos->text(),
             rbPos->isChecked() ? TCodePosMode::Locate : TCodePosMode::Filter);
+        if (!searched && statusBar)
+            statusBar->showMessage(QStringLiteral(" 市场代码中没有 * 或 %，请去掉后再查找"));
     });
 }
 

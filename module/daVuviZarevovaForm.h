@@ -6,10 +6,13 @@
 // query parameters, reloads the visible list when the account set or the date changes, binds the
 // toolbar to the visible list and enables its split action by the user's rights.
 
+#include "module/YwlbTree.h"
 #include "split/daVuviZarevovaFrame.h"
 
 #include "host/NavigatorIntf.h"
 
+#include <QFrame>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -18,7 +21,6 @@
 
 class QAction;
 class QEvent;
-class QFrame;
 class QLineEdit;
 class QRadioButton;
 class QStackedLayout;
@@ -28,7 +30,6 @@ class TRepExportExcel;
 class TRepPrintAction;
 class TToolButtonLink;
 class TYwlbNode;
-class TYwlbTreeView;
 class TvnComboBook;
 class TvnComboBoxValue;
 class TvnfDateTimePicker;
@@ -64,8 +65,10 @@ public:
     TvnComboBoxValue* cbbPosType = nullptr;
     QRadioButton* rbPos = nullptr;
     QRadioButton* rbFilter = nullptr;
-    QFrame* pnlBuss = nullptr;
-    TYwlbTreeView* tvYwlb = nullptr;
+    // The host takes the navigation panel into its own window and may free it, tree included,
+    // before the form or after it: both are null once gone, and the form then has no selection.
+    QPointer<QFrame> pnlBuss;
+    QPointer<TYwlbTreeView> tvYwlb;
     // Made by FormCreate; they report on the visible list.
     TRepPrintAction* actReportPrint = nullptr;
     TRepExportExcel* actExportExcel = nullptr;

@@ -40,10 +40,10 @@ chroot "$root" apt-get update -qq
 chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq /tmp/fundhost.deb
 chroot "$root" useradd --create-home clerk
 
+status=0
 chroot --userspec=clerk:clerk "$root" env -i HOME=/home/clerk PATH=/usr/bin:/bin \
   QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=/tmp \
-  timeout 120 /opt/fundhost/bin/fundhost --screenshot /home/clerk/fundhost.png
-status=$?
+  timeout 120 /opt/fundhost/bin/fundhost --screenshot /home/clerk/fundhost.png || status=$?
 shot="$root/home/clerk/fundhost.png"
 if [ "$status" -ne 0 ] || [ ! -s "$shot" ]; then
   echo "fundhost did not start in the installed tree (status $status)" >&2

@@ -25,8 +25,20 @@ QStringList QtNameFilters(const QString& filter)
 {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        filters.append(QStringLiteral("%1 (%2)").arg(parts[i], parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(' '))));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+        // A description that names its patterns already shows them once, in the parentheses
+        // from which the dialog takes them.
+        QString description = parts[i].trimmed();
+        for (const QString& named : {QStringLiteral("（%1）").arg(patterns), QStringLiteral("(%1)").arg(patterns)}) {
+            if (description.endsWith(named)) {
+                description.chop(named.size());
+                description = description.trimmed();
+                break;
+            }
+        }
+        filters.append(QStringLiteral("%1 (%2)").arg(description, patterns));
+    }
     return filters;
 }
 

@@ -105,11 +105,14 @@ void TDataSeperateEditForm::BBtnOKClick()
     accept();
 }
 
-bool ShowSplitDialog(QString& fundId, int& investType, QString& positionClass)
+bool ShowSplitDialog(QString& fundId, int& investType, QString& positionClass, int tradeCount)
 {
     TDataSeperateEditForm dialog;
     dialog.LabelTitle->setText(QStringLiteral("数据拆分"));
-    dialog.LabelDesc->setText(QStringLiteral("维护委托交易与投资类型关系"));
+    // The clerk sees what the split will touch before choosing; the relation it maintains
+    // (维护委托交易与投资类型关系) stays in the description's tooltip.
+    dialog.LabelDesc->setText(QStringLiteral("将拆分 %1 笔成交").arg(tradeCount));
+    dialog.LabelDesc->setToolTip(QStringLiteral("维护委托交易与投资类型关系"));
     if (dialog.exec() != QDialog::Accepted)
         return false;
     const QString typeCode = dialog.cb_tzlx->Value();

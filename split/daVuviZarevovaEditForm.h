@@ -51,7 +51,8 @@ private:
     std::unique_ptr<Ui::TDataSeperateEditForm> ui;
 };
 
-// Shows the dialog modally and, when the user confirms, hands back the choices (the arguments
-// stay untouched otherwise). Throws EConvertError when the chosen investment type's code is not
-// a whole number (only a host dictionary can offer one).
-bool ShowSplitDialog(QString& fundId, int& investType, QString& positionClass);
+// Shows the dialog modally, its header saying how many trades the split assigns, and, when the
+// user confirms, hands back the choices (the arguments stay untouched otherwise). Throws
+// EConvertError when the chosen investment type's code is not a whole number (only a host
+// dictionary can offer one).
+bool ShowSplitDialog(QString& fundId, int& investType, QString& positionClass, int tradeCount);

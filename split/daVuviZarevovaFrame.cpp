@@ -3,6 +3,7 @@
 #include "services/vnPubUtils.h"
 
 #include "host/DllInterface.h"
+#include "host/Vnobjutils.h"
 #include "host/Vnwinutils.h"
 
 #include "platform/data/DataSet.h"
@@ -65,6 +66,7 @@ TDataSeperateListFrame::TDataSeperateListFrame(QWidget* owner)
     , ADODataSet1(new data::TADODataSet(this))
     , sbar(new QStatusBar(this))
     , m_statusPanel(new QLabel(sbar))
+    , m_selectionPanel(new QLabel(sbar))
 {
     ADODataSet1->setObjectName(QStringLiteral("ADODataSet1"));
     ADODataSet1->AfterScroll.set({this, "ADODataSet1AfterScroll"},
@@ -74,9 +76,11 @@ TDataSeperateListFrame::TDataSeperateListFrame(QWidget* owner)
     sbar->setSizeGripEnabled(false);
     sbar->setFixedHeight(19);
     m_statusPanel->setObjectName(QStringLiteral("sbarPanel0"));
-    // The panel is wider than most frames: it is cut at the frame's edge, never widens it.
-    m_statusPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    sbar->addWidget(m_statusPanel, 1);
+    m_selectionPanel->setObjectName(QStringLiteral("sbarPanel1"));
+    sbar->addWidget(m_statusPanel);
+    // The panels are cut at the frame's edge, never widen it.
+    m_selectionPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    sbar->addWidget(m_selectionPanel, 1);
     if (auto* box = qobject_cast<QBoxLayout*>(layout()))
         box->addWidget(sbar);
 
@@ -91,6 +95,10 @@ TDataSeperateListFrame::TDataSeperateListFrame(QWidget* owner)
     SetSortEnabled(true);
     SetMultiSelect(true);
     createColumns();
+    connect(this, &TBaseListFrame::SelectListChanged, this, [this] {
+        ADODataSet1AfterScroll(dsData->DataSet());
+        showSelection();
+    });
 }
 
 void TDataSeperateListFrame::createColumns()
@@ -122,6 +130,21 @@ QString TDataSeperateListFrame::StatusText() const
     return m_statusPanel->text();
 }
 
+QString TDataSeperateListFrame::SelectionText() const
+{
+    return m_selectionPanel->text();
+}
+
+void TDataSeperateListFrame::showSelection()
+{
+    const int ticked = SelectList() ? SelectList()->Count() : 0;
+    const int hidden = ticked - ShownSelectCount();
+    QString text = QStringLiteral("已选 %1 笔").arg(ticked);
+    if (hidden > 0)
+        text += QStringLiteral("（%1 笔被过滤隐藏）").arg(hidden);
+    m_selectionPanel->setText(text);
+}
+
 void TDataSeperateListFrame::QueryTrades(data::TDataSet*& dataSet)
 {
     QString param;
@@ -144,10 +167,11 @@ void TDataSeperateListFrame::QueryTrades(data::TDataSet*& dataSet)
 
 void TDataSeperateListFrame::ADODataSet1AfterScroll(data::TDataSet* dataSet)
 {
-    if (!dataSet || dataSet->IsEmpty())
-        return;
-    m_statusPanel->setText(
-        QStringLiteral(" 当前第%1行/共%2行").arg(dataSet->RecNo()).arg(dataSet->RecordCount()));
+    // An empty list says so: the last list's position would name rows that are not there.
+    const bool rows = dataSet && !dataSet->IsEmpty();
+    m_statusPanel->setText(QStringLiteral(" 当前第%1行/共%2行")
+                               .arg(rows ? dataSet->RecNo() : 0)
+                               .arg(rows ? dataSet->RecordCount() : 0));
 }
 
 TBaseListFrame* CreateTradeListFrame(QWidget* owner, int, const TGetParamFunc& getParam)

@@ -126,13 +126,17 @@ bool TDataSeperateListFrame::SplitTrades(QVariant&)
             throw EConvertError(QStringLiteral("业务类别“%1”不是整数").arg(typeCode));
     }
 
+    // A trade the filter hides is not on the clerk's screen: it is not split.
+    TVariantList trades;
+    GetShownSelection(trades);
+    if (trades.Count() == 0)
+        return false;
+
     TSplitChoice choice;
-    if (!ShowSplitDialog(choice.fundId, choice.investType, choice.positionClass))
+    if (!ShowSplitDialog(choice.fundId, choice.investType, choice.positionClass, trades.Count()))
         return true;
 
-    const TVariantList none;
-    const TVariantList* ticked = SelectList();
-    const QString text = SplitParamText(choice, businessDate, businessType, ticked ? *ticked : none);
+    const QString text = SplitParamText(choice, businessDate, businessType, trades);
     QVariant result;
     QString error;
     if (BussinessMethod(QStringLiteral("Bank_DataSeperate_Add"), text, result, error) < 0) {

@@ -1,47 +1,55 @@
-// Recordset speed against peers measured in the same run: sorting against std::sort of the
-// extracted keys, filtering against SQLite's in-memory table, Find on a clone against a plain
-// loop over the column. Each ratio is printed at the end with its limit.
+// Recordset speed against peers measured in the same run, at 100,000 and 1,000,000 rows: sorting
+// against std::sort of the extracted keys, filtering against SQLite's in-memory table, Find on a
+// clone against a plain loop over the column with the recordset's ASCII case rule. Each ratio is
+// printed at the end with its limit.
 
+#include "bench/support/AsciiRule.h"
 #include "bench/support/RatioReporter.h"
 #include "bench/support/TradeGenerator.h"
 
 #include "platform/ado/Recordset.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QLocale>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 
 namespace {
 
-constexpr int Rows = 100000;
+const int Sizes[] = {100000, 1000000};
 const QString FindCode = QStringLiteral("ZZ000001");
 
-const std::vector<tradeGenerator::Trade>& trades()
+const std::vector<tradeGenerator::Trade>& trades(int rows)
 {
-    static const std::vector<tradeGenerator::Trade> rows = [] {
-        auto t = tradeGenerator::trades(Rows);
+    static std::map<int, std::vector<tradeGenerator::Trade>> made;
+    auto found = made.find(rows);
+    if (found == made.end()) {
+        auto t = tradeGenerator::trades(rows);
         t.back().code = FindCode; // the only match, so Find and the loop both walk every row
-        return t;
-    }();
-    return rows;
+        found = made.emplace(rows, std::move(t)).first;
+    }
+    return found->second;
 }
 
-const ado::RowStorePtr& store()
+const ado::RowStorePtr& store(int rows)
 {
-    static const ado::RowStorePtr s = tradeGenerator::store(trades());
-    return s;
+    static std::map<int, ado::RowStorePtr> made;
+    auto found = made.find(rows);
+    if (found == made.end())
+        found = made.emplace(rows, tradeGenerator::store(trades(rows))).first;
+    return found->second;
 }
 
-inline char16_t fold(char16_t c) { return char16_t(c - u'A') < 26u ? char16_t(c + 32) : c; }
-
-bool lessNoCase(QStringView a, QStringView b)
+bool lessNoCase(std::string_view a, std::string_view b)
 {
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t x = fold(a[i].unicode());
-        const char16_t y = fold(b[i].unicode());
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char x = benchsupport::foldAscii(a[i]);
+        const unsigned char y = benchsupport::foldAscii(b[i]);
         if (x != y)
             return x < y;
     }
@@ -52,17 +60,17 @@ bool lessNoCase(QStringView a, QStringView b)
 void BM_SortNumeric(benchmark::State& state)
 {
     for (auto _ : state) {
-        const auto rs = ado::Recordset::create(store());
+        const auto rs = ado::Recordset::create(store(int(state.range(0))));
         rs->setSort(QStringLiteral("en_cjje ASC"));
         benchmark::DoNotOptimize(rs->rowAt(1));
     }
 }
-BENCHMARK(BM_SortNumeric)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortNumeric)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
 
 void BM_StdSortNumericKeys(benchmark::State& state)
 {
     std::vector<std::int64_t> keys;
-    for (const auto& t : trades())
+    for (const auto& t : trades(int(state.range(0))))
         keys.push_back(t.cents);
     std::vector<std::int64_t> work;
     for (auto _ : state) {
@@ -71,52 +79,53 @@ void BM_StdSortNumericKeys(benchmark::State& state)
         benchmark::DoNotOptimize(work.data());
     }
 }
-BENCHMARK(BM_StdSortNumericKeys)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StdSortNumericKeys)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
 
 void BM_SortText(benchmark::State& state)
 {
     for (auto _ : state) {
-        const auto rs = ado::Recordset::create(store());
+        const auto rs = ado::Recordset::create(store(int(state.range(0))));
         rs->setSort(QStringLiteral("vc_isin DESC"));
         benchmark::DoNotOptimize(rs->rowAt(1));
     }
 }
-BENCHMARK(BM_SortText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortText)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
 
 void BM_StdSortTextKeys(benchmark::State& state)
 {
-    std::vector<QString> keys;
-    for (const auto& t : trades())
-        keys.push_back(t.code);
-    std::vector<QString> work;
+    std::vector<std::string> codes;
+    for (const auto& t : trades(int(state.range(0))))
+        codes.push_back(t.code.toStdString());
+    const std::vector<std::string_view> keys(codes.begin(), codes.end());
+    std::vector<std::string_view> work;
     for (auto _ : state) {
         work = keys;
-        std::sort(work.begin(), work.end(), [](const QString& a, const QString& b) { return lessNoCase(b, a); });
+        std::sort(work.begin(), work.end(), [](std::string_view a, std::string_view b) { return lessNoCase(b, a); });
         benchmark::DoNotOptimize(work.data());
     }
 }
-BENCHMARK(BM_StdSortTextKeys)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StdSortTextKeys)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
 
 void BM_FilterPrefix(benchmark::State& state)
 {
     for (auto _ : state) {
-        const auto rs = ado::Recordset::create(store());
+        const auto rs = ado::Recordset::create(store(int(state.range(0))));
         rs->setFilter(QStringLiteral("vc_isin like 'IB01%'"));
         benchmark::DoNotOptimize(rs->recordCount());
     }
 }
-BENCHMARK(BM_FilterPrefix)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterPrefix)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
 
 class SqliteTrades {
 public:
-    SqliteTrades()
+    explicit SqliteTrades(int rows)
     {
         check(sqlite3_open(":memory:", &m_db));
         exec("CREATE TABLE trades (sn INTEGER, vc_isin TEXT, en_cjje NUMERIC, d_cjrq INTEGER)");
         exec("BEGIN");
         sqlite3_stmt* insert = nullptr;
         check(sqlite3_prepare_v2(m_db, "INSERT INTO trades VALUES (?, ?, ?, ?)", -1, &insert, nullptr));
-        for (const auto& t : trades()) {
+        for (const auto& t : trades(rows)) {
             const QByteArray code = t.code.toUtf8();
             sqlite3_bind_int(insert, 1, t.sn);
             sqlite3_bind_text(insert, 2, code.constData(), int(code.size()), SQLITE_TRANSIENT);
@@ -163,19 +172,19 @@ private:
 
 void BM_SqliteFilterPrefix(benchmark::State& state)
 {
-    SqliteTrades db;
-    const auto rs = ado::Recordset::create(store());
+    SqliteTrades db(int(state.range(0)));
+    const auto rs = ado::Recordset::create(store(int(state.range(0))));
     rs->setFilter(QStringLiteral("vc_isin like 'IB01%'"));
     if (db.matches().size() != size_t(rs->recordCount()))
         state.SkipWithError("SQLite and the filter disagree on the matching rows");
     for (auto _ : state)
         benchmark::DoNotOptimize(db.matches());
 }
-BENCHMARK(BM_SqliteFilterPrefix)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqliteFilterPrefix)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
 
 void BM_FindPrefixOnClone(benchmark::State& state)
 {
-    const auto rs = ado::Recordset::create(store());
+    const auto rs = ado::Recordset::create(store(int(state.range(0))));
     for (auto _ : state) {
         const auto clone = rs->clone(ado::adLockReadOnly);
         clone->find(QStringLiteral("vc_isin like 'zz0%'"), 0, ado::adSearchForward);
@@ -184,17 +193,17 @@ void BM_FindPrefixOnClone(benchmark::State& state)
     if (rs->clone()->absolutePosition() != 1)
         state.SkipWithError("clone not on its first row");
 }
-BENCHMARK(BM_FindPrefixOnClone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindPrefixOnClone)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
 
 void BM_LoopPrefix(benchmark::State& state)
 {
-    const ado::RowStore& s = *store();
+    const ado::RowStore& s = *store(int(state.range(0)));
     const int col = s.indexOf(u"vc_isin");
-    const QString prefix = QStringLiteral("zz0");
+    const std::string prefix = "zz0";
     for (auto _ : state) {
         int found = -1;
         for (int r = 0; r < s.rowCount(); ++r) {
-            if (!s.isNull(r, col) && s.stringView(r, col).startsWith(prefix, Qt::CaseInsensitive)) {
+            if (!s.isNull(r, col) && benchsupport::startsWithNoCase(s.utf8(r, col), prefix)) {
                 found = r;
                 break;
             }
@@ -202,12 +211,12 @@ void BM_LoopPrefix(benchmark::State& state)
         benchmark::DoNotOptimize(found);
     }
 }
-BENCHMARK(BM_LoopPrefix)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoopPrefix)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
 
 // What reading a node ID of a painted cell costs once the views are cached.
 void BM_CloneFilterSortPosition(benchmark::State& state)
 {
-    const auto rs = ado::Recordset::create(store());
+    const auto rs = ado::Recordset::create(store(int(state.range(0))));
     rs->setFilter(QStringLiteral("vc_isin like 'IB%'"));
     rs->setSort(QStringLiteral("en_cjje DESC"));
     int position = 1;
@@ -220,19 +229,24 @@ void BM_CloneFilterSortPosition(benchmark::State& state)
         position = position % rs->recordCount() + 1;
     }
 }
-BENCHMARK(BM_CloneFilterSortPosition)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CloneFilterSortPosition)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    benchsupport::keepFreedMemory();
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchsupport::printRatio(reporter, "sort numeric / std::sort of keys", "BM_SortNumeric", "BM_StdSortNumericKeys", 3.0);
-    benchsupport::printRatio(reporter, "sort text / std::sort of keys", "BM_SortText", "BM_StdSortTextKeys", 3.0);
-    benchsupport::printRatio(reporter, "filter / SQLite", "BM_FilterPrefix", "BM_SqliteFilterPrefix", 1.0);
-    benchsupport::printRatio(reporter, "find on clone / plain loop", "BM_FindPrefixOnClone", "BM_LoopPrefix", 3.0);
+    for (const int rows : Sizes) {
+        const std::string n = "/" + std::to_string(rows);
+        const std::string at = ", " + QLocale(QLocale::English).toString(rows).toStdString() + " rows";
+        reporter.check("sort numeric / std::sort of keys" + at, "BM_SortNumeric" + n, "BM_StdSortNumericKeys" + n, 3.0);
+        reporter.check("sort text / std::sort of keys" + at, "BM_SortText" + n, "BM_StdSortTextKeys" + n, 3.0);
+        reporter.check("filter / SQLite" + at, "BM_FilterPrefix" + n, "BM_SqliteFilterPrefix" + n, 1.0);
+        reporter.check("find on clone / plain loop" + at, "BM_FindPrefixOnClone" + n, "BM_LoopPrefix" + n, 3.0);
+    }
     benchmark::Shutdown();
-    return 0;
+    return reporter.exitCode();
 }

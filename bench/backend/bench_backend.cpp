@@ -222,9 +222,11 @@ void BM_ListToGrid(benchmark::State& state)
 {
     BenchDatabase& db = database(state);
     ListGrid grid;
-    grid.load(db.list());
+    const QVariant first = db.list();
+    grid.load(first);
     for (auto _ : state)
         grid.load(db.list());
+    state.counters["text_MB"] = double(first.toByteArray().size()) / 1e6;
 }
 BENCHMARK(BM_ListToGrid)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

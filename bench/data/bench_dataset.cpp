@@ -1,9 +1,12 @@
-// Dataset speed for the grid, against peers measured in the same run: a cell's stored value by
-// record number over a sorted 100,000-row view against reading the store in the same order (the
-// lower bound), a cell's display text with "####,0.00" against Qt's own grouped number text, and
-// Locate on a text key against a plain loop over the column. Each ratio is printed at the end
-// with its limit.
+// Dataset speed for the grid, against peers measured in the same run at 100,000 and 1,000,000
+// rows: a cell's stored value by record number over a sorted view against reading the store in
+// the same order (the lower bound), a cell's display text with "####,0.00" against Qt's own
+// grouped number text, and Locate on a text key against a plain loop over the column with the
+// same ASCII case rule. Locate is timed as a first call on a fresh dataset and as a call
+// repeated on the same one, so that nothing built by an earlier call can flatter it. Each ratio
+// is printed at the end with its limit.
 
+#include "bench/support/AsciiRule.h"
 #include "bench/support/RatioReporter.h"
 #include "bench/support/TradeGenerator.h"
 
@@ -13,124 +16,165 @@
 
 #include <QLocale>
 
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
 
-constexpr int Rows = 100000;
+const int Sizes[] = {100000, 1000000};
 constexpr int AmountField = 2;
 const QString LastCode = QStringLiteral("ZZ999999");
 
-const ado::RowStorePtr& store()
+const ado::RowStorePtr& store(int count)
 {
-    static const ado::RowStorePtr s = [] {
-        auto rows = tradeGenerator::trades(Rows);
+    static std::map<int, ado::RowStorePtr> made;
+    auto found = made.find(count);
+    if (found == made.end()) {
+        auto rows = tradeGenerator::trades(count);
         rows.back().code = LastCode; // the only match, so Locate and the loop both walk every row
-        return tradeGenerator::store(rows);
-    }();
-    return s;
+        found = made.emplace(count, tradeGenerator::store(rows)).first;
+    }
+    return found->second;
 }
 
 struct SortedDataSet {
     data::TADODataSet ds;
     data::TField* amount = nullptr;
-    SortedDataSet()
+    explicit SortedDataSet(int count)
     {
-        ds.SetRecordset(ado::Recordset::create(store()));
+        ds.SetRecordset(ado::Recordset::create(store(count)));
         ds.SetSort(QStringLiteral("en_cjje DESC"));
         amount = ds.Fields(AmountField);
         amount->SetDisplayFormat(QStringLiteral("####,0.00"));
     }
 };
 
-SortedDataSet& sorted()
+SortedDataSet& sorted(int count)
 {
-    static SortedDataSet s;
-    return s;
+    static std::map<int, std::unique_ptr<SortedDataSet>> made;
+    auto found = made.find(count);
+    if (found == made.end())
+        found = made.emplace(count, std::make_unique<SortedDataSet>(count)).first;
+    return *found->second;
 }
 
 void BM_CellValueDataSet(benchmark::State& state)
 {
-    const data::TDataSet& ds = sorted().ds;
+    const int rows = int(state.range(0));
+    const data::TDataSet& ds = sorted(rows).ds;
     for (auto _ : state) {
-        for (int recNo = 1; recNo <= Rows; ++recNo)
+        for (int recNo = 1; recNo <= rows; ++recNo)
             benchmark::DoNotOptimize(ds.FieldValueAt(recNo, AmountField));
     }
 }
-BENCHMARK(BM_CellValueDataSet)->Unit(benchmark::kMillisecond);
 
 // The same cells read from the store in the view's order, known beforehand.
 void BM_CellValueStore(benchmark::State& state)
 {
-    const ado::RowStore& rows = *store();
+    const int count = int(state.range(0));
+    const ado::RowStore& rows = *store(count);
     std::vector<int> order;
-    for (int recNo = 1; recNo <= Rows; ++recNo)
-        order.push_back(sorted().ds.Recordset()->rowAt(recNo));
+    for (int recNo = 1; recNo <= count; ++recNo)
+        order.push_back(sorted(count).ds.Recordset()->rowAt(recNo));
     for (auto _ : state) {
         for (const int row : order)
             benchmark::DoNotOptimize(rows.value(row, AmountField));
     }
 }
-BENCHMARK(BM_CellValueStore)->Unit(benchmark::kMillisecond);
 
 void BM_DisplayTextDataSet(benchmark::State& state)
 {
-    const data::TField* amount = sorted().amount;
+    const int rows = int(state.range(0));
+    const data::TField* amount = sorted(rows).amount;
     for (auto _ : state) {
-        for (int recNo = 1; recNo <= Rows; ++recNo)
+        for (int recNo = 1; recNo <= rows; ++recNo)
             benchmark::DoNotOptimize(amount->DisplayTextAt(recNo));
     }
 }
-BENCHMARK(BM_DisplayTextDataSet)->Unit(benchmark::kMillisecond);
 
 void BM_DisplayTextQt(benchmark::State& state)
 {
-    const ado::RowStore& rows = *store();
+    const ado::RowStore& rows = *store(int(state.range(0)));
     const QLocale english(QLocale::English);
     for (auto _ : state) {
-        for (int row = 0; row < Rows; ++row) {
+        for (int row = 0; row < rows.rowCount(); ++row) {
             const QVariant v = rows.value(row, AmountField);
             benchmark::DoNotOptimize(v.isNull() ? QString() : english.toString(v.value<ado::Decimal>().toDouble(), 'f', 2));
         }
     }
 }
-BENCHMARK(BM_DisplayTextQt)->Unit(benchmark::kMillisecond);
 
-void BM_LocateDataSet(benchmark::State& state)
+// The first Locate of a dataset opened for it, every iteration.
+void BM_LocateFirstCall(benchmark::State& state)
 {
-    data::TADODataSet ds;
-    ds.SetRecordset(ado::Recordset::create(store()));
+    const ado::RowStorePtr& rows = store(int(state.range(0)));
     for (auto _ : state) {
-        ds.First();
-        benchmark::DoNotOptimize(ds.Locate(QStringLiteral("vc_isin"), LastCode, data::loCaseInsensitive));
+        state.PauseTiming();
+        auto ds = std::make_unique<data::TADODataSet>();
+        ds->SetRecordset(ado::Recordset::create(rows));
+        state.ResumeTiming();
+        if (!ds->Locate(QStringLiteral("vc_isin"), LastCode.toLower(), data::loCaseInsensitive))
+            state.SkipWithError("Locate did not find the last trade");
+        state.PauseTiming();
+        ds.reset();
+        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_LocateDataSet)->Unit(benchmark::kMillisecond);
+
+// Locate called again and again on one dataset.
+void BM_LocateRepeated(benchmark::State& state)
+{
+    data::TADODataSet ds;
+    ds.SetRecordset(ado::Recordset::create(store(int(state.range(0)))));
+    for (auto _ : state) {
+        ds.First();
+        if (!ds.Locate(QStringLiteral("vc_isin"), LastCode.toLower(), data::loCaseInsensitive))
+            state.SkipWithError("Locate did not find the last trade");
+    }
+}
 
 void BM_LocateLoop(benchmark::State& state)
 {
-    const ado::RowStore& rows = *store();
+    const ado::RowStore& rows = *store(int(state.range(0)));
+    const std::string key = benchsupport::foldedAscii(LastCode.toLower().toStdString());
     for (auto _ : state) {
         int found = -1;
-        for (int row = 0; row < Rows && found < 0; ++row) {
-            if (rows.stringView(row, 1).compare(LastCode, Qt::CaseInsensitive) == 0)
+        for (int row = 0; row < rows.rowCount() && found < 0; ++row) {
+            if (!rows.isNull(row, 1) && benchsupport::equalsNoCase(rows.utf8(row, 1), key))
                 found = row;
         }
+        if (found != rows.rowCount() - 1)
+            state.SkipWithError("the loop did not find the last trade");
         benchmark::DoNotOptimize(found);
     }
 }
-BENCHMARK(BM_LocateLoop)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_CellValueDataSet)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CellValueStore)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DisplayTextDataSet)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DisplayTextQt)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocateFirstCall)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocateRepeated)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocateLoop)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    benchsupport::keepFreedMemory();
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchsupport::printRatio(reporter, "cell value / store read", "BM_CellValueDataSet", "BM_CellValueStore", 1.5);
-    benchsupport::printRatio(reporter, "display text / Qt number text", "BM_DisplayTextDataSet", "BM_DisplayTextQt", 2.0);
-    benchsupport::printRatio(reporter, "locate / plain loop", "BM_LocateDataSet", "BM_LocateLoop", 10.0);
+    for (const int rows : Sizes) {
+        const std::string n = "/" + std::to_string(rows);
+        const std::string at = ", " + QLocale(QLocale::English).toString(rows).toStdString() + " rows";
+        reporter.check("cell value / store read" + at, "BM_CellValueDataSet" + n, "BM_CellValueStore" + n, 1.5);
+        reporter.check("display text / Qt number text" + at, "BM_DisplayTextDataSet" + n, "BM_DisplayTextQt" + n, 2.0);
+        reporter.check("locate, first call / plain loop" + at, "BM_LocateFirstCall" + n, "BM_LocateLoop" + n, 3.0);
+        reporter.check("locate, repeated / plain loop" + at, "BM_LocateRepeated" + n, "BM_LocateLoop" + n, 3.0);
+    }
     benchmark::Shutdown();
-    return 0;
+    return reporter.exitCode();
 }

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -90,13 +91,15 @@ void BM_SelectAll(benchmark::State& state)
     }
     state.counters["rows"] = double(state.range(0));
 }
-BENCHMARK(BM_SelectAll)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectAll)->Arg(1000)->Arg(100000)->Arg(1000000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
-// One painted window: 40 rows of four cells, each asking whether its row is ticked.
+// One painted window: 40 rows of four cells, each asking whether its row is ticked (a list of
+// 100,000 rows, or as many as are ticked).
 void highlightLookup(benchmark::State& state, const char* key)
 {
-    ShownFrame shown(100000, key);
-    shown.tick(int(state.range(0)));
+    const int ticked = int(state.range(0));
+    ShownFrame shown(std::max(100000, ticked), key);
+    shown.tick(ticked);
     grid::TColCellParamsEh params;
     for (auto _ : state) {
         for (int recNo = 50001; recNo <= 50040; ++recNo) {
@@ -114,31 +117,37 @@ void BM_HighlightLookup(benchmark::State& state)
 {
     highlightLookup(state, "sn");
 }
-BENCHMARK(BM_HighlightLookup)->Arg(10)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HighlightLookup)->Arg(10)->Arg(100000)->Arg(1000000)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 void BM_HighlightLookupWideKey(benchmark::State& state)
 {
     highlightLookup(state, "k");
 }
-BENCHMARK(BM_HighlightLookupWideKey)->Arg(10)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HighlightLookupWideKey)->Arg(10)->Arg(100000)->Arg(1000000)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    benchsupport::keepFreedMemory();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchsupport::printRatio(reporter, "select all 100,000 rows / 1,000 rows", "BM_SelectAll/100000", "BM_SelectAll/1000",
-        "at most 150");
-    benchsupport::printRatio(reporter, "highlight lookup 100,000 ticked / 10 ticked", "BM_HighlightLookup/100000",
-        "BM_HighlightLookup/10", "about 1 expected");
-    benchsupport::printRatio(reporter, "highlight lookup, keys from the recordset, 100,000 ticked / 10 ticked",
-        "BM_HighlightLookupWideKey/100000", "BM_HighlightLookupWideKey/10", "about 1 expected");
+    // Linear growth is 100 and 1,000 times; a lookup costs the same whatever the ticks.
+    reporter.check("select all 100,000 rows / 1,000 rows", "BM_SelectAll/100000", "BM_SelectAll/1000", 150);
+    reporter.check("select all 1,000,000 rows / 1,000 rows", "BM_SelectAll/1000000", "BM_SelectAll/1000", 1500);
+    for (const char* ticked : {"100000", "1000000"}) {
+        const std::string n = std::string("/") + ticked;
+        const std::string many = ticked[1] == '0' && ticked[6] == '0' ? "1,000,000" : "100,000";
+        reporter.check("highlight lookup " + many + " ticked / 10 ticked", "BM_HighlightLookup" + n,
+            "BM_HighlightLookup/10", 2.0);
+        reporter.check("highlight lookup, keys from the recordset, " + many + " ticked / 10 ticked",
+            "BM_HighlightLookupWideKey" + n, "BM_HighlightLookupWideKey/10", 2.0);
+    }
     benchmark::Shutdown();
-    return 0;
+    return reporter.exitCode();
 }

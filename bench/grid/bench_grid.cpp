@@ -1,6 +1,6 @@
-// Scrolling and repainting a grid of 100,000 trades against one of 100: the view asks only for
-// the cells it shows, so a repaint costs the same whatever the row count. The ratio of the two
-// is printed at the end.
+// Scrolling and repainting a grid of 100,000 and of 1,000,000 trades against one of 100: the view
+// asks only for the cells it shows, so a repaint costs the same whatever the row count. The
+// ratios are printed at the end.
 
 #include "bench/support/RatioReporter.h"
 #include "platform/data/DataSet.h"
@@ -100,20 +100,21 @@ void BM_ScrollAndRepaint(benchmark::State& state)
     }
     state.counters["rows"] = double(state.range(0));
 }
-BENCHMARK(BM_ScrollAndRepaint)->Arg(100)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollAndRepaint)->Arg(100)->Arg(100000)->Arg(1000000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    benchsupport::keepFreedMemory();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (const auto ratio = reporter.ratio("BM_ScrollAndRepaint/100000", "BM_ScrollAndRepaint/100"))
-        std::printf("ratio scroll+repaint 100,000 rows / 100 rows: %.2f (about 1 expected)\n", *ratio);
+    reporter.check("scroll+repaint 100,000 rows / 100 rows", "BM_ScrollAndRepaint/100000", "BM_ScrollAndRepaint/100", 3.0);
+    reporter.check("scroll+repaint 1,000,000 rows / 100 rows", "BM_ScrollAndRepaint/1000000", "BM_ScrollAndRepaint/100", 3.0);
     benchmark::Shutdown();
-    return 0;
+    return reporter.exitCode();
 }

@@ -1,11 +1,12 @@
-// The code locate bar at scale: a shown list of 100,000 trades, and the user typing a market code
+// The code locate bar at scale: a shown list of 100,000 and of 1,000,000 trades, and the user typing a market code
 // whose every prefix first matches near the end of the list, one search per keystroke.
 //
 // Locate: the bar's search for each keystroke (filtering off, a read-only clone, the recordset's
 // find with the LIKE condition, the move by bookmark, the grid following and repainting) against
-// a plain loop over the column's texts for each keystroke, comparing the prefix with letter case
-// ignored. The search may cost at most 3 times as much. The ratio is printed at the end.
+// a plain loop over the column's texts for each keystroke, comparing the prefix with the
+// recordset's ASCII case rule. The search may cost at most 3 times as much. The ratio is printed at the end.
 
+#include "bench/support/AsciiRule.h"
 #include "bench/support/RatioReporter.h"
 #include "module/CodeLocator.h"
 
@@ -17,18 +18,23 @@
 
 #include <QApplication>
 
+#include <map>
 #include <memory>
 #include <string>
 
 namespace {
 
-constexpr int Rows = 100000;
-// Typed one key at a time; only the last rows of the list begin with any of its prefixes.
+// Typed one key at a time; only the last ten rows of the list begin with any of its prefixes.
 const QString Typed = QStringLiteral("ZQ24031");
-constexpr int FirstMatch = Rows - 10;
 
-ado::RowStorePtr makeTrades()
+int firstMatch(int rows)
 {
+    return rows - 10;
+}
+
+ado::RowStorePtr makeTrades(int rows)
+{
+    const int FirstMatch = firstMatch(rows);
     ado::FieldDef sn;
     sn.name = QStringLiteral("sn");
     sn.type = ado::adInteger;
@@ -36,9 +42,9 @@ ado::RowStorePtr makeTrades()
     isin.name = QStringLiteral("vc_isin");
     isin.definedSize = 20;
     auto store = std::make_shared<ado::RowStore>(std::vector<ado::FieldDef>{sn, isin});
-    store->reserve(Rows);
+    store->reserve(rows);
     const char* const prefixes[] = {"IB", "SH", "SS", "10", "ib", "AR"};
-    for (int r = 0; r < Rows; ++r) {
+    for (int r = 0; r < rows; ++r) {
         store->beginRow();
         store->setInteger(0, r + 1);
         const QString code = r >= FirstMatch
@@ -50,16 +56,19 @@ ado::RowStorePtr makeTrades()
     return store;
 }
 
-const ado::RowStorePtr& trades()
+const ado::RowStorePtr& trades(int rows)
 {
-    static const ado::RowStorePtr rows = makeTrades();
-    return rows;
+    static std::map<int, ado::RowStorePtr> made;
+    auto found = made.find(rows);
+    if (found == made.end())
+        found = made.emplace(rows, makeTrades(rows)).first;
+    return found->second;
 }
 
 struct ShownList {
-    ShownList()
+    explicit ShownList(int rows)
     {
-        dataSet.SetRecordset(ado::Recordset::create(trades()));
+        dataSet.SetRecordset(ado::Recordset::create(trades(rows)));
         source.SetDataSet(&dataSet);
         grid.SetDataSource(&source);
         grid.resize(800, 600);
@@ -74,27 +83,28 @@ struct ShownList {
 
 void BM_LocatePerKeystroke(benchmark::State& state)
 {
-    ShownList list;
+    ShownList list(int(state.range(0)));
     for (auto _ : state) {
         list.dataSet.SetRecNo(1);
         for (qsizetype typed = 1; typed <= Typed.size(); ++typed)
             ApplyCodePos(list.dataSet, &list.grid, Typed.left(typed), TCodePosMode::Locate);
     }
-    if (list.dataSet.RecNo() != FirstMatch + 1)
+    if (list.dataSet.RecNo() != firstMatch(int(state.range(0))) + 1)
         state.SkipWithError("the search did not reach the first matching trade");
 }
-BENCHMARK(BM_LocatePerKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocatePerKeystroke)->Arg(100000)->Arg(1000000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_PrefixLoopPerKeystroke(benchmark::State& state)
 {
-    const ado::RowStore& rows = *trades();
+    const ado::RowStore& rows = *trades(int(state.range(0)));
+    const std::string typedText = benchsupport::foldedAscii(Typed.toStdString());
     int found = -1;
     for (auto _ : state) {
-        for (qsizetype typed = 1; typed <= Typed.size(); ++typed) {
-            const QStringView prefix = QStringView(Typed).left(typed);
+        for (size_t typed = 1; typed <= typedText.size(); ++typed) {
+            const std::string_view prefix = std::string_view(typedText).substr(0, typed);
             found = -1;
             for (int r = 0; r < rows.rowCount(); ++r) {
-                if (rows.stringView(r, 1).startsWith(prefix, Qt::CaseInsensitive)) {
+                if (!rows.isNull(r, 1) && benchsupport::startsWithNoCase(rows.utf8(r, 1), prefix)) {
                     found = r;
                     break;
                 }
@@ -102,24 +112,27 @@ void BM_PrefixLoopPerKeystroke(benchmark::State& state)
             benchmark::DoNotOptimize(found);
         }
     }
-    if (found != FirstMatch)
+    if (found != firstMatch(int(state.range(0))))
         state.SkipWithError("the loop did not reach the first matching trade");
 }
-BENCHMARK(BM_PrefixLoopPerKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrefixLoopPerKeystroke)->Arg(100000)->Arg(1000000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    benchsupport::keepFreedMemory();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchsupport::printRatio(reporter, "locate per keystroke over 100,000 trades / prefix loop", "BM_LocatePerKeystroke",
-        "BM_PrefixLoopPerKeystroke", 3.0);
+    reporter.check("locate per keystroke over 100,000 trades / prefix loop", "BM_LocatePerKeystroke/100000",
+        "BM_PrefixLoopPerKeystroke/100000", 3.0);
+    reporter.check("locate per keystroke over 1,000,000 trades / prefix loop", "BM_LocatePerKeystroke/1000000",
+        "BM_PrefixLoopPerKeystroke/1000000", 3.0);
     benchmark::Shutdown();
-    return 0;
+    return reporter.exitCode();
 }

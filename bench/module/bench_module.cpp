@@ -1,12 +1,15 @@
-// The trade list at scale, over the demo backend with 100,000 trades of one category.
+// The trade list at scale, over the real SQLite backend with 100,000 and 1,000,000 trades of one
+// category.
 //
-// Load: a reload of the list (the host's answer made into a recordset, the sort put back, 1,000
-// ticked trades checked against the new rows, the current trade found again) against turning
-// the same answer into a recordset alone. The reload may cost at most 1.5 times as much.
+// Load: a reload of the shown list as the user gets it (the backend's list method over the
+// database, the rowset text made into a recordset, the sort put back, 1,000 ticked trades
+// checked against the new rows, the current trade found again, the window repainted) against
+// the bare SQL query of the same rows through the SQLite C API, every column of every row read.
+// The whole load may cost at most 2.5 times the query.
 //
-// Scroll: a page down and a repaint of the shown list of 100,000 trades against a list of 100;
-// only the visible cells are asked for, so both cost about the same. The cells painted per
-// repaint are counted.
+// Scroll: a page down and a repaint of the shown list of 100,000 and 1,000,000 trades against a
+// list of 100; only the visible cells are asked for, so all cost about the same. The cells
+// painted per repaint are counted.
 //
 // The ratios are printed at the end.
 
@@ -24,6 +27,7 @@
 #include "platform/grid/DBGridEh.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QImage>
@@ -38,50 +42,33 @@
 namespace {
 
 const QDate BenchDay(2024, 3, 15);
-const QString ListMethod = QStringLiteral("bank_DataSeperate_List");
+const int Sizes[] = {100000, 1000000};
 
-// The demo database with its trades of the first category replaced by `count` new ones, and the
-// host's answer to the list query over them, made once. The list query is then answered from
-// that text, so that a load measures the module, not the database.
-class BenchHost : public radiRev::BusinessBackend {
+// The demo database with its trades of the first category replaced by `count` new ones, served
+// by the real backend.
+class BenchHost {
 public:
     explicit BenchHost(int count)
     {
-        m_db = backend::openHostDatabase(m_dir.filePath(QStringLiteral("host.db")), backend::DemoOptions{BenchDay});
+        m_db = backend::openHostDatabase(path(), backend::DemoOptions{BenchDay});
         backend::replaceScaleRows(*m_db, count);
-        m_real = std::make_unique<backend::HostBackend>(*m_db);
-        QVariant result;
-        QString error;
-        if (m_real->call(1, ListMethod, param(), result, error) < 0)
-            std::fprintf(stderr, "list query failed: %s\n", qUtf8Printable(error));
-        answer = result.toString();
-        radiRev::RegisterBusinessBackend(this);
+        m_backend = std::make_unique<backend::HostBackend>(*m_db);
+        radiRev::RegisterBusinessBackend(m_backend.get());
         radiRev::SetCurrentUser(1, QStringLiteral("zhangwei"));
         radiRev::SetLibraryFolder(QStringLiteral(COMMON_LIBRARY_FOLDER));
     }
-    ~BenchHost() override { radiRev::RegisterBusinessBackend(nullptr); }
+    ~BenchHost() { radiRev::RegisterBusinessBackend(nullptr); }
 
     static QString param()
     {
         return QStringLiteral("<param FundID=\"0\" Ywrq=\"%1\" Type=\"1\"/>").arg(BenchDay.toString(Qt::ISODate));
     }
-
-    int call(int userId, const QString& method, const QString& text, QVariant& result, QString& error) override
-    {
-        if (method == ListMethod) {
-            result = answer;
-            return 0;
-        }
-        return m_real->call(userId, method, text, result, error);
-    }
-    int formGrant(int userId, const QString& formName) override { return m_real->formGrant(userId, formName); }
-
-    QString answer;
+    QString path() const { return m_dir.filePath(QStringLiteral("host.db")); }
 
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<backend::SqliteDb> m_db;
-    std::unique_ptr<backend::HostBackend> m_real;
+    std::unique_ptr<backend::HostBackend> m_backend;
 };
 
 std::map<int, std::unique_ptr<BenchHost>>& hosts()
@@ -130,28 +117,64 @@ struct ShownList {
     QImage image;
 };
 
-void BM_XmlToRecordSet(benchmark::State& state)
+// The list method's query, as the backend runs it, through the C API on a connection of its own.
+void BM_BareListQuery(benchmark::State& state)
 {
-    const QString& answer = host(int(state.range(0))).answer;
-    for (auto _ : state) {
-        ado::RecordsetPtr rows;
-        XmlToRecordSet(answer, rows);
-        benchmark::DoNotOptimize(rows);
+    const BenchHost& shown = host(int(state.range(0)));
+    sqlite3* db = nullptr;
+    sqlite3_stmt* query = nullptr;
+    const QByteArray file = shown.path().toUtf8();
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(db,
+               "SELECT sn, l_ztbh, l_tzlx, l_ccfl, vc_jylb, l_sclb, vc_isin, d_cjsj, orddt, clrdt, vc_cjbh, en_sl, cjje, "
+               "vc_jyds, vc_bz FROM bank_trade "
+               "WHERE d_ywrq = ?1 AND l_ywlb = ?2 AND (?3 = 0 OR l_wtztbh = ?3) ORDER BY sn",
+               -1, &query, nullptr)
+            != SQLITE_OK) {
+        state.SkipWithError(sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return;
     }
+    const QByteArray day = BenchDay.toString(Qt::ISODate).toUtf8();
+    sqlite3_bind_text(query, 1, day.constData(), int(day.size()), SQLITE_STATIC);
+    sqlite3_bind_int(query, 2, 1);
+    sqlite3_bind_int(query, 3, 0);
+    const int columns = sqlite3_column_count(query);
+    std::int64_t rows = 0;
+    for (auto _ : state) {
+        rows = 0;
+        while (sqlite3_step(query) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) {
+                if (sqlite3_column_type(query, c) == SQLITE_INTEGER)
+                    benchmark::DoNotOptimize(sqlite3_column_int64(query, c));
+                else
+                    benchmark::DoNotOptimize(sqlite3_column_text(query, c));
+            }
+            ++rows;
+        }
+        sqlite3_reset(query);
+    }
+    if (rows < state.range(0))
+        state.SkipWithError("the query did not return every trade");
+    state.counters["rows"] = double(rows);
+    sqlite3_finalize(query);
+    sqlite3_close(db);
 }
-BENCHMARK(BM_XmlToRecordSet)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareListQuery)->Arg(Sizes[0])->Arg(Sizes[1])->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_LoadTradeList(benchmark::State& state)
 {
     ShownList shown(int(state.range(0)), 1000);
     const QVariant current = shown.frame.GetNodeID();
-    for (auto _ : state)
+    for (auto _ : state) {
         shown.frame.LoadList(QVariant());
+        shown.frame.render(&shown.image);
+    }
     if (shown.frame.GetNodeID() != current || shown.frame.SelectList()->Count() != 1000)
         state.SkipWithError("the reload lost the current trade or the ticks");
     state.counters["ticked"] = shown.frame.SelectList()->Count();
 }
-BENCHMARK(BM_LoadTradeList)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTradeList)->Arg(Sizes[0])->Arg(Sizes[1])->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ScrollTradeList(benchmark::State& state)
 {
@@ -175,24 +198,27 @@ void BM_ScrollTradeList(benchmark::State& state)
     }
     state.counters["cells/repaint"] = double(painted) / double(state.iterations());
 }
-BENCHMARK(BM_ScrollTradeList)->Arg(100)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollTradeList)->Arg(100)->Arg(Sizes[0])->Arg(Sizes[1])->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    benchsupport::keepFreedMemory();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchsupport::printRatio(reporter, "load of 100,000 trades / their recordset alone", "BM_LoadTradeList/100000",
-        "BM_XmlToRecordSet/100000", 1.5);
-    benchsupport::printRatio(reporter, "scroll+repaint 100,000 trades / 100", "BM_ScrollTradeList/100000",
-        "BM_ScrollTradeList/100", "about 1");
+    reporter.check("list load of 100,000 trades from the backend to the painted grid / bare SQL query",
+        "BM_LoadTradeList/100000/iterations:3", "BM_BareListQuery/100000", 2.5);
+    reporter.check("list load of 1,000,000 trades from the backend to the painted grid / bare SQL query",
+        "BM_LoadTradeList/1000000/iterations:3", "BM_BareListQuery/1000000", 2.5);
+    reporter.check("scroll+repaint 100,000 trades / 100", "BM_ScrollTradeList/100000", "BM_ScrollTradeList/100", 3.0);
+    reporter.check("scroll+repaint 1,000,000 trades / 100", "BM_ScrollTradeList/1000000", "BM_ScrollTradeList/100", 3.0);
     hosts().clear();
     benchmark::Shutdown();
-    return 0;
+    return reporter.exitCode();
 }

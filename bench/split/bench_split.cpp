@@ -1,6 +1,6 @@
-// The parameter text of a split of 10,000 ticked trades against one of 100: the text is written
-// once into a reserved string, so its cost grows with the trade count and no faster. The ratio
-// of the two is printed at the end (linear: 100).
+// The parameter text of a split of 10,000 and 1,000,000 ticked trades against one of 100: the
+// text is written once into a reserved string, so its cost grows with the trade count and no
+// faster. The ratios are printed at the end (linear: 100 and 10,000).
 
 #include "split/daVuviZarevovaSplit.h"
 
@@ -27,17 +27,19 @@ void BM_SplitParamText(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_SplitParamText)->Arg(100)->Arg(10000);
+BENCHMARK(BM_SplitParamText)->Arg(100)->Arg(10000)->Arg(1000000);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    benchsupport::keepFreedMemory();
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (const auto ratio = reporter.ratio("BM_SplitParamText/10000", "BM_SplitParamText/100"))
-        std::printf("ratio split text 10,000 trades / 100 trades: %.1f (linear: 100; at most 150 expected)\n", *ratio);
+    // Linear growth is 100 and 10,000 times.
+    reporter.check("split text 10,000 trades / 100 trades", "BM_SplitParamText/10000", "BM_SplitParamText/100", 150);
+    reporter.check("split text 1,000,000 trades / 100 trades", "BM_SplitParamText/1000000", "BM_SplitParamText/100", 15000);
     benchmark::Shutdown();
-    return 0;
+    return reporter.exitCode();
 }

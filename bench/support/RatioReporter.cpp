@@ -1,20 +1,47 @@
 #include "bench/support/RatioReporter.h"
 
 #include <cstdio>
+#include <limits>
+#include <malloc.h>
+#include <unistd.h>
 
 namespace benchsupport {
+
+RatioReporter::RatioReporter()
+    : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular)
+{
+}
+
+namespace {
+
+// A run's name without the suffix that says how it was timed: ratios name the benchmark.
+std::string plain(std::string name)
+{
+    for (const char* suffix : {"/process_time", "/real_time"}) {
+        const std::size_t at = name.find(suffix);
+        if (at != std::string::npos)
+            name.erase(at, std::string(suffix).size());
+    }
+    return name;
+}
+
+} // namespace
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs)
 {
     for (const Run& run : runs) {
-        if (run.error_occurred)
+        if (run.error_occurred) {
+            m_errors.insert(plain(run.benchmark_name()));
+            m_errors.insert(plain(run.run_name.str()));
+            m_failed = true;
             continue;
+        }
         if (run.run_type == Run::RT_Iteration && run.repetitions <= 1) {
-            m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            m_times[plain(run.benchmark_name())] = run.GetAdjustedCPUTime();
         } else if (run.run_type == Run::RT_Aggregate) {
-            m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            m_times[plain(run.benchmark_name())] = run.GetAdjustedCPUTime();
             if (run.aggregate_name == "median")
-                m_times[run.run_name.str()] = run.GetAdjustedRealTime();
+                m_times[plain(run.run_name.str())] = run.GetAdjustedCPUTime();
         }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -29,18 +56,28 @@ std::optional<double> RatioReporter::ratio(const std::string& ours, const std::s
     return a->second / b->second;
 }
 
-void printRatio(const RatioReporter& reporter, const char* what, const std::string& ours, const std::string& peer,
-    double limit)
+void RatioReporter::check(const std::string& name, const std::string& ours, const std::string& peer, double limit)
 {
-    if (const auto value = reporter.ratio(ours, peer))
-        std::printf("ratio %s: %.2f (limit %.2f)\n", what, *value, limit);
+    if (const auto value = ratio(ours, peer)) {
+        checkValue(name, *value, limit);
+        return;
+    }
+    if (m_errors.count(ours) || m_errors.count(peer))
+        std::fprintf(stderr, "ratio %s not measured: its benchmark failed\n", name.c_str());
 }
 
-void printRatio(const RatioReporter& reporter, const char* what, const std::string& ours, const std::string& peer,
-    const char* expected)
+void RatioReporter::checkValue(const std::string& name, double value, double limit)
 {
-    if (const auto value = reporter.ratio(ours, peer))
-        std::printf("ratio %s: %.2f (%s)\n", what, *value, expected);
+    std::printf("ratio %s: %.2f (limit %.2f)\n", name.c_str(), value, limit);
+    std::fflush(stdout);
+    if (!(value <= limit))
+        m_failed = true;
+}
+
+void keepFreedMemory()
+{
+    mallopt(M_MMAP_THRESHOLD, std::numeric_limits<int>::max());
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
 }
 
 } // namespace benchsupport

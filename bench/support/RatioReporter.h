@@ -1,11 +1,16 @@
 #pragma once
-// The console report as usual, with each run's real time per iteration kept by name, so that a
+// The console report as usual, with each run's CPU time per iteration kept by name, so that a
 // benchmark can print after the runs how its timing compares with a peer's or a lower bound's.
+// CPU time, because the machine is shared: wall time would measure the other work as well.
+// Benchmarks whose work spreads over threads (painting) measure the whole process's CPU time.
+// Every ratio is printed in one form, "ratio NAME: VALUE (limit LIMIT)", which `./dev bench`
+// reads to fail a run in which any ratio passes its limit.
 
 #include <benchmark/benchmark.h>
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,24 +18,35 @@ namespace benchsupport {
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    // Runs that ended in an error are not kept. Single runs are kept under their full name,
-    // aggregates under theirs ("…_median"); a median also under the name of its runs, so that a
-    // benchmark repeated from the command line (on a machine shared with other work) is compared
-    // by its median.
+    RatioReporter(); // coloured only on a terminal
+
+    // Runs that ended in an error are remembered as failed, not timed. Single runs are kept under
+    // their full name, aggregates under theirs ("…_median"); a median also under the name of its
+    // runs, so that a repeated benchmark (on a machine shared with other work) is compared by its
+    // median.
     void ReportRuns(const std::vector<Run>& runs) override;
 
     // ours / peer, when both ran and the peer took any time.
     std::optional<double> ratio(const std::string& ours, const std::string& peer) const;
 
+    // Prints ours / peer against its limit. Nothing is printed when either was left out (a
+    // --benchmark_filter) or failed; a failed run already fails the whole benchmark.
+    void check(const std::string& name, const std::string& ours, const std::string& peer, double limit);
+    // A ratio measured outside the timed runs (memory, counts).
+    void checkValue(const std::string& name, double value, double limit);
+
+    // 0 when every ratio printed was within its limit and no run failed, else 1.
+    int exitCode() const { return m_failed ? 1 : 0; }
+
 private:
     std::map<std::string, double> m_times;
+    std::set<std::string> m_errors;
+    bool m_failed = false;
 };
 
-// "ratio <what>: <ours / peer> (limit <limit>)", or nothing when either did not run.
-void printRatio(const RatioReporter& reporter, const char* what, const std::string& ours, const std::string& peer,
-    double limit);
-// The same with the expectation in words: "ratio <what>: <ours / peer> (<expected>)".
-void printRatio(const RatioReporter& reporter, const char* what, const std::string& ours, const std::string& peer,
-    const char* expected);
+// Freed memory stays with the process (no trimming, no separate mappings for large blocks), so
+// that code that allocates in every iteration and a peer that reuses its buffers pay alike for
+// pages: neither hands memory back to the system to fault it in again. Called first in main.
+void keepFreedMemory();
 
 } // namespace benchsupport

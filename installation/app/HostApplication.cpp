@@ -2,6 +2,10 @@
 
 #include "host/Vnwinutils.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 #include <cstdio>
 #include <exception>
 
@@ -10,6 +14,15 @@ HostApplication::HostApplication(int& argc, char** argv)
 {
     setApplicationName(QStringLiteral("fundhost"));
     setApplicationDisplayName(QStringLiteral("基金后台"));
+    // The clerks work in Chinese: Qt's own dialogs, the calendar and the command line too.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    auto* translator = new QTranslator(this);
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (translator->load(QStringLiteral("qtbase_zh_CN"), folder))
+        installTranslator(translator);
+    else
+        std::fprintf(stderr, "警告：%s 中没有 Qt 的中文翻译 qtbase_zh_CN（Debian 软件包 qt6-translations-l10n）\n",
+            qUtf8Printable(folder));
 }
 
 bool HostApplication::notify(QObject* receiver, QEvent* event)

@@ -1,5 +1,7 @@
 #include "installation/app/HostOptions.h"
 
+#include "installation/app/ScreenshotScenes.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -21,9 +23,15 @@ std::optional<HostOptions> HostOptions::parse(const QStringList& arguments, QStr
         QStringLiteral("在数据库日期的现券买卖中生成 N 笔规模测试成交（替换以前生成的）"), QStringLiteral("N"));
     const QCommandLineOption shot(QStringLiteral("screenshot"), QStringLiteral("载入后把窗口保存为 PNG 并退出"),
         QStringLiteral("FILE"));
+    QStringList scenes;
+    for (const ScreenshotScene& scene : ScreenshotScenes())
+        scenes << QStringLiteral("%1（%2）").arg(scene.name, scene.description);
+    const QCommandLineOption show(QStringLiteral("show"),
+        QStringLiteral("截图的内容：%1；默认 %2").arg(scenes.join(QStringLiteral("；")), ScreenshotScenes().first().name),
+        QStringLiteral("NAME"), ScreenshotScenes().first().name);
     const QCommandLineOption folder(QStringLiteral("library-folder"), QStringLiteral("模块和主机库所在的文件夹"),
         QStringLiteral("DIR"));
-    parser.addOptions({db, user, demo, rows, shot, folder});
+    parser.addOptions({db, user, demo, rows, shot, show, folder});
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return std::nullopt;
@@ -42,6 +50,18 @@ std::optional<HostOptions> HostOptions::parse(const QStringList& arguments, QStr
     options.user = parser.value(user);
     options.initDemo = parser.isSet(demo);
     options.screenshot = parser.value(shot);
+    options.show = parser.value(show);
+    if (!FindScreenshotScene(options.show)) {
+        QStringList names;
+        for (const ScreenshotScene& scene : ScreenshotScenes())
+            names << scene.name;
+        error = QStringLiteral("--show 的值“%1”不是截图的内容，可用的有：%2").arg(options.show, names.join(QStringLiteral("、")));
+        return std::nullopt;
+    }
+    if (parser.isSet(show) && options.screenshot.isEmpty()) {
+        error = QStringLiteral("--show 只和 --screenshot 一起用");
+        return std::nullopt;
+    }
     options.libraryFolder = parser.isSet(folder)
         ? parser.value(folder)
         : QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../lib")).absolutePath();

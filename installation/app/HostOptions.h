@@ -12,6 +12,7 @@ struct HostOptions {
     bool initDemo = false; // --init-demo: demo data into a server's new database
     std::optional<int> demoRows; // --demo-rows
     QString screenshot;    // --screenshot: save the window as PNG and exit
+    QString show;          // --show: the screenshot's scene; the first scene when not given
     QString libraryFolder; // --library-folder; the lib folder beside the executable's folder
     QString help;          // --help: the text to print instead of starting
 

@@ -3,14 +3,17 @@
 #include "installation/app/HostApplication.h"
 #include "installation/app/HostWindow.h"
 #include "installation/app/ModuleLoader.h"
+#include "installation/app/ScreenshotScenes.h"
+#include "installation/backend/DatabaseClock.h"
 #include "installation/backend/DemoData.h"
 #include "installation/backend/HostDatabase.h"
 #include "installation/backend/HostUsers.h"
 #include "installation/radiRev/BusinessBackend.h"
 
 #include "host/NavigatorIntf.h"
+#include "host/Vnwinutils.h"
 
-#include <QPixmap>
+#include <QImage>
 #include <QTimer>
 
 #include <stdexcept>
@@ -56,10 +59,17 @@ HostSession::~HostSession() = default;
 
 int HostSession::run()
 {
+    if (!m_options.screenshot.isEmpty()) {
+        // No box may wait for a person: each one is an error the run reports.
+        m_unattended = std::make_unique<vnMsgBoxRedirect>([this](const vnMsgBoxInterceptor::Box& box) {
+            m_app.reportError(box.caption.isEmpty() ? box.text : QStringLiteral("%1：%2").arg(box.caption, box.text));
+        });
+    }
     m_db = backend::openDatabase(m_options.database, m_options.initDemo);
     if (m_options.demoRows)
         backend::replaceScaleRows(*m_db, *m_options.demoRows);
     m_backend = std::make_unique<backend::HostBackend>(*m_db);
+    checkDatabaseDate();
     logOn();
     startModule();
     m_window->show();
@@ -92,6 +102,17 @@ void HostSession::logOn()
     m_registration = std::make_unique<Registration>(*m_backend, *user, m_options.libraryFolder);
 }
 
+void HostSession::checkDatabaseDate()
+{
+    // Without a readable date the module's business date follows the local clock: the run goes
+    // on, and the setting is reported.
+    try {
+        backend::databaseNow(*m_db);
+    } catch (const std::exception& e) {
+        m_app.reportError(QStringLiteral("%1；业务日期按本机时钟").arg(QString::fromUtf8(e.what())));
+    }
+}
+
 void HostSession::startModule()
 {
     const LoadedModule module = loadModule(m_options.libraryFolder);
@@ -102,7 +123,16 @@ void HostSession::startModule()
 
 int HostSession::saveScreenshot()
 {
-    const QPixmap shot = m_window->grab();
+    const ScreenshotScene* scene = FindScreenshotScene(m_options.show);
+    QImage shot;
+    try {
+        shot = scene->render(*m_window);
+    } catch (const std::exception& e) {
+        // Reported here: the run must end, and the event loop would only report it.
+        m_app.reportError(QStringLiteral("截图“%1”：%2").arg(scene->name, QString::fromUtf8(e.what())));
+        return 1;
+    }
+    shot.setText(QStringLiteral("Description"), DescribeButtons(*m_window));
     if (!shot.save(m_options.screenshot, "PNG")) {
         m_app.reportError(QStringLiteral("无法保存截图“%1”").arg(m_options.screenshot));
         return 1;

@@ -11,6 +11,7 @@
 
 class HostApplication;
 class HostWindow;
+class vnMsgBoxRedirect;
 
 class HostSession {
 public:
@@ -26,6 +27,7 @@ private:
     class Registration;
 
     void logOn();
+    void checkDatabaseDate();
     void startModule();
     int saveScreenshot();
 
@@ -34,5 +36,7 @@ private:
     std::unique_ptr<backend::Database> m_db;
     std::unique_ptr<backend::HostBackend> m_backend;
     std::unique_ptr<Registration> m_registration;
+    // While a screenshot run lasts: message boxes are reported on the error stream.
+    std::unique_ptr<vnMsgBoxRedirect> m_unattended;
     std::unique_ptr<HostWindow> m_window;
 };

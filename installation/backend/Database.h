@@ -85,7 +85,8 @@ public:
     virtual std::optional<QString> sessionLogin() = 0;
 
     // Applies checked assignments in item order, each change with its history row (values
-    // before and after, the user, `time`). Inside the caller's transaction.
+    // before and after, the user, `time`). Inside the caller's transaction. A server that
+    // knows the login and keeps the time takes both from itself.
     virtual void applyAssignments(int userId, AssignmentSource source, const QDateTime& time,
         const std::vector<Assignment>& assignments) = 0;
 };

@@ -155,9 +155,9 @@ QByteArray textArray(const std::vector<Assignment>& items, size_t from, size_t t
 
 } // namespace
 
-PgDatabase::PgDatabase(const QString& connection)
+PgDatabase::PgDatabase(const QString& connectionString)
 {
-    const QByteArray info = connection.toUtf8();
+    const QByteArray info = connectionString.toUtf8();
     char* parseError = nullptr;
     PQconninfoOption* options = PQconninfoParse(info.constData(), &parseError);
     if (!options) {
@@ -186,7 +186,7 @@ PgDatabase::PgDatabase(const QString& connection)
     const char* host = PQhost(m_conn);
     m_name = QStringLiteral("%1（服务器 %2）")
                  .arg(QString::fromUtf8(PQdb(m_conn)), QString::fromUtf8(host && *host ? host : "localhost"));
-    PgDatabase::connection();
+    connection();
 }
 
 PgDatabase::~PgDatabase()

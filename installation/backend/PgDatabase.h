@@ -16,7 +16,7 @@ namespace backend {
 class PgDatabase final : public Database {
 public:
     // Throws DatabaseError with libpq's reason when the server cannot be reached.
-    explicit PgDatabase(const QString& connection);
+    explicit PgDatabase(const QString& connectionString);
     ~PgDatabase() override;
 
     // True for what libpq reads as a connection: a postgresql:// or postgres:// URI, or

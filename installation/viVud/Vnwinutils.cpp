@@ -10,10 +10,10 @@
 
 namespace {
 
-vnMsgBoxRecorder*& activeRecorder()
+vnMsgBoxInterceptor*& activeInterceptor()
 {
-    static vnMsgBoxRecorder* recorder = nullptr;
-    return recorder;
+    static vnMsgBoxInterceptor* interceptor = nullptr;
+    return interceptor;
 }
 
 struct ButtonChoice {
@@ -63,26 +63,65 @@ QMessageBox::Icon iconOf(int flags)
     }
 }
 
+// Escape and closing the window: Cancel where the box has it, else OK when it is alone, else
+// No or Abort.
+int cautiousAnswer(const QList<ButtonChoice>& choices)
+{
+    for (const int id : { IDCANCEL, IDNO, IDABORT }) {
+        for (const ButtonChoice& choice : choices) {
+            if (choice.id == id)
+                return id;
+        }
+    }
+    return IDOK;
+}
+
 } // namespace
+
+vnMsgBoxInterceptor::vnMsgBoxInterceptor()
+    : m_previous(activeInterceptor())
+{
+    activeInterceptor() = this;
+}
+
+vnMsgBoxInterceptor::~vnMsgBoxInterceptor()
+{
+    // Out of order too: an older one going leaves the newer ones in place.
+    for (vnMsgBoxInterceptor** link = &activeInterceptor(); *link; link = &(*link)->m_previous) {
+        if (*link == this) {
+            *link = m_previous;
+            break;
+        }
+    }
+}
 
 vnMsgBoxRecorder::vnMsgBoxRecorder(int answer)
     : m_answer(answer)
-    , m_previous(activeRecorder())
 {
-    activeRecorder() = this;
 }
 
-vnMsgBoxRecorder::~vnMsgBoxRecorder()
+int vnMsgBoxRecorder::Intercept(const Box& box)
 {
-    activeRecorder() = m_previous;
+    m_boxes.append(box);
+    return m_answer;
+}
+
+vnMsgBoxRedirect::vnMsgBoxRedirect(std::function<void(const Box& box)> handler)
+    : m_handler(std::move(handler))
+{
+}
+
+int vnMsgBoxRedirect::Intercept(const Box& box)
+{
+    if (m_handler)
+        m_handler(box);
+    return cautiousAnswer(buttonsOf(box.flags));
 }
 
 int vnMsgBox(const QString& text, const QString& caption, int flags)
 {
-    if (vnMsgBoxRecorder* recorder = activeRecorder()) {
-        recorder->m_boxes.append({ text, caption, flags });
-        return recorder->m_answer;
-    }
+    if (vnMsgBoxInterceptor* interceptor = activeInterceptor())
+        return interceptor->Intercept({ text, caption, flags });
 
     QMessageBox box(iconOf(flags), caption, text, QMessageBox::NoButton, QApplication::activeWindow());
     const QList<ButtonChoice> choices = buttonsOf(flags);
@@ -95,13 +134,7 @@ int vnMsgBox(const QString& text, const QString& caption, int flags)
         byId.insert(choice.id, button);
         buttons.append(button);
     }
-    int escapeId = IDOK;
-    for (const int id : { IDCANCEL, IDNO, IDABORT }) {
-        if (byId.contains(id)) {
-            escapeId = id;
-            break;
-        }
-    }
+    const int escapeId = cautiousAnswer(choices);
     box.setEscapeButton(byId.value(escapeId));
     const int defaultIndex = std::min<int>((flags >> 8) & 0xF, int(buttons.size()) - 1);
     box.setDefaultButton(buttons[defaultIndex]);

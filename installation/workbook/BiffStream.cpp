@@ -77,6 +77,13 @@ private:
 
 } // namespace
 
+void appendUtf16(const unsigned char* data, std::size_t units, QByteArray& utf8)
+{
+    Utf16ToUtf8 out(utf8);
+    for (std::size_t i = 0; i < units; ++i)
+        out.unit(char16_t(data[2 * i] | data[2 * i + 1] << 8));
+}
+
 QString cellName(CellPosition cell)
 {
     QString letters;

@@ -25,6 +25,9 @@ QString cellName(CellPosition cell);
 // program). Throws ReadError when the compound file is damaged.
 std::optional<QByteArray> workbookStream(const QByteArray& file);
 
+// UTF-16LE code units to UTF-8; a unit of a broken surrogate pair becomes U+FFFD.
+void appendUtf16(const unsigned char* data, std::size_t units, QByteArray& utf8);
+
 struct BiffRecord {
     std::uint16_t type = 0;
     const unsigned char* data = nullptr;

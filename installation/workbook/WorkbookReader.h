@@ -3,7 +3,7 @@
 // letter case) with an empty query, otherwise a .xlsx (by its extension) or .xls workbook with a
 // query such as "select * from [$A2:IU65535]" (WorkbookQuery.h; an empty query reads the whole
 // first sheet). What a workbook range and a table turn into is described in CellText.h,
-// XlsxReader.h and DbfReader.h.
+// XlsCells.h, XlsxReader.h and DbfReader.h.
 //
 // Failure never throws: the result carries no rows and a message for the user, in Chinese,
 // naming the file and what is wrong with it (missing, unreadable, not a workbook, damaged,

@@ -43,6 +43,7 @@ constexpr std::uint16_t Table = 0x0236;
 
 constexpr std::uint16_t Biff5 = 0x0500;
 constexpr std::uint16_t Biff8 = 0x0600;
+constexpr std::uint16_t Utf16CodePage = 1200;
 constexpr int WorksheetType = 0;
 constexpr int CancelCheckEvery = 4096;
 // Serial 0 of the 1904 date system is serial 1462 of the 1900 one.
@@ -212,8 +213,8 @@ struct Globals {
         });
         if (ascii)
             utf8 += bytes;
-        else if (codePage == 1200)
-            utf8 += QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2).toUtf8();
+        else if (codePage == Utf16CodePage)
+            appendUtf16(reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()) / 2, utf8);
         else
             utf8 += decoder->decode(bytes.constData(), size_t(bytes.size())).toUtf8();
     }
@@ -258,7 +259,7 @@ Globals readGlobals(const QByteArray& stream, const CancelFlag* cancel)
             return g;
         case record::CodePage:
             g.codePage = BiffReader(r).u16();
-            if (!g.biff8() && g.codePage != 1200) {
+            if (!g.biff8() && g.codePage != Utf16CodePage) {
                 if (!CodePageDecoder::isDecodable(iconvName(g.codePage))) {
                     g.unknownCodePage = true;
                     return g;

@@ -220,7 +220,7 @@ void PrintRenderer::layout(const QSizeF& pageSize, double dpi)
     const double scaledTotal = std::accumulate(widths.begin(), widths.end(), 0.0);
     m_bands.clear();
     if (scaledTotal <= m_pageWidth + 0.5 || narrowTexts(widths, floors, m_pageWidth)) {
-        if (m_options.fitColumns && scaledTotal > 0) {
+        if (m_options.fitColumns && scaledTotal > 0 && scaledTotal < m_pageWidth) {
             for (double& w : widths)
                 w *= m_pageWidth / scaledTotal;
         }

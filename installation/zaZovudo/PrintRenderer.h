@@ -16,7 +16,8 @@
 //   with the table's key columns, so that every printed row can be tied to its other parts.
 //   A column wider than what is left of the page beside the key columns wraps its texts there.
 // - No text is cut: a text wider than its cell wraps, at word boundaries where it has them and
-//   anywhere else where not. A row is as tall as its tallest cell, the same on all its pages.
+//   anywhere else where not. A row is as tall as its tallest cell, the same on all its pages;
+//   only a cell taller than a whole page is cut at the page's foot.
 // - A layout keeps only where each page's rows begin; a page reads and measures its rows when
 //   it is painted, so that memory does not grow with the list.
 // - Geometry and fonts are in the device's pixels: a painter scaled by any factor paints the

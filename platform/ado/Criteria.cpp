@@ -17,7 +17,7 @@ constexpr int MaxDepth = 64;
 
 constexpr std::int64_t JulianDay1970 = 2440588;
 
-inline char16_t foldAscii(char16_t c) { return char16_t(c - u'A') < 26u ? char16_t(c + 32) : c; }
+inline unsigned char foldAscii(unsigned char c) { return unsigned(c - 'A') < 26u ? (unsigned char)(c + 32) : c; }
 
 bool isSpace(QChar c) { return c.isSpace(); }
 
@@ -484,11 +484,12 @@ bool applyOp(int cmp, CompareOp op)
 template<typename T>
 int three(T a, T b) { return a < b ? -1 : (b < a ? 1 : 0); }
 
-std::u16string folded(const QString& s)
+// UTF-8, as the store keeps texts.
+std::string folded(const QString& s)
 {
-    std::u16string out(s.utf16(), s.utf16() + s.size());
-    for (char16_t& c : out)
-        c = foldAscii(c);
+    std::string out = s.toStdString();
+    for (char& c : out)
+        c = char(foldAscii((unsigned char)c));
     return out;
 }
 
@@ -661,18 +662,18 @@ bool RowMatcher::test(const Clause& c, int row) const
         return false;
     switch (c.read) {
     case Clause::Read::Text: {
-        const char16_t* s = col.chars.data() + col.offsets[r];
+        const auto* s = reinterpret_cast<const unsigned char*>(col.utf8.data()) + col.offsets[r];
         const size_t n = col.offsets[r + 1] - col.offsets[r];
-        const char16_t* p = c.needle.data();
+        const auto* p = reinterpret_cast<const unsigned char*>(c.needle.data());
         const size_t m = c.needle.size();
         if (c.like == Clause::Like::Prefix || (c.like == Clause::Like::None && c.op == CompareOp::Equal)) {
             if (n < m || (c.like == Clause::Like::None && n != m))
                 return false;
-            // no early exit: a fixed number of steps keeps the branch predictable row after row
-            unsigned diff = 0;
-            for (size_t i = 0; i < m; ++i)
-                diff |= unsigned(foldAscii(s[i]) ^ p[i]);
-            return diff == 0;
+            for (size_t i = 0; i < m; ++i) {
+                if (foldAscii(s[i]) != p[i])
+                    return false;
+            }
+            return true;
         }
         if (c.like == Clause::Like::Contains) {
             if (m == 0)

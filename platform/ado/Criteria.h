@@ -70,7 +70,7 @@ private:
         CompareOp op = CompareOp::Equal;
         Read read = Read::Text;
         Like like = Like::None;
-        std::u16string needle;        // Text: ASCII letters folded to lower case
+        std::string needle;           // Text: UTF-8, ASCII letters folded to lower case
         std::optional<Decimal> exact; // numbers: the literal when it fits 18 digits
         bool scaled = false;          // integer cells compare exactly with exactScaled / exactPow
         __int128 exactScaled = 0;     // integer cells against an exact literal: its mantissa

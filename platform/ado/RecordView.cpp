@@ -20,8 +20,6 @@ constexpr size_t FilterCapacity = 12;
 constexpr size_t SortCapacity = 8;
 constexpr size_t ViewCapacity = 16;
 
-inline char16_t foldAscii(char16_t c) { return char16_t(c - u'A') < 26u ? char16_t(c + 32) : c; }
-
 template<typename T>
 int three(const T& a, const T& b) { return a < b ? -1 : (b < a ? 1 : 0); }
 
@@ -35,17 +33,21 @@ int threeDouble(double a, double b)
     return three(a, b);
 }
 
+inline unsigned char foldByte(unsigned char c) { return unsigned(c - 'A') < 26u ? (unsigned char)(c + 32) : c; }
+
+// UTF-8 bytes compare in code-point order; ASCII letters fold to lower case.
 struct TextKey {
-    std::uint64_t prefix; // the first four folded code units, for a quick first comparison
-    const char16_t* chars;
+    std::uint64_t prefix; // the first eight folded bytes, for a quick first comparison
+    const unsigned char* bytes;
     std::uint32_t size;
 };
 
-TextKey textKey(const char16_t* p, std::uint32_t n)
+TextKey textKey(const char* text, std::uint32_t n)
 {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
     std::uint64_t prefix = 0;
-    for (std::uint32_t i = 0; i < 4; ++i)
-        prefix = (prefix << 16) | (i < n ? foldAscii(p[i]) : 0);
+    for (std::uint32_t i = 0; i < 8; ++i)
+        prefix = (prefix << 8) | (i < n ? foldByte(p[i]) : 0);
     return {prefix, p, n};
 }
 
@@ -54,9 +56,9 @@ int threeText(const TextKey& a, const TextKey& b)
     if (a.prefix != b.prefix)
         return a.prefix < b.prefix ? -1 : 1;
     const std::uint32_t common = std::min(a.size, b.size);
-    for (std::uint32_t i = 4; i < common; ++i) {
-        const char16_t x = foldAscii(a.chars[i]);
-        const char16_t y = foldAscii(b.chars[i]);
+    for (std::uint32_t i = 8; i < common; ++i) {
+        const unsigned char x = foldByte(a.bytes[i]);
+        const unsigned char y = foldByte(b.bytes[i]);
         if (x != y)
             return x < y ? -1 : 1;
     }
@@ -229,7 +231,7 @@ std::vector<int> singleOrder(const RowStore& store, const SortKey& key, std::vec
     }
     case ValueKind::String:
         return sortBy<TextKey>(col, n, desc,
-            [&](size_t r) { return textKey(col.chars.data() + col.offsets[r], col.offsets[r + 1] - col.offsets[r]); },
+            [&](size_t r) { return textKey(col.utf8.data() + col.offsets[r], col.offsets[r + 1] - col.offsets[r]); },
             threeText, ranks);
     case ValueKind::Binary:
         return sortBy<const QByteArray*>(col, n, desc, [&](size_t r) { return &col.bytes[r]; }, threeBytes, ranks);

@@ -210,6 +210,12 @@ int Recordset::rowAt(int position) const
     return d->view->rows[size_t(position - 1)];
 }
 
+const std::vector<int>& Recordset::viewRows() const
+{
+    requireOpen(m_open);
+    return d->view->rows;
+}
+
 int Recordset::currentRow() const
 {
     requireOpen(m_open);

@@ -113,6 +113,8 @@ public:
 
     // The store row shown at a 1-based position of the current view, without moving the cursor.
     int rowAt(int position) const;
+    // The store rows of the current view in order (index 0 = position 1), for walks over it.
+    const std::vector<int>& viewRows() const;
     // The current record's store row; -1 at BOF/EOF.
     int currentRow() const;
     // 1-based position of a store row in the current view; 0 when the row is not visible.

@@ -72,16 +72,18 @@ bool asciiEqualNoCase(QStringView a, QStringView b)
     return true;
 }
 
-// Appends UTF-8 as UTF-16; ill-formed sequences become U+FFFD, one per bad byte.
-void appendUtf8(std::vector<char16_t>& out, const unsigned char* p, const unsigned char* end)
+// Appends UTF-8 as it is when well-formed; an ill-formed sequence becomes U+FFFD, one per bad byte.
+void appendUtf8(std::vector<char>& out, const unsigned char* p, const unsigned char* end)
 {
+    static constexpr char Replacement[] = "\xEF\xBF\xBD";
     while (p < end) {
-        const unsigned c = *p;
-        if (c < 0x80) {
-            out.push_back(char16_t(c));
+        const unsigned char* run = p;
+        while (p < end && *p < 0x80)
             ++p;
-            continue;
-        }
+        out.insert(out.end(), reinterpret_cast<const char*>(run), reinterpret_cast<const char*>(p));
+        if (p == end)
+            break;
+        const unsigned c = *p;
         int extra = 0;
         char32_t cp = 0;
         char32_t min = 0;
@@ -97,37 +99,48 @@ void appendUtf8(std::vector<char16_t>& out, const unsigned char* p, const unsign
             extra = 3;
             cp = c & 0x07;
             min = 0x10000;
-        } else {
-            out.push_back(u'\uFFFD');
-            ++p;
-            continue;
         }
-        if (end - p <= extra) {
-            out.push_back(u'\uFFFD');
-            ++p;
-            continue;
-        }
-        bool ok = true;
-        for (int i = 1; i <= extra; ++i) {
-            if ((p[i] & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
+        bool ok = extra > 0 && end - p > extra;
+        for (int i = 1; ok && i <= extra; ++i) {
+            ok = (p[i] & 0xC0) == 0x80;
             cp = (cp << 6) | (p[i] & 0x3F);
         }
         if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out.push_back(u'\uFFFD');
+            out.insert(out.end(), Replacement, Replacement + 3);
             ++p;
             continue;
         }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(char16_t(0xD800 + (cp >> 10)));
-            out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(char16_t(cp));
-        }
+        out.insert(out.end(), reinterpret_cast<const char*>(p), reinterpret_cast<const char*>(p + extra + 1));
         p += extra + 1;
+    }
+}
+
+// Appends UTF-16 as UTF-8; a lone surrogate becomes U+FFFD.
+void appendUtf16(std::vector<char>& out, QStringView text)
+{
+    const char16_t* p = text.utf16();
+    const char16_t* end = p + text.size();
+    while (p < end) {
+        char32_t c = *p++;
+        if (c >= 0xD800 && c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00);
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            c = 0xFFFD;
+        if (c < 0x80) {
+            out.push_back(char(c));
+        } else if (c < 0x800) {
+            out.push_back(char(0xC0 | (c >> 6)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(char(0xE0 | (c >> 12)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(char(0xF0 | (c >> 18)));
+            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        }
     }
 }
 
@@ -219,21 +232,23 @@ QVariant RowStore::value(int row, int col) const
         return null ? QVariant(QMetaType::fromType<QTime>())
                     : QVariant(QTime::fromMSecsSinceStartOfDay(int(c.ints[r])));
     case ValueKind::String:
-        return null ? QVariant(QMetaType::fromType<QString>()) : QVariant(stringView(row, col).toString());
+        if (null)
+            return QVariant(QMetaType::fromType<QString>());
+        return QVariant(QString::fromUtf8(utf8(row, col)));
     case ValueKind::Binary:
         return null ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(c.bytes[r]);
     }
     return QVariant();
 }
 
-QStringView RowStore::stringView(int row, int col) const
+std::string_view RowStore::utf8(int row, int col) const
 {
     const Column& c = m_columns[size_t(col)];
     if (c.kind != ValueKind::String)
-        return QStringView();
+        return {};
     const std::uint32_t b = c.offsets[size_t(row)];
     const std::uint32_t e = c.offsets[size_t(row) + 1];
-    return QStringView(c.chars.data() + b, qsizetype(e - b));
+    return std::string_view(c.utf8.data() + b, e - b);
 }
 
 void RowStore::beginRow()
@@ -259,7 +274,7 @@ void RowStore::beginRow()
             c.doubles.push_back(0.0);
             break;
         case ValueKind::String:
-            c.offsets.push_back(std::uint32_t(c.chars.size()));
+            c.offsets.push_back(std::uint32_t(c.utf8.size()));
             break;
         case ValueKind::Binary:
             c.bytes.emplace_back();
@@ -308,13 +323,11 @@ void RowStore::reserve(int rows)
     }
 }
 
-RowStore::Column& RowStore::current(int col)
+void RowStore::misplaced(int col) const
 {
     if (!m_inRow)
         throw std::logic_error("RowStore: a value was set outside beginRow/endRow");
-    if (col < 0 || size_t(col) >= m_columns.size())
-        throw Error(Error::Kind::Field, QStringLiteral("The rowset has no field number %1.").arg(col + 1));
-    return m_columns[size_t(col)];
+    throw Error(Error::Kind::Field, QStringLiteral("The rowset has no field number %1.").arg(col + 1));
 }
 
 namespace {
@@ -337,8 +350,8 @@ void RowStore::setNull(int col)
     Column& c = current(col);
     c.nulls.back() = 1;
     if (c.kind == ValueKind::String) {
-        c.chars.resize(c.offsets[c.offsets.size() - 2]);
-        c.offsets.back() = std::uint32_t(c.chars.size());
+        c.utf8.resize(c.offsets[c.offsets.size() - 2]);
+        c.offsets.back() = std::uint32_t(c.utf8.size());
     }
 }
 
@@ -463,11 +476,11 @@ void RowStore::setString(int col, QStringView v)
     Column& c = current(col);
     if (c.kind != ValueKind::String)
         throwMismatch(c, QStringLiteral("text"));
-    c.chars.resize(c.offsets[c.offsets.size() - 2]);
-    c.chars.insert(c.chars.end(), v.utf16(), v.utf16() + v.size());
-    if (c.chars.size() > std::numeric_limits<std::uint32_t>::max())
+    c.utf8.resize(c.offsets[c.offsets.size() - 2]);
+    appendUtf16(c.utf8, v);
+    if (c.utf8.size() > std::numeric_limits<std::uint32_t>::max())
         throwRange(c, QStringLiteral("of %1 characters").arg(v.size()));
-    c.offsets.back() = std::uint32_t(c.chars.size());
+    c.offsets.back() = std::uint32_t(c.utf8.size());
     c.nulls.back() = 0;
 }
 
@@ -476,12 +489,26 @@ void RowStore::setStringUtf8(int col, const char* data, size_t size)
     Column& c = current(col);
     if (c.kind != ValueKind::String)
         throwMismatch(c, QStringLiteral("text"));
-    c.chars.resize(c.offsets[c.offsets.size() - 2]);
+    c.utf8.resize(c.offsets[c.offsets.size() - 2]);
     const auto* p = reinterpret_cast<const unsigned char*>(data);
-    appendUtf8(c.chars, p, p + size);
-    if (c.chars.size() > std::numeric_limits<std::uint32_t>::max())
+    appendUtf8(c.utf8, p, p + size);
+    if (c.utf8.size() > std::numeric_limits<std::uint32_t>::max())
         throwRange(c, QStringLiteral("of %1 bytes").arg(size));
-    c.offsets.back() = std::uint32_t(c.chars.size());
+    c.offsets.back() = std::uint32_t(c.utf8.size());
+    c.nulls.back() = 0;
+}
+
+void RowStore::setCheckedUtf8(int col, std::string_view text)
+{
+    Column& c = current(col);
+    if (c.kind != ValueKind::String)
+        throwMismatch(c, QStringLiteral("text"));
+    const std::size_t start = c.offsets[c.offsets.size() - 2];
+    if (start + text.size() > std::numeric_limits<std::uint32_t>::max())
+        throwRange(c, QStringLiteral("of %1 bytes").arg(text.size()));
+    c.utf8.resize(start);
+    c.utf8.insert(c.utf8.end(), text.begin(), text.end());
+    c.offsets.back() = std::uint32_t(c.utf8.size());
     c.nulls.back() = 0;
 }
 

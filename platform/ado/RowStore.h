@@ -1,6 +1,8 @@
 #pragma once
 // The rows of a recordset, held column by column with typed storage: one allocation per column
 // instead of one per cell, so that a 100,000-row result loads, sorts and filters fast.
+// Texts stay UTF-8 as the rowset brought them (ill-formed bytes become U+FFFD) and become a
+// QString only when a cell is read as a value, which the grid does for the cells it shows.
 // A store is immutable once built; recordsets and their clones share it.
 
 #include "platform/ado/Decimal.h"
@@ -13,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace ado {
@@ -28,8 +31,8 @@ public:
         std::vector<std::int64_t> ints;
         std::vector<std::uint8_t> scales;     // Decimal: scale of each value
         std::vector<double> doubles;          // Float
-        std::vector<char16_t> chars;          // String: all values one after the other
-        std::vector<std::uint32_t> offsets;   // String: value r is chars[offsets[r], offsets[r+1])
+        std::vector<char> utf8;               // String: all values one after the other, UTF-8
+        std::vector<std::uint32_t> offsets;   // String: value r is utf8[offsets[r], offsets[r+1])
         std::vector<QByteArray> bytes;        // Binary
     };
 
@@ -44,8 +47,8 @@ public:
 
     bool isNull(int row, int col) const { return m_columns[size_t(col)].nulls[size_t(row)] != 0; }
     QVariant value(int row, int col) const; // null QVariant of the field's type when null
-    // String columns only: the value without copying.
-    QStringView stringView(int row, int col) const;
+    // String columns only: the value's UTF-8 bytes without copying (empty for other kinds).
+    std::string_view utf8(int row, int col) const;
 
     // Building: rows are appended one at a time; a column not set in a row is null.
     void beginRow();
@@ -60,6 +63,8 @@ public:
     void setTimeMs(int col, std::int64_t msSinceMidnight);
     void setString(int col, QStringView v);
     void setStringUtf8(int col, const char* data, size_t size);
+    // UTF-8 already checked to be well-formed (the rowset reader checks every byte it scans).
+    void setCheckedUtf8(int col, std::string_view text);
     void setBinary(int col, QByteArray v);
     // Sets from a QVariant, converting to the column's kind; throws ado::Error (Kind::Xml) when the value does not fit.
     void setVariant(int col, const QVariant& v);
@@ -67,7 +72,13 @@ public:
     void reserve(int rows);
 
 private:
-    Column& current(int col);
+    Column& current(int col)
+    {
+        if (!m_inRow || col < 0 || size_t(col) >= m_columns.size())
+            misplaced(col);
+        return m_columns[size_t(col)];
+    }
+    [[noreturn]] void misplaced(int col) const;
 
     std::vector<Column> m_columns;
     int m_rowCount = 0;

@@ -90,6 +90,7 @@ private:
     std::vector<FieldDef> m_fields;
     std::vector<FieldRule> m_rules;
     std::vector<std::string> m_names;
+    std::vector<std::uint32_t> m_nameHashes; // as the scanner hashes attribute names
     std::string m_rowName;
     std::shared_ptr<RowStore> m_store;
     std::size_t m_cellBudget;
@@ -138,6 +139,7 @@ void Reader::setUp(RowsetSchema schema)
     for (const FieldDef& f : m_fields) {
         m_rules.push_back(ruleFor(f));
         m_names.push_back(f.xmlName().toStdString());
+        m_nameHashes.push_back(nameHash(m_names.back()));
     }
     m_store = std::make_shared<RowStore>(m_fields);
 }
@@ -210,10 +212,20 @@ int Reader::columnOf(const RawAttribute& a)
 {
     const std::string_view name = a.qname();
     const int count = int(m_names.size());
-    if (m_predicted < count && m_names[std::size_t(m_predicted)] == name)
+    const auto same = [&](int i) {
+        const std::string& n = m_names[std::size_t(i)];
+        if (m_nameHashes[std::size_t(i)] != a.hash || n.size() != name.size())
+            return false;
+        for (std::size_t k = 0; k < n.size(); ++k) {
+            if (n[k] != name[k])
+                return false;
+        }
+        return true;
+    };
+    if (m_predicted < count && same(m_predicted))
         return m_predicted++;
     for (int i = 0; i < count; ++i) {
-        if (m_names[std::size_t(i)] == name) {
+        if (same(i)) {
             m_predicted = i + 1;
             return i;
         }
@@ -296,7 +308,7 @@ void Reader::store(int col, std::string_view v, bool ascii, const char* at)
         } else {
             if (!fitsUtf8Length(r, v, ascii))
                 notFit(col, v, at);
-            s.setStringUtf8(col, v.data(), v.size());
+            s.setCheckedUtf8(col, v);
         }
         return;
     case ValueKind::Integer: {
@@ -684,7 +696,7 @@ bool appendStored(DocumentWriter& w, const RowStore& store, int col, int row)
     case ValueKind::Time:
         return appendTime(out, c.ints[i]);
     case ValueKind::String:
-        return w.appendString(col, store.stringView(row, col));
+        return w.appendString(col, QString::fromUtf8(store.utf8(row, col)));
     case ValueKind::Binary:
         if (!fitsLength(r, std::size_t(c.bytes[i].size()), std::size_t(c.bytes[i].size())))
             return false;

@@ -32,6 +32,19 @@ struct ByteClasses {
 };
 constexpr ByteClasses byteClasses;
 
+// Bytes that an attribute value takes as they are: neither quote, markup, reference, white space
+// to normalize, control character nor the start of a multi-byte character.
+struct PlainValueBytes {
+    bool table[256];
+    constexpr PlainValueBytes()
+        : table()
+    {
+        for (int c = 0; c < 256; ++c)
+            table[c] = byteClasses.table[c] == Plain || byteClasses.table[c] == Bracket;
+    }
+};
+constexpr PlainValueBytes plainValueBytes;
+
 // ASCII name characters: bit 0 may start a name, bit 1 may continue one (':' is handled apart).
 struct NameClasses {
     std::uint8_t table[128];
@@ -47,6 +60,22 @@ struct NameClasses {
     }
 };
 constexpr NameClasses nameClasses;
+
+// The same for every byte: bit 2 marks ':' and bytes of multi-byte characters, which take the
+// general path.
+struct NameBytes {
+    std::uint8_t table[256];
+    constexpr NameBytes()
+        : table()
+    {
+        for (int c = 0; c < 128; ++c)
+            table[c] = nameClasses.table[c];
+        table[int(':')] = 4;
+        for (int c = 128; c < 256; ++c)
+            table[c] = 4;
+    }
+};
+constexpr NameBytes nameBytes;
 
 bool startsWith(const char* p, const char* end, const char* text)
 {
@@ -181,8 +210,20 @@ void Scanner::scanReference(const char*& p) const
 const char* Scanner::scanName(const char* p, std::uint32_t& localOffset, std::uint32_t* hash) const
 {
     const char* start = p;
-    bool first = true;
     localOffset = 0;
+    // Unprefixed ASCII names, every column of a row, in one pass.
+    const auto kind = [](const char* at) { return nameBytes.table[static_cast<unsigned char>(*at)]; };
+    if (p < m_end && (kind(p) & 1)) {
+        const char* q = p + 1;
+        while (q < m_end && (kind(q) & 2))
+            ++q;
+        if (q < m_end && !(kind(q) & 4)) {
+            if (hash)
+                *hash = nameHash(std::string_view(start, std::size_t(q - start)));
+            return q;
+        }
+    }
+    bool first = true;
     while (p < m_end) {
         const unsigned char c = static_cast<unsigned char>(*p);
         if (c < 0x80) {
@@ -209,12 +250,8 @@ const char* Scanner::scanName(const char* p, std::uint32_t& localOffset, std::ui
     }
     if (first)
         fail(p, p == start ? QStringLiteral("a name was expected") : QStringLiteral("a name must not end with ':'"));
-    if (hash) {
-        std::uint32_t h = 2166136261u;
-        for (const char* q = start; q < p; ++q)
-            h = (h ^ static_cast<unsigned char>(*q)) * 16777619u;
-        *hash = h;
-    }
+    if (hash)
+        *hash = nameHash(std::string_view(start, std::size_t(p - start)));
     return p;
 }
 
@@ -370,6 +407,8 @@ void Scanner::scanStartTag()
     m_qname = std::string_view(m_tagStart + 1, std::size_t(p - m_tagStart - 1));
     m_local = m_qname.substr(elementLocal);
     m_attributes.clear();
+    m_anyDeclaration = false;
+    m_anyPrefixed = false;
     bool empty = false;
     for (;;) {
         const char* q = skipSpace(p);
@@ -389,7 +428,8 @@ void Scanner::scanStartTag()
         }
         if (q == p)
             fail(q, QStringLiteral("attributes must be separated by white space"));
-        RawAttribute a;
+        // Filled in place: a copy of a freshly written attribute would stall on every row.
+        RawAttribute& a = m_attributes.emplace_back();
         a.name = q;
         p = scanName(q, a.localOffset, &a.hash);
         a.nameSize = std::uint32_t(p - q);
@@ -402,6 +442,12 @@ void Scanner::scanStartTag()
         const char quote = *p++;
         a.value = p;
         for (;;) {
+            // Most values are plain ASCII: skip those bytes four at a time.
+            while (m_end - p >= 4 && plainValueBytes.table[static_cast<unsigned char>(p[0])]
+                && plainValueBytes.table[static_cast<unsigned char>(p[1])]
+                && plainValueBytes.table[static_cast<unsigned char>(p[2])]
+                && plainValueBytes.table[static_cast<unsigned char>(p[3])])
+                p += 4;
             if (p == m_end)
                 fail(a.value, QStringLiteral("the value of attribute %1 is not closed").arg(QString::fromUtf8(a.name, a.nameSize)));
             const unsigned char c = static_cast<unsigned char>(*p);
@@ -423,7 +469,12 @@ void Scanner::scanStartTag()
                 scanReference(p);
             } else if (k == High) {
                 a.ascii = false;
-                p = scanUtf8(p);
+                // Three-byte characters from E1 to EC (U+1000 to U+CFFF, CJK among them) are all XML characters.
+                if (c >= 0xE1 && c <= 0xEC && m_end - p >= 3 && (static_cast<unsigned char>(p[1]) & 0xC0) == 0x80
+                    && (static_cast<unsigned char>(p[2]) & 0xC0) == 0x80)
+                    p += 3;
+                else
+                    p = scanUtf8(p);
             } else if (k == Lt) {
                 fail(p, QStringLiteral("'<' is not allowed in an attribute value"));
             } else {
@@ -434,7 +485,8 @@ void Scanner::scanStartTag()
         ++p;
         a.isDeclaration = (a.nameSize == 5 && std::memcmp(a.name, "xmlns", 5) == 0)
             || (a.localOffset == 6 && std::memcmp(a.name, "xmlns:", 6) == 0);
-        m_attributes.push_back(a);
+        m_anyDeclaration = m_anyDeclaration || a.isDeclaration;
+        m_anyPrefixed = m_anyPrefixed || a.localOffset != 0;
     }
     m_p = p;
     checkUniqueAttributes();
@@ -458,11 +510,19 @@ void Scanner::checkUniqueAttributes()
     };
     const std::size_t n = m_attributes.size();
     if (n <= 16) {
-        for (std::size_t i = 1; i < n; ++i) {
-            for (std::size_t j = 0; j < i; ++j) {
-                if (m_attributes[i].hash == m_attributes[j].hash && m_attributes[i].qname() == m_attributes[j].qname())
-                    duplicate(m_attributes[i]);
+        // Names are compared only when their hashes share one of 1024 buckets.
+        std::uint64_t seen[16] = {};
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t bucket = m_attributes[i].hash & 1023u;
+            std::uint64_t& word = seen[bucket >> 6];
+            const std::uint64_t bit = std::uint64_t(1) << (bucket & 63u);
+            if (word & bit) {
+                for (std::size_t j = 0; j < i; ++j) {
+                    if (m_attributes[i].hash == m_attributes[j].hash && m_attributes[i].qname() == m_attributes[j].qname())
+                        duplicate(m_attributes[i]);
+                }
             }
+            word |= bit;
         }
         return;
     }
@@ -482,6 +542,8 @@ void Scanner::checkUniqueAttributes()
 
 void Scanner::declareNamespaces()
 {
+    if (!m_anyDeclaration)
+        return;
     for (const RawAttribute& a : m_attributes) {
         if (!a.isDeclaration)
             continue;
@@ -516,6 +578,8 @@ void Scanner::resolveNames()
     if (element < 0 && !elementPrefix.empty())
         fail(m_tagStart, QStringLiteral("prefix %1 is not declared").arg(QString::fromUtf8(elementPrefix.data(), qsizetype(elementPrefix.size() - 1))));
     m_elementNs = element < 0 ? Ns::None : m_bindings[std::size_t(element)].ns;
+    if (!m_anyPrefixed)
+        return;
     bool prefixed = false;
     for (RawAttribute& a : m_attributes) {
         if (a.localOffset == 0 || a.isDeclaration)
@@ -619,10 +683,8 @@ void Scanner::scanProcessingInstruction()
     m_p = p + 2;
 }
 
-std::string_view Scanner::value(const RawAttribute& a, std::string& scratch) const
+std::string_view Scanner::decoded(const RawAttribute& a, std::string& scratch) const
 {
-    if (!a.needsDecoding)
-        return std::string_view(a.value, a.valueSize);
     scratch.clear();
     const char* p = a.value;
     const char* end = a.value + a.valueSize;

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,24 @@ namespace ado::rowsetxml {
 
 // The namespaces the format gives a meaning, told apart by URI.
 enum class Ns : std::uint8_t { None, Schema, DataType, Rowset, Row, Xml, Other };
+
+// The hash of an attribute's qualified name, as RawAttribute::hash holds it: its length and its
+// first and last eight bytes, enough to tell a tag's attributes apart before comparing them.
+inline std::uint32_t nameHash(std::string_view name)
+{
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    if (name.size() >= 8) {
+        std::memcpy(&head, name.data(), 8);
+        std::memcpy(&tail, name.data() + name.size() - 8, 8);
+    } else {
+        // bytes one by one: a copy of a variable length through memory would stall the load
+        for (const char c : name)
+            head = (head << 8) | static_cast<unsigned char>(c);
+    }
+    const std::uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ name.size();
+    return std::uint32_t(h >> 32) ^ std::uint32_t(h);
+}
 
 struct RawAttribute {
     const char* name = nullptr;
@@ -58,7 +77,10 @@ public:
 
     // The attribute's value with references resolved and TAB/CR/LF normalized to spaces (UTF-8).
     // Returns the raw text itself when nothing needs decoding, else scratch's contents.
-    std::string_view value(const RawAttribute& attribute, std::string& scratch) const;
+    std::string_view value(const RawAttribute& attribute, std::string& scratch) const
+    {
+        return attribute.needsDecoding ? decoded(attribute, scratch) : std::string_view(attribute.value, attribute.valueSize);
+    }
     QString valueText(const RawAttribute& attribute) const;
     // URI bound to the attribute's prefix (prefixed attributes only).
     const std::string& uri(const RawAttribute& attribute) const;
@@ -78,6 +100,7 @@ private:
         std::size_t bindings; // bindings in force before the element
     };
 
+    std::string_view decoded(const RawAttribute& attribute, std::string& scratch) const;
     void parseDeclaration();
     bool scanText(); // content up to '<'; false at the end of input
     void scanReference(const char*& p) const;
@@ -107,6 +130,8 @@ private:
     std::vector<Open> m_open;
     std::vector<Binding> m_bindings;
     std::vector<RawAttribute> m_attributes;
+    bool m_anyDeclaration = false; // among m_attributes
+    bool m_anyPrefixed = false;
     std::string_view m_qname;
     std::string_view m_local;
     Ns m_elementNs = Ns::None;

@@ -563,7 +563,8 @@ bool fitsUtf8Length(const FieldRule& rule, std::string_view utf8, bool ascii)
 {
     if (rule.length <= 0)
         return true;
-    if (ascii)
+    // A character takes at least as many UTF-8 bytes as UTF-16 units or code-page bytes.
+    if (ascii || (!rule.exactLength && utf8.size() <= std::size_t(rule.length)))
         return fitsLength(rule, utf8.size(), utf8.size());
     std::size_t units = 0;
     std::size_t bytes = 0;

@@ -141,6 +141,35 @@ QVariant TADODataSet::FieldValueAt(int recNo, int fieldIndex) const
     return m_recordset->rows().value(m_recordset->rowAt(recNo), fieldIndex);
 }
 
+int TADODataSet::InternalLocate(const std::vector<int>& fields, const std::vector<values::KeyMatcher>& matchers) const
+{
+    const ado::RowStore& store = m_recordset->rows();
+    const std::vector<int>& order = m_recordset->viewRows();
+    const ado::RowStore::Column& first = store.column(fields.front());
+    if (fields.size() == 1 && first.kind == ado::ValueKind::String) {
+        // The common case, a text key, in one tight loop over the bytes.
+        const values::KeyMatcher& key = matchers.front();
+        const bool keyIsNull = key.keyIsNull();
+        for (size_t i = 0; i < order.size(); ++i) {
+            const size_t row = size_t(order[i]);
+            const bool found = first.nulls[row]
+                ? keyIsNull
+                : !keyIsNull && key.matchesText(std::string_view(first.utf8.data() + first.offsets[row], first.offsets[row + 1] - first.offsets[row]));
+            if (found)
+                return int(i) + 1;
+        }
+        return 0;
+    }
+    for (size_t i = 0; i < order.size(); ++i) {
+        size_t k = 0;
+        while (k < fields.size() && matchers[k].matches(store, order[i], fields[k]))
+            ++k;
+        if (k == fields.size())
+            return int(i) + 1;
+    }
+    return 0;
+}
+
 void TADODataSet::InternalOpen()
 {
     if (!m_recordset || !m_recordset->isOpen())

@@ -1,6 +1,5 @@
 #include "platform/data/DataSet.h"
 
-#include "platform/data/LocateIndex.h"
 #include "platform/data/Values.h"
 
 #include <utility>
@@ -144,54 +143,25 @@ bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLoca
     std::vector<values::KeyMatcher> matchers;
     for (const QVariant& key : std::as_const(keys))
         matchers.emplace_back(key, options.testFlag(loCaseInsensitive), options.testFlag(loPartialKey));
-    const auto matchesAll = [&](int recNo) {
-        for (size_t k = 0; k < indexes.size(); ++k) {
-            if (!matchers[k].matches(FieldValueAt(recNo, indexes[k])))
-                return false;
-        }
-        return true;
-    };
-    const auto found = [&](int recNo) {
-        InternalSetRecNo(recNo);
-        NotifyRecordMoved();
-        return true;
-    };
-    if (const detail::LocateIndex* index = locateIndex(indexes.front(), options)) {
-        if (const auto candidates = index->candidates(keys.constFirst())) {
-            if (*candidates) {
-                for (int recNo : **candidates) {
-                    if (matchesAll(recNo))
-                        return found(recNo);
-                }
-            }
-            return false;
-        }
-    }
-    const int count = InternalRecordCount();
-    for (int recNo = 1; recNo <= count; ++recNo) {
-        if (matchesAll(recNo))
-            return found(recNo);
-    }
-    return false;
+    const int recNo = InternalLocate(indexes, matchers);
+    if (recNo == 0)
+        return false;
+    InternalSetRecNo(recNo);
+    NotifyRecordMoved();
+    return true;
 }
 
-const detail::LocateIndex* TDataSet::locateIndex(int fieldIndex, TLocateOptions options) const
+int TDataSet::InternalLocate(const std::vector<int>& fields, const std::vector<values::KeyMatcher>& matchers) const
 {
-    // A first Locate walks; from the second one over the same view on, the index pays for itself.
-    const auto kind = detail::LocateIndex::kindOf(m_fieldDefs[size_t(fieldIndex)].DataType);
-    if (!kind || options.testFlag(loPartialKey))
-        return nullptr;
-    const bool caseInsensitive = options.testFlag(loCaseInsensitive);
     const int count = InternalRecordCount();
-    if (m_locateIndex && m_locateIndex->fits(fieldIndex, caseInsensitive, m_viewGeneration, count))
-        return m_locateIndex.get();
-    if (m_locateWalkGeneration != m_viewGeneration || m_locateWalkField != fieldIndex) {
-        m_locateWalkGeneration = m_viewGeneration;
-        m_locateWalkField = fieldIndex;
-        return nullptr;
+    for (int recNo = 1; recNo <= count; ++recNo) {
+        size_t k = 0;
+        while (k < fields.size() && matchers[k].matches(FieldValueAt(recNo, fields[k])))
+            ++k;
+        if (k == fields.size())
+            return recNo;
     }
-    m_locateIndex = std::make_unique<detail::LocateIndex>(*this, fieldIndex, *kind, caseInsensitive, m_viewGeneration);
-    return m_locateIndex.get();
+    return 0;
 }
 
 TBookmark TDataSet::GetBookmark() const
@@ -341,7 +311,6 @@ void TDataSet::NotifyStateChanged()
 
 void TDataSet::NotifyDataSetChanged()
 {
-    ++m_viewGeneration;
     if (m_disableCount > 0)
         m_pendingDataSetChanged = true;
     else

@@ -16,12 +16,14 @@
 // - EnableControls at zero tells views once: stateChanged if the open state differs from when
 //   controls were disabled, dataSetChanged (followed by recordMoved) if contents, fields, filter
 //   or order changed, otherwise recordMoved alone if the current record moved.
-// - Locate compares the stored values (full precision, see FieldValueAt), strings with letter
-//   case ignored under loCaseInsensitive, numbers by value whatever their type, dates by wall clock.
+// - Locate compares the stored values (full precision, see FieldValueAt), strings with ASCII
+//   letter case ignored under loCaseInsensitive (the recordset's rule), numbers by value whatever
+//   their type, dates by wall clock. Each call walks the view; no index is kept behind it.
 
 #include "platform/ado/Recordset.h"
 #include "platform/core/Event.h"
 #include "platform/data/FormatFloat.h"
+#include "platform/data/Values.h"
 
 #include <QDateTime>
 #include <QFlags>
@@ -36,10 +38,6 @@
 #include <vector>
 
 namespace data {
-
-namespace detail {
-class LocateIndex;
-}
 
 // The class library's dataset error: a missing field, a closed dataset, a bad conversion.
 class EDatabaseError : public std::runtime_error {
@@ -238,6 +236,9 @@ protected:
     virtual void InternalApplyFilter() = 0;   // Filter/Filtered changed while open
     virtual TBookmark InternalGetBookmark() const = 0;            // of the active record
     virtual int InternalBookmarkRecNo(const TBookmark& bookmark) const = 0; // 0 when not in view
+    // Locate's walk: the first record number whose fields meet their matchers, 0 when none.
+    // Every call walks; a dataset over typed rows reads them without a value per record.
+    virtual int InternalLocate(const std::vector<int>& fields, const std::vector<values::KeyMatcher>& matchers) const;
 
     void CheckActive() const; // EDatabaseError on a closed dataset
     void CreateFields(std::vector<TFieldDef> defs);
@@ -249,7 +250,6 @@ protected:
 
 private:
     void NotifyStateChanged();
-    const detail::LocateIndex* locateIndex(int fieldIndex, TLocateOptions options) const;
 
     bool m_active = false;
     bool m_activeWhenDisabled = false;
@@ -261,11 +261,6 @@ private:
     mutable int m_paintRecNo = 0;
     std::vector<TFieldDef> m_fieldDefs;
     std::vector<std::unique_ptr<TField>> m_fields;
-    // Every change of contents, fields, filter or order starts a new generation of the view.
-    quint64 m_viewGeneration = 0;
-    mutable quint64 m_locateWalkGeneration = ~quint64(0);
-    mutable int m_locateWalkField = -1;
-    mutable std::unique_ptr<detail::LocateIndex> m_locateIndex;
 };
 
 // Dataset over an ADO recordset. Setting Recordset opens the dataset on it; Filter, Filtered and
@@ -318,6 +313,7 @@ protected:
     void InternalApplyFilter() override;
     TBookmark InternalGetBookmark() const override;
     int InternalBookmarkRecNo(const TBookmark& bookmark) const override;
+    int InternalLocate(const std::vector<int>& fields, const std::vector<values::KeyMatcher>& matchers) const override;
 
 private:
     int count() const;

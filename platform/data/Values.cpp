@@ -15,6 +15,11 @@ namespace {
 
 const QDate TimeOnlyDate(1899, 12, 30);
 
+char foldAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c + 32) : c;
+}
+
 QDateTime wallClock(const QDate& date, const QTime& time)
 {
     return QDateTime(date, time, Qt::UTC);
@@ -176,6 +181,11 @@ KeyMatcher::KeyMatcher(const QVariant& key, bool caseInsensitive, bool partial)
     if (m_keyIsNull)
         return;
     m_text = plainText(key);
+    m_utf8 = m_text.toStdString();
+    if (caseInsensitive) {
+        for (char& c : m_utf8)
+            c = char(foldAscii(c));
+    }
     if (!isFloat(key))
         m_decimal = toDecimal(key);
     m_double = doubleOf(key);
@@ -189,10 +199,8 @@ bool KeyMatcher::matches(const QVariant& stored) const
         return stored.isNull();
     if (stored.isNull())
         return false;
-    if (isText(stored)) {
-        const QString text = stored.toString();
-        return m_partial ? text.startsWith(m_text, m_case) : text.compare(m_text, m_case) == 0;
-    }
+    if (isText(stored))
+        return matchesText(stored.toString().toStdString());
     if (isInteger(stored) || isDecimal(stored) || isFloat(stored)) {
         if (m_decimal && !isFloat(stored)) {
             if (const auto d = toDecimal(stored))
@@ -219,6 +227,30 @@ bool KeyMatcher::matches(const QVariant& stored) const
         return m_key.metaType() == QMetaType::fromType<QByteArray>() && m_key.toByteArray() == stored.toByteArray();
     default:
         return stored == m_key;
+    }
+}
+
+bool KeyMatcher::matches(const ado::RowStore& store, int row, int col) const
+{
+    const ado::RowStore::Column& c = store.column(col);
+    const size_t r = size_t(row);
+    if (c.nulls[r])
+        return m_keyIsNull;
+    if (m_keyIsNull)
+        return false;
+    switch (c.kind) {
+    case ado::ValueKind::String:
+        return matchesText(store.utf8(row, col));
+    case ado::ValueKind::Integer:
+        if (m_decimal)
+            return ado::Decimal(c.ints[r], 0) == *m_decimal;
+        return m_double && double(c.ints[r]) == *m_double;
+    case ado::ValueKind::Decimal:
+        if (m_decimal)
+            return ado::Decimal(c.ints[r], c.scales[r]) == *m_decimal;
+        return m_double && ado::Decimal(c.ints[r], c.scales[r]).toDouble() == *m_double;
+    default:
+        return matches(store.value(row, col));
     }
 }
 

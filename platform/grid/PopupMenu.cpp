@@ -60,6 +60,11 @@ void TMenuItem::SetCaption(const QString& caption)
 void TMenuItem::showCaption()
 {
     setSeparator(IsLine());
+    // A separator with a text is drawn as a section heading: the line carries none.
+    if (IsLine()) {
+        setText(QString());
+        return;
+    }
     QString text = m_caption;
     if (m_action && !m_action->shortcut().isEmpty())
         text += u'\t' + m_action->shortcut().toString(QKeySequence::NativeText);

@@ -58,8 +58,8 @@ TEST(RowStore, HoldsEachKindAndNullsOfTheFieldsType)
         EXPECT_EQ(null.metaType(), expected[col].metaType());
     }
     EXPECT_EQ(s.value(0, 4).toString(), QLatin1String("1234.5600"));
-    EXPECT_EQ(s.stringView(0, 9), u"IB010203");
-    EXPECT_TRUE(s.stringView(1, 9).isEmpty());
+    EXPECT_EQ(s.utf8(0, 9), "IB010203");
+    EXPECT_TRUE(s.utf8(1, 9).empty());
 }
 
 TEST(RowStore, KeepsEmptyTextApartFromNullAndReplacesARewrittenCell)
@@ -75,11 +75,11 @@ TEST(RowStore, KeepsEmptyTextApartFromNullAndReplacesARewrittenCell)
     s.setNull(0);
     s.setString(1, u"y");
     s.endRow();
-    EXPECT_EQ(s.stringView(0, 0), u"x");
+    EXPECT_EQ(s.utf8(0, 0), "x");
     EXPECT_FALSE(s.isNull(0, 1));
     EXPECT_EQ(s.value(0, 1), QVariant(QString()));
     EXPECT_TRUE(s.isNull(1, 0));
-    EXPECT_EQ(s.stringView(1, 1), u"y");
+    EXPECT_EQ(s.utf8(1, 1), "y");
 }
 
 TEST(RowStore, DecodesUtf8AndMarksBadBytes)
@@ -101,8 +101,34 @@ TEST(RowStore, DecodesUtf8AndMarksBadBytes)
         s.setStringUtf8(0, c.bytes.constData(), size_t(c.bytes.size()));
         s.endRow();
     }
+    for (int r = 0; r < s.rowCount(); ++r) {
+        EXPECT_EQ(s.value(r, 0).toString(), cases[r].text) << r;
+        EXPECT_EQ(s.utf8(r, 0), cases[r].text.toStdString()) << r;
+    }
+}
+
+// Texts set as UTF-16 are kept as UTF-8 and read back unchanged; a lone surrogate cannot be
+// encoded and becomes U+FFFD.
+TEST(RowStore, KeepsUtf16TextAsUtf8)
+{
+    const struct {
+        QString text;
+        const char* utf8;
+    } cases[] = {
+        {QStringLiteral("IB010203"), "IB010203"},
+        {QString::fromUtf8("中国工商银行 O'Neil"), "\xe4\xb8\xad\xe5\x9b\xbd\xe5\xb7\xa5\xe5\x95\x86\xe9\x93\xb6\xe8\xa1\x8c O'Neil"},
+        {QString::fromUtf8("\xf0\x9f\x98\x80\xc3\xa9"), "\xf0\x9f\x98\x80\xc3\xa9"},
+        {QString(QChar(0xD800)) + QLatin1Char('a'), "\xef\xbf\xbd" "a"},
+    };
+    RowStore s({def("s", adVarWChar)});
+    for (const auto& c : cases) {
+        s.beginRow();
+        s.setString(0, c.text);
+        s.endRow();
+    }
     for (int r = 0; r < s.rowCount(); ++r)
-        EXPECT_EQ(s.stringView(r, 0).toString(), cases[r].text) << r;
+        EXPECT_EQ(s.utf8(r, 0), cases[r].utf8) << r;
+    EXPECT_EQ(s.value(1, 0).toString(), cases[1].text);
 }
 
 TEST(RowStore, RejectsValuesThatDoNotFitTheField)

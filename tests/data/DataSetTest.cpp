@@ -209,8 +209,8 @@ TEST(DataSetLocate, KeysOptionsAndTypes)
     }
 }
 
-// Repeated locates over one view are answered from an index: they must find what a walk finds,
-// also after the order changed underneath.
+// Locate walks the rows in place, in the view's order: repeated calls find what the first finds,
+// also after the order changed underneath, and a filtered view hides its rows from it.
 TEST(DataSetLocate, RepeatedLocatesAgreeWithAWalk)
 {
     Opened o;
@@ -234,6 +234,11 @@ TEST(DataSetLocate, RepeatedLocatesAgreeWithAWalk)
             EXPECT_EQ(o.ds.FieldByName(QStringLiteral("sn"))->AsInteger(), 3);
         }
     }
+    o.ds.SetFilter(QStringLiteral("sn > 2"));
+    o.ds.SetFiltered(true);
+    EXPECT_FALSE(o.ds.Locate(QStringLiteral("vc_isin"), QStringLiteral("IB010204"), loCaseInsensitive));
+    EXPECT_TRUE(o.ds.Locate(QStringLiteral("sn"), 4));
+    EXPECT_EQ(o.ds.FieldByName(QStringLiteral("sn"))->AsInteger(), 4);
 }
 
 TEST(DataSetLocate, UnknownFieldOrValueCountIsAnError)
@@ -380,3 +385,17 @@ TEST(DataSetCursor, FollowsARecordFoundOnAClone)
 }
 
 } // namespace
+
+// Letter case is ignored by the recordset's rule: ASCII letters only.
+TEST(DataSetLocate, CaseIsIgnoredForAsciiLettersOnly)
+{
+    TADODataSet ds;
+    ds.SetRecordset(fixtures::recordsetOf({fixtures::field("name", ado::adVarWChar)},
+        {{QStringLiteral("Émile")}, {QStringLiteral("émile")}, {QStringLiteral("债券 ib")}}));
+    EXPECT_TRUE(ds.Locate(QStringLiteral("name"), QStringLiteral("éMILE"), loCaseInsensitive));
+    EXPECT_EQ(ds.RecNo(), 2);
+    EXPECT_TRUE(ds.Locate(QStringLiteral("name"), QStringLiteral("债券 IB"), loCaseInsensitive));
+    EXPECT_EQ(ds.RecNo(), 3);
+    EXPECT_TRUE(ds.Locate(QStringLiteral("name"), QStringLiteral("ÉM"), loCaseInsensitive | loPartialKey));
+    EXPECT_EQ(ds.RecNo(), 1);
+}

@@ -5,6 +5,7 @@
 
 #include <QClipboard>
 #include <QKeySequence>
+#include <QLineEdit>
 
 namespace frametest {
 namespace {
@@ -330,6 +331,44 @@ TEST(FrameShortcuts, TheFrameBroughtToTheFrontAnswersTheListKeys)
     EXPECT_EQ(heard[&second], (QStringList { "F5", "Insert" }));
     EXPECT_EQ(heard[&first], QStringList { "F5" });
     EXPECT_TRUE(first.isAncestorOf(form.childAt(250, 150))) << "the first frame lies on top";
+}
+
+TEST(FrameShortcuts, AHiddenActionAnswersAnywhereOnTheFormAndAnEditKeepsItsOwnKeys)
+{
+    QWidget form;
+    form.resize(500, 300);
+    auto* edit = new QLineEdit(&form);
+    TBaseListFrame frame(&form);
+    frame.setGeometry(0, 40, 500, 260);
+    QStringList heard;
+    frame.OnRefresh.set([&heard](data::TDataSet*&) { heard << "F5"; });
+    frame.OnDelNode.set([&heard](const QVariant&) {
+        heard << "Delete";
+        return false;
+    });
+    frame.acRefresh->setVisible(false);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    frame.SetZOrder(true);
+
+    edit->setFocus();
+    edit->setText("IB01");
+    edit->setCursorPosition(0);
+    QTest::keyClick(edit, Qt::Key_F5);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    EXPECT_EQ(heard, QStringList { "F5" }) << "the hidden refresh answers, Delete stays with the edit";
+    EXPECT_EQ(edit->text(), "B01");
+    EXPECT_FALSE(frame.acRefresh->isVisible());
+    EXPECT_TRUE(frame.acRefresh->Enabled());
+
+    TBaseListFrame alone; // a window of its own
+    alone.OnRefresh.set([&heard](data::TDataSet*&) { heard << "alone"; });
+    alone.show();
+    QApplication::setActiveWindow(&alone);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&alone));
+    QTest::keyClick(alone.DBGridEh1, Qt::Key_F5);
+    EXPECT_EQ(heard, (QStringList { "F5", "alone" }));
 }
 
 TEST(FrameClose, TheCloseActionClosesTheFormThatHoldsTheFrame)

@@ -28,6 +28,7 @@ TEST(PopupMenu, EntriesFormATreeSearchedByCaption)
     EXPECT_EQ(menu.actions(), (QList<QAction*> { file, line, show })) << "entries are the menu's own actions";
     EXPECT_TRUE(line->IsLine());
     EXPECT_TRUE(line->isSeparator());
+    EXPECT_EQ(line->text(), QString()) << "drawn as a line, not as a heading";
     EXPECT_EQ(show->MenuIndex(), 2);
     EXPECT_EQ(column->Parent(), show);
     EXPECT_EQ(column->GetParentMenu(), &menu);

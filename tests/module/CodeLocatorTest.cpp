@@ -4,11 +4,13 @@
 
 #include "module/YwlbTree.h"
 #include "module/daVuviZarevovaForm.h"
+#include "tests/split/SplitTestSupport.h"
 #include "tests/support/TradeTestSupport.h"
 
 #include "host/Vncombobook.h"
 #include "host/Vncomboboxvalue.h"
 #include "host/Vnfdatetimepicker.h"
+#include "host/Vnobjutils.h"
 
 #include "platform/data/DataSet.h"
 #include "platform/grid/DBGridEh.h"
@@ -16,7 +18,9 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -229,9 +233,10 @@ TEST_F(CodeLocatorTest, UpAndDownMoveIntoTheGridWhichMovesItsRow)
     EXPECT_EQ(form->cb_ztbh->Code(), QStringLiteral("1"));
 }
 
-TEST_F(CodeLocatorTest, AWildcardInsideTheTextReachesTheErrorReportAfterTheGridIsRepainted)
+TEST_F(CodeLocatorTest, AWildcardIsRefusedWithAShortMessageInTheStatusBar)
 {
     build();
+    auto* frame = qobject_cast<TDataSeperateListFrame*>(form->VisibleFrame());
     struct Case {
         QRadioButton* mode;
         const char* text;
@@ -240,7 +245,9 @@ TEST_F(CodeLocatorTest, AWildcardInsideTheTextReachesTheErrorReportAfterTheGridI
     const Case cases[] = {
         {form->rbPos, "ZZ", false},
         {form->rbPos, "IB*0", true},
+        {form->rbPos, "IB%", true},
         {form->rbFilter, "IB%0", true},
+        {form->rbFilter, "*IB", true},
         {form->rbFilter, "IB", false},
     };
     for (const Case& c : cases) {
@@ -248,19 +255,87 @@ TEST_F(CodeLocatorTest, AWildcardInsideTheTextReachesTheErrorReportAfterTheGridI
         form->edtCodePos->clear();
         QTest::mouseClick(c.mode, Qt::LeftButton);
         goTo(QStringLiteral("IBZ9"));
-        deliverPostedEvents();
-        const QStringList before = shown();
-        const PaintCounter paints(grid()->viewport());
         form->edtCodePos->setText(QString::fromUtf8(c.text));
         deliverPostedEvents();
-        const QStringList errors = takeReportedErrors();
-        EXPECT_EQ(errors.size(), c.refused ? 1 : 0) << qPrintable(errors.join(QLatin1Char('\n')));
-        EXPECT_GT(paints.count, 0);
+        EXPECT_EQ(takeReportedErrors(), QStringList());
+        EXPECT_TRUE(boxes.boxes().isEmpty());
+        EXPECT_EQ(frame->sbar->currentMessage().contains(QStringLiteral("* 或 %")), c.refused)
+            << qPrintable(frame->sbar->currentMessage());
         if (c.refused) {
-            EXPECT_EQ(shown(), before);
+            EXPECT_EQ(shown(), Codes);
             EXPECT_EQ(current(), QStringLiteral("IBZ9"));
         }
     }
+}
+
+TEST_F(CodeLocatorTest, LocateGoesToTheFirstMatchInTheOrderShown)
+{
+    build();
+    TBaseListFrame::SortByField(grid(), QStringLiteral("vc_isin"));
+    TBaseListFrame::SortByField(grid(), QStringLiteral("vc_isin")); // descending
+    ASSERT_EQ(shown().first(), QStringLiteral("IC0001"));
+    type(QStringLiteral("IB"));
+    EXPECT_EQ(current(), QStringLiteral("IBZ9")) << "the first IB code from the top of the sorted list";
+    type(QStringLiteral("IB0"));
+    EXPECT_EQ(current(), QStringLiteral("ib0305"));
+}
+
+TEST_F(CodeLocatorTest, ASplitWithTheFilterOnAssignsOnlyTheTradesShownAndKeepsTheHiddenTicks)
+{
+    build();
+    auto* frame = qobject_cast<TDataSeperateListFrame*>(form->VisibleFrame());
+    // The check-box title twice: nothing, then every trade ticked.
+    const QPoint title = grid()->CellRect(1, 0).center();
+    for (int i = 0; i < 2; ++i)
+        QTest::mouseClick(grid()->childAt(title), Qt::LeftButton, {}, grid()->childAt(title)->mapFrom(grid(), title));
+    ASSERT_EQ(frame->SelectList()->Count(), Codes.size());
+    EXPECT_EQ(frame->SelectionText(), QStringLiteral("已选 8 笔"));
+
+    QTest::mouseClick(form->rbFilter, Qt::LeftButton);
+    type(QStringLiteral("IB"));
+    ASSERT_EQ(shown(), (QStringList{"IB1001", "ib0305", "IB0102", "IBZ9"}));
+    EXPECT_EQ(frame->SelectionText(), QStringLiteral("已选 8 笔（4 笔被过滤隐藏）"));
+    EXPECT_EQ(frame->StatusText(), QStringLiteral(" 当前第1行/共4行"));
+
+    splittest::DialogDriver dialogs;
+    QString description;
+    dialogs.next([&description](TDataSeperateEditForm& dialog) {
+        description = dialog.LabelDesc->text();
+        splittest::chooseAccountSet(dialog.cb_zt, QStringLiteral("2"));
+        splittest::chooseValue(dialog.cb_tzlx, QStringLiteral("0"));
+        QTest::mouseClick(dialog.BBtnOK, Qt::LeftButton);
+    });
+    auto historyRows = [this] {
+        backend::Statement history(db(), "SELECT COUNT(*) FROM bank_trade_history");
+        return history.step() ? history.int32(0) : -1;
+    };
+    const int historyBefore = historyRows();
+    calls().clear();
+    QTest::mouseClick(form->btnAdd, Qt::LeftButton);
+    ASSERT_TRUE(dialogs.shown);
+    EXPECT_EQ(description, QStringLiteral("将拆分 4 笔成交"));
+
+    const QStringList writes = calls().filter(QStringLiteral("Bank_DataSeperate_Add "));
+    ASSERT_EQ(writes.size(), 1);
+    EXPECT_EQ(writes[0].count(QStringLiteral("<Item ")), 4);
+    EXPECT_EQ(historyRows() - historyBefore, 4) << "no history for a trade that was not on screen";
+
+    EXPECT_EQ(frame->SelectList()->Count(), Codes.size()) << "hidden ticks stay across the reload";
+    type(QString());
+    EXPECT_EQ(shown(), Codes);
+    EXPECT_EQ(frame->SelectionText(), QStringLiteral("已选 8 笔"));
+}
+
+TEST_F(CodeLocatorTest, AFilterThatMatchesNothingShowsNoRowInTheStatusBar)
+{
+    build();
+    auto* frame = qobject_cast<TDataSeperateListFrame*>(form->VisibleFrame());
+    QTest::mouseClick(form->rbFilter, Qt::LeftButton);
+    type(QStringLiteral("ZZ"));
+    EXPECT_EQ(shown(), QStringList());
+    EXPECT_EQ(frame->StatusText(), QStringLiteral(" 当前第0行/共0行"));
+    EXPECT_EQ(frame->SelectionText(), QStringLiteral("已选 1 笔（1 笔被过滤隐藏）"));
+    EXPECT_FALSE(form->btnAdd->isEnabled()) << "no ticked trade on screen to split";
 }
 
 TEST_F(CodeLocatorTest, WithoutACategoryTypingDoesNothing)

@@ -401,6 +401,28 @@ TEST_F(ModuleFormTest, TheCodeEditKeepsTheKeysItNeeds)
     EXPECT_EQ(QApplication::focusWidget(), form->edtCodePos);
 }
 
+TEST_F(ModuleFormTest, TheNavigationPanelMayBeFreedBeforeTheForm)
+{
+    openAndBuild();
+    QWidget hostWindow; // as the host takes the panel into its own window
+    form->GetNavigatorPanel()->setParent(&hostWindow);
+    delete form->GetNavigatorPanel();
+    EXPECT_EQ(form->tvYwlb, nullptr);
+    EXPECT_EQ(form->GetNavigatorPanel(), nullptr);
+    EXPECT_EQ(form->VisibleFrame(), nullptr);
+
+    calls().clear();
+    form->dtpDate->setDate(DemoDay.addDays(-1));
+    ASSERT_TRUE(form->cb_ztbh->SelectByCode(QStringLiteral("2")));
+    form->edtCodePos->setText(QStringLiteral("IB"));
+    QString text;
+    EXPECT_FALSE(form->GetListParam(text)) << "no category is selected any more";
+    EXPECT_EQ(listCalls(), QStringList());
+    form->BuildNavigator();
+    form.reset();
+    EXPECT_EQ(takeReportedErrors(), QStringList());
+}
+
 TEST_F(ModuleFormTest, RebuildingTheTreeKeepsTheOldFramesBehindNewOnes)
 {
     openAndBuild();

@@ -315,12 +315,14 @@ TEST_F(TradeImportTest, AnXlsxWorkbookSendsItsUsableRows)
     const struct {
         const char* fixture;
         QString items;
+        int count;
     } cases[] = {
         {"openpyxl_import.xlsx",
             QStringLiteral("<Item rq=\"2024-03-20\" cjbm=\"IMP-1\" tzlx=\"5\" ztbh=\"2\" mbb=\"M&amp;&lt;1&gt;&quot;&apos;\" ccfl=\"103\"/>"
-                           "<Item rq=\"2024-03-20\" cjbm=\"IMP-2\" tzlx=\"0\" ztbh=\"2\" mbb=\"B\" ccfl=\"0\"/>")},
+                           "<Item rq=\"2024-03-20\" cjbm=\"IMP-2\" tzlx=\"0\" ztbh=\"2\" mbb=\"B\" ccfl=\"0\"/>"),
+            2},
         {"libreoffice_formulas.xlsx",
-            QStringLiteral("<Item rq=\"2024-03-20\" cjbm=\"IMP-3\" tzlx=\"5\" ztbh=\"2\" mbb=\"M\" ccfl=\"103\"/>")},
+            QStringLiteral("<Item rq=\"2024-03-20\" cjbm=\"IMP-3\" tzlx=\"5\" ztbh=\"2\" mbb=\"M\" ccfl=\"103\"/>"), 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);
@@ -330,7 +332,7 @@ TEST_F(TradeImportTest, AnXlsxWorkbookSendsItsUsableRows)
         boxes.clear();
         importFile(file);
         EXPECT_EQ(importCalls(), QStringList{QStringLiteral("<param > ") + c.items + QStringLiteral("</param>")});
-        expectOneBox(success(int(c.items.count(QStringLiteral("<Item")))), ImportCaption);
+        expectOneBox(success(c.count), ImportCaption);
         expectRestored();
         EXPECT_EQ(storedExtension(), QStringLiteral("1"));
     }

@@ -166,7 +166,7 @@ TEST_F(ReportActionsTest, TheFileDialogAsksForTheFile)
             QStringLiteral("旧报表.xls"), QStringLiteral("旧报表.xls")},
         {"cancelled", QStringLiteral("导出"), true, QStringLiteral("旧报表.xls"), true, QString(), QString()},
     };
-    const QStringList filters = {QStringLiteral("Excel 工作簿97-2003（*.xls） (*.xls)"), QStringLiteral("Excel 工作簿（*.xlsx） (*.xlsx)")};
+    const QStringList filters = {QStringLiteral("Excel 工作簿97-2003 (*.xls)"), QStringLiteral("Excel 工作簿 (*.xlsx)")};
     QWidget view;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

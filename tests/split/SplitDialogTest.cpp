@@ -35,7 +35,7 @@ TEST_F(SplitDialogTest, ShowsItsHeaderControlsAndDesignedPositionClassesAndCance
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("数据拆分"));
         EXPECT_EQ(dialog.size(), QSize(290, 225));
         EXPECT_EQ(dialog.LabelTitle->text(), QStringLiteral("数据拆分"));
-        EXPECT_EQ(dialog.LabelDesc->text(), QStringLiteral("维护委托交易与投资类型关系"));
+        EXPECT_EQ(dialog.LabelDesc->text(), QStringLiteral("将拆分 3 笔成交"));
 
         EXPECT_EQ(dialog.cb_zt->BookType(), QStringLiteral("用户账套"));
         EXPECT_EQ(dialog.cb_zt->EntryID(), 0);
@@ -53,8 +53,8 @@ TEST_F(SplitDialogTest, ShowsItsHeaderControlsAndDesignedPositionClassesAndCance
         EXPECT_EQ(entries(dialog.cbCcfl), (QStringList{"0 自有资产", "103 买断式回购标的券", "203 债券借贷标的券"}));
         EXPECT_EQ(dialog.cbCcfl->currentIndex(), -1);
 
-        // Enter walks the controls top to bottom and ends on OK.
-        dialog.cb_zt->setFocus();
+        // The dialog opens in its first field; Enter walks the controls top to bottom and ends on OK.
+        EXPECT_EQ(QApplication::focusWidget(), dialog.cb_zt);
         QList<QWidget*> visited;
         for (int i = 0; i < 3; ++i) {
             QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
@@ -65,7 +65,7 @@ TEST_F(SplitDialogTest, ShowsItsHeaderControlsAndDesignedPositionClassesAndCance
         QTest::keyClick(&dialog, Qt::Key_Escape);
         EXPECT_FALSE(dialog.isVisible());
     });
-    EXPECT_FALSE(ShowSplitDialog(fundId, investType, positionClass));
+    EXPECT_FALSE(ShowSplitDialog(fundId, investType, positionClass, 3));
     EXPECT_TRUE(dialogs.shown);
     EXPECT_EQ(fundId, QStringLiteral("untouched"));
     EXPECT_EQ(investType, -7);
@@ -171,7 +171,7 @@ TEST_F(SplitDialogTest, OkAsksForWhatIsMissingKeepsTheDialogAndHandsBackTheChoic
             EXPECT_EQ(dialog.focusWidget(), c.ownsAccountSets ? static_cast<QWidget*>(dialog.cb_tzlx) : dialog.cb_zt);
             EXPECT_TRUE(dialog.isVisible());
         });
-        EXPECT_FALSE(ShowSplitDialog(fundId, investType, positionClass));
+        EXPECT_FALSE(ShowSplitDialog(fundId, investType, positionClass, 3));
         EXPECT_TRUE(dialogs.shown);
     }
 
@@ -189,7 +189,7 @@ TEST_F(SplitDialogTest, OkAsksForWhatIsMissingKeepsTheDialogAndHandsBackTheChoic
         QTest::mouseClick(dialog.BBtnOK, Qt::LeftButton);
         EXPECT_FALSE(dialog.isVisible());
     });
-    EXPECT_TRUE(ShowSplitDialog(fundId, investType, positionClass));
+    EXPECT_TRUE(ShowSplitDialog(fundId, investType, positionClass, 3));
     EXPECT_EQ(fundId, QStringLiteral("90"));
     EXPECT_EQ(investType, 5);
     EXPECT_EQ(positionClass, QStringLiteral("203"));

@@ -114,7 +114,7 @@ TEST_F(TradeListFrameTest, ShowsPickTextsForCodesAndAmountsWithSeparatorsAndTwoD
     EXPECT_TRUE(boxes.boxes().isEmpty());
 }
 
-TEST_F(TradeListFrameTest, StatusBarShowsTheRowTheReloadReturnedToAndKeepsItForAnEmptyList)
+TEST_F(TradeListFrameTest, StatusBarShowsTheRowTheReloadReturnedToAndNoRowForAnEmptyList)
 {
     addTrades(QuietDay, QList<TestTrade>(10));
     param = listParam(0, QuietDay, 1);
@@ -131,7 +131,7 @@ TEST_F(TradeListFrameTest, StatusBarShowsTheRowTheReloadReturnedToAndKeepsItForA
     param = listParam(0, QuietDay.addDays(1), 1);
     frame->RefreshList();
     EXPECT_EQ(rows(), 0);
-    EXPECT_EQ(frame->StatusText(), QStringLiteral(" 当前第3行/共10行"));
+    EXPECT_EQ(frame->StatusText(), QStringLiteral(" 当前第0行/共0行"));
 }
 
 TEST_F(TradeListFrameTest, HostErrorIsShownAndThePreviousRowsStay)

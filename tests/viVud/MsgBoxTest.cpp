@@ -29,6 +29,19 @@ TEST(ViVudMsgBoxRecorder, RecordsBoxesAndAnswersWithoutShowingThem)
     EXPECT_EQ(outer.boxes()[0].text, "导入拆分数据成功");
 }
 
+TEST(ViVudMsgBoxRedirect, HandsEveryBoxOnAndAnswersWithItsMostCautiousButton)
+{
+    vnMsgBoxRecorder older(IDYES);
+    QStringList seen;
+    vnMsgBoxRedirect redirect([&seen](const vnMsgBoxInterceptor::Box& box) { seen << box.caption + u'|' + box.text; });
+    EXPECT_EQ(vnMsgBox("获取失败", "获取数据错误", MB_ICONERROR), IDOK);
+    EXPECT_EQ(vnMsgBox("确定删除？", "删除", MB_YESNO | MB_ICONQUESTION), IDNO);
+    EXPECT_EQ(vnMsgBox("继续？", "导入", MB_YESNOCANCEL), IDCANCEL);
+    EXPECT_EQ(vnMsgBox("重试？", "导入", MB_ABORTRETRYIGNORE), IDABORT);
+    EXPECT_EQ(seen, (QStringList{"获取数据错误|获取失败", "删除|确定删除？", "导入|继续？", "导入|重试？"}));
+    EXPECT_TRUE(older.boxes().isEmpty()) << "the newest one takes the box";
+}
+
 struct BoxCase {
     int flags;
     QMessageBox::Icon icon;

@@ -40,12 +40,22 @@ public:
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
     void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
     void drawPath(const QPainterPath&) override {}
-    void drawRects(const QRectF*, int) override {}
+    void drawRects(const QRectF* rects, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            right = std::max(right, rects[i].right());
+    }
+    void drawRects(const QRect* rects, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            right = std::max(right, double(rects[i].x() + rects[i].width()));
+    }
     void drawLines(const QLineF*, int) override {}
     void drawTextItem(const QPointF&, const QTextItem& item) override { texts.append(item.text()); }
     Type type() const override { return QPaintEngine::User; }
 
     QStringList texts;
+    double right = 0; // right edge of the cells drawn
 };
 
 // A page of 1000 by 1500 pixels at 300 dots per inch (A6 less its margins).
@@ -156,6 +166,25 @@ TEST(PrintRendererTest, ColumnsFitThePaperShrinkingToAReadableMinimumThenContinu
         EXPECT_EQ(codes.size(), 100);
         for (auto it = codes.cbegin(); it != codes.cend(); ++it)
             EXPECT_EQ(it.value(), renderer.bandCount()) << it.key().toStdString();
+    }
+}
+
+TEST(PrintRendererTest, FittedColumnsFillThePageWidth)
+{
+    ReportFrame view(10);
+    const reports::ReportTable table(*view.grid);
+    for (const bool fit : {false, true}) {
+        SCOPED_TRACE(fit ? "fitted" : "as wide as they need");
+        reports::PrintOptions options;
+        options.fitColumns = fit;
+        reports::PrintRenderer renderer(table, options);
+        const double width = renderer.naturalWidth(300) * 1.5;
+        RecordingPage page;
+        renderer.layout(QSizeF(width, 1500), 300);
+        QPainter painter(&page);
+        renderer.paintPage(painter, 0);
+        painter.end();
+        EXPECT_NEAR(page.engine.right, fit ? width : width / 1.5, 2);
     }
 }
 

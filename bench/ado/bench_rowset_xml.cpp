@@ -1,6 +1,8 @@
-// Rowset XML of 100,000 trade rows to a recordset, against pugixml's plain parse of the same
-// text (the lower bound of a DOM reader), plus the heap peak of the conversion against the text
-// size. Prints both ratios after the runs.
+// Rowset XML of 100,000 and 1,000,000 trade rows to a recordset, against pugixml's plain parse of
+// the same bytes (the lower bound of a DOM reader), plus the heap peak of the conversion against
+// the text size. Both readers run with their memory warm: freed memory stays with the process
+// (no trimming, no separate mappings), so neither pays for pages handed back to the system and
+// faulted in again, and each runs once before it is timed. Prints the ratios after the runs.
 
 #include "HeapCounter.h"
 
@@ -16,11 +18,13 @@
 #include <pugixml.hpp>
 
 #include <cstdio>
+#include <map>
 #include <random>
+#include <string>
 
 namespace {
 
-constexpr int Rows = 100000;
+const int Sizes[] = {100000, 1000000};
 
 ado::FieldDef field(const char* name, ado::DataTypeEnum type, int size = 0, int precision = 0, int scale = 0)
 {
@@ -34,7 +38,7 @@ ado::FieldDef field(const char* name, ado::DataTypeEnum type, int size = 0, int 
 }
 
 // The trade list's fifteen fields with values as a day's interbank trades have them.
-QByteArray tradeRowset()
+QByteArray tradeRowset(int rows)
 {
     const QString categories[] = {QStringLiteral("现券买入"), QStringLiteral("现券卖出"), QStringLiteral("质押式正回购"),
         QStringLiteral("质押式逆回购"), QStringLiteral("买断式正回购"), QStringLiteral("信用拆入"), QStringLiteral("信用拆出")};
@@ -53,7 +57,7 @@ QByteArray tradeRowset()
     const auto pick = [&](int n) { return int(random() % unsigned(n)); };
     const QDate day(2024, 3, 1);
     const int positions[] = {0, 103, 203};
-    for (int sn = 1; sn <= Rows; ++sn) {
+    for (int sn = 1; sn <= rows; ++sn) {
         writer.beginRow();
         writer.setValue(0, sn);
         writer.setValue(1, 1001 + pick(20));
@@ -75,64 +79,83 @@ QByteArray tradeRowset()
     return writer.finish();
 }
 
-const QByteArray& text()
+const QByteArray& text(int rows)
 {
-    static const QByteArray xml = tradeRowset();
-    return xml;
+    static std::map<int, QByteArray> made;
+    auto found = made.find(rows);
+    if (found == made.end())
+        found = made.emplace(rows, tradeRowset(rows)).first;
+    return found->second;
+}
+
+bool pugixmlParse(const QByteArray& xml)
+{
+    pugi::xml_document doc;
+    const bool ok = doc.load_buffer(xml.constData(), size_t(xml.size()));
+    benchmark::DoNotOptimize(doc.first_child());
+    return ok;
+}
+
+bool toRecordset(const QByteArray& xml, int rows)
+{
+    const ado::RecordsetPtr rs = ado::readRowsetXml(xml);
+    benchmark::DoNotOptimize(rs.get());
+    return rs->recordCount() == rows;
 }
 
 void PugixmlParse(benchmark::State& state)
 {
-    const QByteArray& xml = text();
+    const QByteArray& xml = text(int(state.range(0)));
+    pugixmlParse(xml);
     for (auto _ : state) {
-        pugi::xml_document doc;
-        const pugi::xml_parse_result result = doc.load_buffer(xml.constData(), size_t(xml.size()));
-        if (!result)
-            state.SkipWithError(result.description());
-        benchmark::DoNotOptimize(doc.first_child());
+        if (!pugixmlParse(xml))
+            state.SkipWithError("pugixml refused the text");
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * xml.size());
 }
 
 void RowsetXmlToRecordset(benchmark::State& state)
 {
-    const QByteArray& xml = text();
+    const int rows = int(state.range(0));
+    const QByteArray& xml = text(rows);
+    toRecordset(xml, rows);
     for (auto _ : state) {
-        const ado::RecordsetPtr rs = ado::readRowsetXml(xml);
-        if (rs->recordCount() != Rows)
+        if (!toRecordset(xml, rows))
             state.SkipWithError("wrong row count");
-        benchmark::DoNotOptimize(rs.get());
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * xml.size());
 }
 
-BENCHMARK(PugixmlParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(RowsetXmlToRecordset)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(PugixmlParse)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(RowsetXmlToRecordset)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    benchsupport::keepFreedMemory();
     benchmark::Initialize(&argc, argv);
-    const QByteArray& xml = text();
 
-    const std::size_t before = heapcounter::current();
-    heapcounter::resetPeak();
-    std::size_t retained = 0;
-    {
-        const ado::RecordsetPtr rs = ado::readRowsetXml(xml);
-        retained = heapcounter::current() - before;
+    // Heap peak of one conversion above what was held before, against the text.
+    std::map<int, double> peaks;
+    for (const int rows : Sizes) {
+        const QByteArray& xml = text(rows);
+        const std::size_t before = heapcounter::current();
+        heapcounter::resetPeak();
+        toRecordset(xml, rows);
+        peaks[rows] = double(heapcounter::peak() - before) / double(xml.size());
+        std::printf("rowset text of %d rows: %.1f MB\n", rows, double(xml.size()) / 1e6);
     }
-    const std::size_t peak = heapcounter::peak() - before;
 
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-
-    std::printf("\nrowset text: %.1f MB, %d rows\n", double(xml.size()) / 1e6, Rows);
-    if (const auto ratio = reporter.ratio("RowsetXmlToRecordset/min_time:2.000", "PugixmlParse/min_time:2.000"))
-        std::printf("rowset XML to recordset / pugixml parse: %.2f (at most 2.0)\n", *ratio);
-    std::printf("heap peak of the conversion / text size: %.2f (at most 2.5); recordset kept: %.2f\n",
-        double(peak) / double(xml.size()), double(retained) / double(xml.size()));
-    return 0;
+    for (const int rows : Sizes) {
+        const std::string n = "/" + std::to_string(rows) + "/min_time:1.000";
+        const std::string at = rows == Sizes[0] ? "100,000 rows" : "1,000,000 rows";
+        reporter.check("rowset XML to recordset / pugixml parse, warm, " + at, "RowsetXmlToRecordset" + n,
+            "PugixmlParse" + n, 2.0);
+        reporter.checkValue("heap peak of the conversion / rowset text, " + at, peaks[rows], 1.0);
+    }
+    return reporter.exitCode();
 }

@@ -1,5 +1,5 @@
 // Recordset speed against peers measured in the same run, at 100,000 and 1,000,000 rows: sorting
-// against std::sort of the extracted keys, filtering against SQLite's in-memory table, Find on a
+// against std::sort of the extracted keys (texts with their folded first bytes packed in a word), filtering against SQLite's in-memory table, Find on a
 // clone against a plain loop over the column with the recordset's ASCII case rule. Each ratio is
 // printed at the end with its limit.
 
@@ -59,8 +59,9 @@ bool lessNoCase(std::string_view a, std::string_view b)
 // A fresh recordset per iteration, so nothing cached by an earlier one is reused.
 void BM_SortNumeric(benchmark::State& state)
 {
+    const ado::RowStorePtr& rows = store(int(state.range(0)));
     for (auto _ : state) {
-        const auto rs = ado::Recordset::create(store(int(state.range(0))));
+        const auto rs = ado::Recordset::create(rows);
         rs->setSort(QStringLiteral("en_cjje ASC"));
         benchmark::DoNotOptimize(rs->rowAt(1));
     }
@@ -83,8 +84,9 @@ BENCHMARK(BM_StdSortNumericKeys)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::
 
 void BM_SortText(benchmark::State& state)
 {
+    const ado::RowStorePtr& rows = store(int(state.range(0)));
     for (auto _ : state) {
-        const auto rs = ado::Recordset::create(store(int(state.range(0))));
+        const auto rs = ado::Recordset::create(rows);
         rs->setSort(QStringLiteral("vc_isin DESC"));
         benchmark::DoNotOptimize(rs->rowAt(1));
     }
@@ -93,14 +95,27 @@ BENCHMARK(BM_SortText)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMilliseco
 
 void BM_StdSortTextKeys(benchmark::State& state)
 {
+    // Each key with its first eight folded bytes in one word, so most comparisons are one.
+    struct Key {
+        std::uint64_t prefix;
+        std::string_view text;
+    };
     std::vector<std::string> codes;
     for (const auto& t : trades(int(state.range(0))))
         codes.push_back(t.code.toStdString());
-    const std::vector<std::string_view> keys(codes.begin(), codes.end());
-    std::vector<std::string_view> work;
+    std::vector<Key> keys;
+    for (const std::string& code : codes) {
+        std::uint64_t prefix = 0;
+        for (size_t i = 0; i < 8; ++i)
+            prefix = (prefix << 8) | (i < code.size() ? benchsupport::foldAscii(code[i]) : 0);
+        keys.push_back({prefix, code});
+    }
+    std::vector<Key> work;
     for (auto _ : state) {
         work = keys;
-        std::sort(work.begin(), work.end(), [](std::string_view a, std::string_view b) { return lessNoCase(b, a); });
+        std::sort(work.begin(), work.end(), [](const Key& a, const Key& b) {
+            return a.prefix != b.prefix ? a.prefix > b.prefix : lessNoCase(b.text, a.text);
+        });
         benchmark::DoNotOptimize(work.data());
     }
 }
@@ -108,8 +123,9 @@ BENCHMARK(BM_StdSortTextKeys)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMi
 
 void BM_FilterPrefix(benchmark::State& state)
 {
+    const ado::RowStorePtr& rows = store(int(state.range(0)));
     for (auto _ : state) {
-        const auto rs = ado::Recordset::create(store(int(state.range(0))));
+        const auto rs = ado::Recordset::create(rows);
         rs->setFilter(QStringLiteral("vc_isin like 'IB01%'"));
         benchmark::DoNotOptimize(rs->recordCount());
     }

@@ -94,12 +94,17 @@ void BM_DisplayTextDataSet(benchmark::State& state)
     }
 }
 
+// The same cells in the view's order, known beforehand, as Qt's grouped number text.
 void BM_DisplayTextQt(benchmark::State& state)
 {
-    const ado::RowStore& rows = *store(int(state.range(0)));
+    const int count = int(state.range(0));
+    const ado::RowStore& rows = *store(count);
+    std::vector<int> order;
+    for (int recNo = 1; recNo <= count; ++recNo)
+        order.push_back(sorted(count).ds.Recordset()->rowAt(recNo));
     const QLocale english(QLocale::English);
     for (auto _ : state) {
-        for (int row = 0; row < rows.rowCount(); ++row) {
+        for (const int row : order) {
             const QVariant v = rows.value(row, AmountField);
             benchmark::DoNotOptimize(v.isNull() ? QString() : english.toString(v.value<ado::Decimal>().toDouble(), 'f', 2));
         }

@@ -66,7 +66,7 @@ void BM_SortNumeric(benchmark::State& state)
         benchmark::DoNotOptimize(rs->rowAt(1));
     }
 }
-BENCHMARK(BM_SortNumeric)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortNumeric)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_StdSortNumericKeys(benchmark::State& state)
 {
@@ -80,7 +80,7 @@ void BM_StdSortNumericKeys(benchmark::State& state)
         benchmark::DoNotOptimize(work.data());
     }
 }
-BENCHMARK(BM_StdSortNumericKeys)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StdSortNumericKeys)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_SortText(benchmark::State& state)
 {
@@ -91,7 +91,7 @@ void BM_SortText(benchmark::State& state)
         benchmark::DoNotOptimize(rs->rowAt(1));
     }
 }
-BENCHMARK(BM_SortText)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortText)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_StdSortTextKeys(benchmark::State& state)
 {
@@ -119,7 +119,7 @@ void BM_StdSortTextKeys(benchmark::State& state)
         benchmark::DoNotOptimize(work.data());
     }
 }
-BENCHMARK(BM_StdSortTextKeys)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StdSortTextKeys)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_FilterPrefix(benchmark::State& state)
 {
@@ -130,7 +130,7 @@ void BM_FilterPrefix(benchmark::State& state)
         benchmark::DoNotOptimize(rs->recordCount());
     }
 }
-BENCHMARK(BM_FilterPrefix)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterPrefix)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 class SqliteTrades {
 public:
@@ -196,7 +196,7 @@ void BM_SqliteFilterPrefix(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(db.matches());
 }
-BENCHMARK(BM_SqliteFilterPrefix)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqliteFilterPrefix)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_FindPrefixOnClone(benchmark::State& state)
 {
@@ -209,7 +209,7 @@ void BM_FindPrefixOnClone(benchmark::State& state)
     if (rs->clone()->absolutePosition() != 1)
         state.SkipWithError("clone not on its first row");
 }
-BENCHMARK(BM_FindPrefixOnClone)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindPrefixOnClone)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_LoopPrefix(benchmark::State& state)
 {
@@ -227,7 +227,7 @@ void BM_LoopPrefix(benchmark::State& state)
         benchmark::DoNotOptimize(found);
     }
 }
-BENCHMARK(BM_LoopPrefix)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoopPrefix)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // What reading a node ID of a painted cell costs once the views are cached.
 void BM_CloneFilterSortPosition(benchmark::State& state)
@@ -245,7 +245,7 @@ void BM_CloneFilterSortPosition(benchmark::State& state)
         position = position % rs->recordCount() + 1;
     }
 }
-BENCHMARK(BM_CloneFilterSortPosition)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CloneFilterSortPosition)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 } // namespace
 

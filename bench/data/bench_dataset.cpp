@@ -156,13 +156,13 @@ void BM_LocateLoop(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_CellValueDataSet)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CellValueStore)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DisplayTextDataSet)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DisplayTextQt)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LocateFirstCall)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LocateRepeated)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LocateLoop)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CellValueDataSet)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CellValueStore)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DisplayTextDataSet)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DisplayTextQt)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LocateFirstCall)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LocateRepeated)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LocateLoop)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 } // namespace
 

@@ -18,8 +18,6 @@
 #include <pugixml.hpp>
 
 #include <cstdio>
-#include <limits>
-#include <malloc.h>
 #include <map>
 #include <random>
 #include <string>
@@ -135,9 +133,7 @@ BENCHMARK(RowsetXmlToRecordset)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::k
 
 int main(int argc, char** argv)
 {
-    // One allocator state for both readers: what is freed stays with the process.
-    mallopt(M_MMAP_THRESHOLD, std::numeric_limits<int>::max());
-    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    benchsupport::keepFreedMemory();
     benchmark::Initialize(&argc, argv);
 
     // Heap peak of one conversion above what was held before, against the text.

@@ -91,7 +91,7 @@ void BM_SelectAll(benchmark::State& state)
     }
     state.counters["rows"] = double(state.range(0));
 }
-BENCHMARK(BM_SelectAll)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectAll)->Arg(1000)->Arg(100000)->Arg(1000000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // One painted window: 40 rows of four cells, each asking whether its row is ticked (a list of
 // 100,000 rows, or as many as are ticked).
@@ -117,28 +117,31 @@ void BM_HighlightLookup(benchmark::State& state)
 {
     highlightLookup(state, "sn");
 }
-BENCHMARK(BM_HighlightLookup)->Arg(10)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HighlightLookup)->Arg(10)->Arg(100000)->Arg(1000000)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 void BM_HighlightLookupWideKey(benchmark::State& state)
 {
     highlightLookup(state, "k");
 }
-BENCHMARK(BM_HighlightLookupWideKey)->Arg(10)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HighlightLookupWideKey)->Arg(10)->Arg(100000)->Arg(1000000)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    benchsupport::keepFreedMemory();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    // Linear growth is 100 and 1,000 times; a lookup costs the same whatever the ticks.
+    // Linear growth is 100 times from 1,000 rows and 10 times from 100,000 (a thousand rows fit
+    // the caches, a million do not: each step is compared with the one before); a lookup costs
+    // the same whatever the ticks.
     reporter.check("select all 100,000 rows / 1,000 rows", "BM_SelectAll/100000", "BM_SelectAll/1000", 150);
-    reporter.check("select all 1,000,000 rows / 1,000 rows", "BM_SelectAll/1000000", "BM_SelectAll/1000", 1500);
+    reporter.check("select all 1,000,000 rows / 100,000 rows", "BM_SelectAll/1000000", "BM_SelectAll/100000", 15);
     for (const char* ticked : {"100000", "1000000"}) {
         const std::string n = std::string("/") + ticked;
         const std::string many = ticked[1] == '0' && ticked[6] == '0' ? "1,000,000" : "100,000";

@@ -100,12 +100,13 @@ void BM_ScrollAndRepaint(benchmark::State& state)
     }
     state.counters["rows"] = double(state.range(0));
 }
-BENCHMARK(BM_ScrollAndRepaint)->Arg(100)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollAndRepaint)->Arg(100)->Arg(100000)->Arg(1000000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    benchsupport::keepFreedMemory();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -160,7 +160,7 @@ void BM_BareListQuery(benchmark::State& state)
     sqlite3_finalize(query);
     sqlite3_close(db);
 }
-BENCHMARK(BM_BareListQuery)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareListQuery)->Arg(Sizes[0])->Arg(Sizes[1])->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 void BM_LoadTradeList(benchmark::State& state)
 {
@@ -174,7 +174,7 @@ void BM_LoadTradeList(benchmark::State& state)
         state.SkipWithError("the reload lost the current trade or the ticks");
     state.counters["ticked"] = shown.frame.SelectList()->Count();
 }
-BENCHMARK(BM_LoadTradeList)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadTradeList)->Arg(Sizes[0])->Arg(Sizes[1])->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ScrollTradeList(benchmark::State& state)
 {
@@ -198,13 +198,14 @@ void BM_ScrollTradeList(benchmark::State& state)
     }
     state.counters["cells/repaint"] = double(painted) / double(state.iterations());
 }
-BENCHMARK(BM_ScrollTradeList)->Arg(100)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollTradeList)->Arg(100)->Arg(Sizes[0])->Arg(Sizes[1])->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    benchsupport::keepFreedMemory();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -1,6 +1,8 @@
 #include "bench/support/RatioReporter.h"
 
 #include <cstdio>
+#include <limits>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace benchsupport {
@@ -10,22 +12,39 @@ RatioReporter::RatioReporter()
 {
 }
 
+namespace {
+
+// A run's name without the parts that say how it was timed and repeated: ratios name the benchmark.
+std::string plain(std::string name)
+{
+    for (const char* part : {"/process_time", "/real_time"}) {
+        const std::size_t at = name.find(part);
+        if (at != std::string::npos)
+            name.erase(at, std::string(part).size());
+    }
+    const std::size_t repeats = name.find("/repeats:");
+    if (repeats != std::string::npos) {
+        const std::size_t end = name.find('/', repeats + 1);
+        name.erase(repeats, end == std::string::npos ? std::string::npos : end - repeats);
+    }
+    return name;
+}
+
+} // namespace
+
 void RatioReporter::ReportRuns(const std::vector<Run>& runs)
 {
     for (const Run& run : runs) {
         if (run.error_occurred) {
-            m_errors.insert(run.benchmark_name());
-            m_errors.insert(run.run_name.str());
+            m_errors.insert(plain(run.benchmark_name()));
+            m_errors.insert(plain(run.run_name.str()));
             m_failed = true;
             continue;
         }
-        if (run.run_type == Run::RT_Iteration && run.repetitions <= 1) {
-            m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        } else if (run.run_type == Run::RT_Aggregate) {
-            m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-            if (run.aggregate_name == "median")
-                m_times[run.run_name.str()] = run.GetAdjustedRealTime();
-        }
+        if (run.run_type == Run::RT_Iteration && run.repetitions <= 1)
+            m_times[plain(run.benchmark_name())] = run.GetAdjustedCPUTime();
+        else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+            m_times[plain(run.run_name.str())] = run.GetAdjustedCPUTime();
     }
     ConsoleReporter::ReportRuns(runs);
 }
@@ -55,6 +74,12 @@ void RatioReporter::checkValue(const std::string& name, double value, double lim
     std::fflush(stdout);
     if (!(value <= limit))
         m_failed = true;
+}
+
+void keepFreedMemory()
+{
+    mallopt(M_MMAP_THRESHOLD, std::numeric_limits<int>::max());
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
 }
 
 } // namespace benchsupport

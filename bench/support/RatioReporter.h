@@ -1,6 +1,8 @@
 #pragma once
-// The console report as usual, with each run's real time per iteration kept by name, so that a
+// The console report as usual, with each run's CPU time per iteration kept by name, so that a
 // benchmark can print after the runs how its timing compares with a peer's or a lower bound's.
+// CPU time, because the machine is shared: wall time would measure the other work as well.
+// Benchmarks whose work spreads over threads (painting) measure the whole process's CPU time.
 // Every ratio is printed in one form, "ratio NAME: VALUE (limit LIMIT)", which `./dev bench`
 // reads to fail a run in which any ratio passes its limit.
 
@@ -18,10 +20,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     RatioReporter(); // coloured only on a terminal
 
-    // Runs that ended in an error are remembered as failed, not timed. Single runs are kept under
-    // their full name, aggregates under theirs ("…_median"); a median also under the name of its
-    // runs, so that a repeated benchmark (on a machine shared with other work) is compared by its
-    // median.
+    // Runs that ended in an error are remembered as failed, not timed. A single run is kept under
+    // its name, a repeated benchmark (noisy on a shared machine) by its median under the name of
+    // its runs; names leave out how a run was timed and repeated ("/process_time", "/repeats:3").
     void ReportRuns(const std::vector<Run>& runs) override;
 
     // ours / peer, when both ran and the peer took any time.
@@ -41,5 +42,10 @@ private:
     std::set<std::string> m_errors;
     bool m_failed = false;
 };
+
+// Freed memory stays with the process (no trimming, no separate mappings for large blocks), so
+// that code that allocates in every iteration and a peer that reuses its buffers pay alike for
+// pages: neither hands memory back to the system to fault it in again. Called first in main.
+void keepFreedMemory();
 
 } // namespace benchsupport

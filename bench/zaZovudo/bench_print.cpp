@@ -123,8 +123,8 @@ void BM_ReadEveryText(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_PreviewFirstPage)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_ReadEveryText)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_PreviewFirstPage)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_ReadEveryText)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 
 double residentMegabytes()
 {
@@ -167,9 +167,9 @@ int main(int argc, char** argv)
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // Reading is the floor; measuring and painting may add as much again.
-    benchsupport::printRatio(reporter, "preview first page / reading every text", "BM_PreviewFirstPage/min_time:2.000",
+    reporter.check("preview first page / reading every text", "BM_PreviewFirstPage/min_time:2.000",
         "BM_ReadEveryText/min_time:2.000", 2.0);
     measureMemory();
     benchmark::Shutdown();
-    return 0;
+    return reporter.exitCode();
 }

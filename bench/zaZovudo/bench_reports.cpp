@@ -1,7 +1,9 @@
-// Export of a 100,000-row trade list to .xlsx through the report library (cells read from the
-// grid, written row by row, moved into place) against libxlsxwriter writing the same cells,
-// prepared in memory beforehand, straight to a file. Both use the constant-memory mode. The
-// ratio of the two is printed at the end.
+// Export of a trade list through the report library (cells read from the grid, written row by
+// row, moved into place). To .xlsx with 100,000 rows, against libxlsxwriter writing the same
+// cells, prepared in memory beforehand, straight to a file in its constant-memory mode. To .xls,
+// the default format, with 65,534 rows (all a sheet of that format holds below its two title
+// rows), against reading those cells from the grid as the export does (the floor: the shared
+// strings and the records may add twice as much). The ratios are printed at the end.
 
 #include "bench/support/RatioReporter.h"
 #include "installation/zaZovudo/ExcelExport.h"
@@ -19,13 +21,15 @@
 
 #include <array>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int Rows = 100'000;
+constexpr int XlsxRows = 100'000;
+constexpr int XlsRows = 65'536 - 2; // a sheet's rows less the title and the column titles
 
 ado::RecordsetPtr makeTrades(int count)
 {
@@ -55,10 +59,10 @@ ado::RecordsetPtr makeTrades(int count)
 }
 
 struct TradeGrid {
-    TradeGrid()
+    explicit TradeGrid(int rows)
     {
         source.SetDataSet(&dataSet);
-        dataSet.SetRecordset(makeTrades(Rows));
+        dataSet.SetRecordset(makeTrades(rows));
         dataSet.FieldByName(QStringLiteral("en_sl"))->SetDisplayFormat(QStringLiteral("####,0.00"));
         dataSet.FieldByName(QStringLiteral("cjje"))->SetDisplayFormat(QStringLiteral("####,0.00"));
         grid.SetDataSource(&source);
@@ -77,11 +81,11 @@ struct TradeGrid {
 };
 
 // Made in main, after the application and gone before it.
-TradeGrid* theGrid = nullptr;
+std::map<int, std::unique_ptr<TradeGrid>> grids;
 
-TradeGrid& tradeGrid()
+TradeGrid& tradeGrid(int rows)
 {
-    return *theGrid;
+    return *grids.at(rows);
 }
 
 // The same cells, ready to write: texts in UTF-8, numbers and date serials.
@@ -91,11 +95,15 @@ struct PreparedCells {
     std::vector<std::array<double, 3>> numbers;
 };
 
-const PreparedCells& preparedCells()
+const PreparedCells& preparedCells(int rows)
 {
-    static const PreparedCells cells = [] {
+    static std::map<int, PreparedCells> made;
+    auto found = made.find(rows);
+    if (found != made.end())
+        return found->second;
+    const PreparedCells cells = [rows] {
         PreparedCells out;
-        const reports::ReportTable table(tradeGrid().grid);
+        const reports::ReportTable table(tradeGrid(rows).grid);
         for (const reports::ReportColumn& c : table.columns())
             out.titles.push_back(c.title.toStdString());
         for (int r = 0; r < table.rowCount(); ++r) {
@@ -105,19 +113,19 @@ const PreparedCells& preparedCells()
         }
         return out;
     }();
-    return cells;
+    return made.emplace(rows, cells).first->second;
 }
 
 void countRows(benchmark::State& state)
 {
-    state.counters["rows_per_s"] = benchmark::Counter(double(Rows) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["rows_per_s"] = benchmark::Counter(double(state.range(0)) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_ReportLibraryXlsx(benchmark::State& state)
+void reportLibrary(benchmark::State& state, const QString& fileName)
 {
-    TradeGrid& g = tradeGrid();
+    TradeGrid& g = tradeGrid(int(state.range(0)));
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("trades.xlsx"));
+    const QString file = dir.filePath(fileName);
     for (auto _ : state) {
         const reports::ReportTable table(g.grid);
         reports::ExcelExport::write(table, QStringLiteral("银行间交易"), file);
@@ -125,9 +133,33 @@ void BM_ReportLibraryXlsx(benchmark::State& state)
     countRows(state);
 }
 
+void BM_ReportLibraryXlsx(benchmark::State& state)
+{
+    reportLibrary(state, QStringLiteral("trades.xlsx"));
+}
+
+void BM_ReportLibraryXls(benchmark::State& state)
+{
+    reportLibrary(state, QStringLiteral("trades.xls"));
+}
+
+// The cells of the export read from the grid, workbook values as the writers take them.
+void BM_ReadEveryCell(benchmark::State& state)
+{
+    TradeGrid& g = tradeGrid(int(state.range(0)));
+    for (auto _ : state) {
+        const reports::ReportTable table(g.grid);
+        for (int r = 0; r < table.rowCount(); ++r) {
+            for (int c = 0; c < int(table.columns().size()); ++c)
+                benchmark::DoNotOptimize(table.cell(r, c));
+        }
+    }
+    countRows(state);
+}
+
 void BM_LibxlsxwriterDirect(benchmark::State& state)
 {
-    const PreparedCells& cells = preparedCells();
+    const PreparedCells& cells = preparedCells(int(state.range(0)));
     QTemporaryDir dir;
     const QByteArray file = QFile::encodeName(dir.filePath(QStringLiteral("direct.xlsx")));
     for (auto _ : state) {
@@ -156,24 +188,31 @@ void BM_LibxlsxwriterDirect(benchmark::State& state)
     countRows(state);
 }
 
-BENCHMARK(BM_ReportLibraryXlsx)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_LibxlsxwriterDirect)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_ReportLibraryXlsx)->Arg(XlsxRows)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_ReportLibraryXls)->Arg(XlsRows)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_ReadEveryCell)->Arg(XlsRows)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_LibxlsxwriterDirect)->Arg(XlsxRows)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    benchsupport::keepFreedMemory();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const auto grid = std::make_unique<TradeGrid>();
-    theGrid = grid.get();
-    preparedCells(); // the peer's cells are made before timing
+    for (const int rows : {XlsxRows, XlsRows}) {
+        grids.emplace(rows, std::make_unique<TradeGrid>(rows));
+    }
+    preparedCells(XlsxRows); // the peer's cells are made before timing
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.check(".xlsx export of 100,000 rows: report library / libxlsxwriter direct", "BM_ReportLibraryXlsx/min_time:3.000",
-        "BM_LibxlsxwriterDirect/min_time:3.000", 1.5);
+    reporter.check(".xlsx export of 100,000 rows: report library / libxlsxwriter direct", "BM_ReportLibraryXlsx/100000/min_time:3.000",
+        "BM_LibxlsxwriterDirect/100000/min_time:3.000", 1.5);
+    reporter.check(".xls export of 65,534 rows: report library / reading every cell", "BM_ReportLibraryXls/65534/min_time:3.000",
+        "BM_ReadEveryCell/65534/min_time:3.000", 3.0);
     benchmark::Shutdown();
+    grids.clear();
     return reporter.exitCode();
 }

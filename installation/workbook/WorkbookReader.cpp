@@ -43,8 +43,8 @@ ado::RowStorePtr readFile(const QString& query, const QString& fileName, const C
     const SheetQuery sheetQuery = parseSheetQuery(query);
     checkReadable(fileName);
     if (QFileInfo(fileName).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0) {
-        const SheetCells cells = readXlsxCells(fileName, sheetQuery);
-        // The .xlsx reader runs to its end; a cancel during it still imports nothing.
+        const SheetCells cells = readXlsxCells(fileName, sheetQuery, cancel);
+        // The reader looks at the flag now and then; a cancel after its last look imports nothing too.
         if (cancel != nullptr && cancel->load())
             throw ReadError(readCancelled(fileName));
         return sheetRows(cells, sheetQuery.range, fileName);

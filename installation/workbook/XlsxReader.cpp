@@ -37,6 +37,12 @@ constexpr std::size_t MaxSharedStrings = std::size_t(1) << 23;
     throw ReadError(QStringLiteral("Excel 工作簿已损坏，无法读取：%1（%2：%3）").arg(fileName, part, detail));
 }
 
+void checkCancel(const CancelFlag* cancel, const QString& fileName)
+{
+    if (cancel != nullptr && cancel->load(std::memory_order_relaxed))
+        throw ReadError(readCancelled(fileName));
+}
+
 [[noreturn]] void outOfBounds(const QString& fileName)
 {
     throw ReadError(QStringLiteral("工作表超出 Excel 的范围（最多 1,048,576 行、16,384 列），无法读取：%1").arg(fileName));
@@ -361,7 +367,7 @@ struct Span {
     std::uint32_t length;
 };
 
-std::vector<Span> readSharedStrings(const XlsxPackage& package, const QString& part, QByteArray& data)
+std::vector<Span> readSharedStrings(const XlsxPackage& package, const QString& part, QByteArray& data, const CancelFlag* cancel)
 {
     std::vector<Span> spans;
     if (part.isEmpty() || !package.contains(part))
@@ -372,6 +378,8 @@ std::vector<Span> readSharedStrings(const XlsxPackage& package, const QString& p
         if (t != XlsxXmlScanner::StartElement || xml.depth() == 1)
             continue;
         if (xml.depth() == 2 && xml.name() == "si") {
+            if (spans.size() % 4096 == 0)
+                checkCancel(cancel, package.fileName());
             if (spans.size() == MaxSharedStrings)
                 throw ReadError(QStringLiteral("工作簿的共享文字过多（超过 %L1 个），无法读取：%2").arg(MaxSharedStrings).arg(package.fileName()));
             const std::string text = stringItem(xml);
@@ -569,7 +577,7 @@ private:
     std::vector<qsizetype> m_offsets;
 };
 
-void readSheet(const XlsxPackage& package, const QString& part, SheetBuilder& builder)
+void readSheet(const XlsxPackage& package, const QString& part, SheetBuilder& builder, const CancelFlag* cancel)
 {
     const QString& fileName = package.fileName();
     const auto stream = package.stream(part);
@@ -602,6 +610,8 @@ void readSheet(const XlsxPackage& package, const QString& part, SheetBuilder& bu
                 damaged(fileName, part, QStringLiteral("第 %1 行不在前一行之后").arg(number));
             row = int(number - 1);
             col = -1;
+            if (row % 1024 == 0)
+                checkCancel(cancel, fileName);
             if (builder.pastRange(row))
                 return;
         } else if (depth == 4 && xml.name() == "c") {
@@ -648,29 +658,29 @@ void readSheet(const XlsxPackage& package, const QString& part, SheetBuilder& bu
     }
 }
 
-SheetCells readPackage(const XlsxPackage& package, const SheetQuery& query)
+SheetCells readPackage(const XlsxPackage& package, const SheetQuery& query, const CancelFlag* cancel)
 {
     const WorkbookParts parts = workbookParts(package, query.sheetName);
     const std::vector<Kind> styles = styleKinds(package, parts.styles);
     SheetCells sheet;
     sheet.sheetIndex = parts.sheetIndex;
-    const std::vector<Span> shared = readSharedStrings(package, parts.sharedStrings, sheet.data);
+    const std::vector<Span> shared = readSharedStrings(package, parts.sharedStrings, sheet.data, cancel);
     SheetBuilder builder(sheet, shared, styles, parts.date1904, query.range, package.fileName());
-    readSheet(package, parts.sheet, builder);
+    readSheet(package, parts.sheet, builder, cancel);
     builder.finish();
     return sheet;
 }
 
 } // namespace
 
-SheetCells readXlsxCells(const QString& fileName, const SheetQuery& query)
+SheetCells readXlsxCells(const QString& fileName, const SheetQuery& query, const CancelFlag* cancel)
 {
-    return readPackage(XlsxPackage::open(fileName), query);
+    return readPackage(XlsxPackage::open(fileName), query, cancel);
 }
 
 SheetCells readXlsxCells(const QByteArray& bytes, const QString& fileName, const SheetQuery& query)
 {
-    return readPackage(XlsxPackage::openBytes(bytes, fileName), query);
+    return readPackage(XlsxPackage::openBytes(bytes, fileName), query, nullptr);
 }
 
 } // namespace workbook

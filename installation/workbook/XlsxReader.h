@@ -29,8 +29,9 @@
 
 namespace workbook {
 
-// Throws ReadError with the user's message, naming the file, when it cannot be read.
-SheetCells readXlsxCells(const QString& fileName, const SheetQuery& query);
+// Throws ReadError with the user's message, naming the file, when it cannot be read, and
+// ReadError(readCancelled()) soon after cancel is set.
+SheetCells readXlsxCells(const QString& fileName, const SheetQuery& query, const CancelFlag* cancel = nullptr);
 // The same over the bytes of a file.
 SheetCells readXlsxCells(const QByteArray& bytes, const QString& fileName, const SheetQuery& query);
 

@@ -249,6 +249,14 @@ TEST(XlsxRead, TheImportRangeRunsToTheSheetsLastRow)
     EXPECT_EQ(readCells(path, QStringLiteral("select * from [$A65533:B65534]")), lines({ "A65533 Number:65533", "A65534 Number:65534" }));
 }
 
+TEST(XlsxRead, ACancelledReadGivesNoRows)
+{
+    const workbook::CancelFlag cancel { true };
+    const auto result = WorkbookReader::read(ImportQuery, fixture("openpyxl_trades.xlsx"), &cancel);
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.error, readCancelled(fixture("openpyxl_trades.xlsx")));
+}
+
 TEST(XlsxRead, TheImportReadsTheTextsOfTheFirstSheet)
 {
     const auto rows = readOk(ImportQuery, fixture("openpyxl_trades.xlsx"));

@@ -101,6 +101,7 @@ BENCHMARK(BM_XlsxImportRead)->Iterations(1)->Repetitions(7)->Unit(benchmark::kMi
 
 int main(int argc, char** argv)
 {
+    benchsupport::keepFreedMemory();
     QTemporaryDir dir;
     workbookPath = dir.filePath(QStringLiteral("trades.xlsx"));
     writeTrades(workbookPath);
@@ -108,8 +109,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchsupport::printRatio(reporter, "xlsx import read / raw xlsx cells", "BM_XlsxImportRead/iterations:1/repeats:7_median",
+    reporter.check("xlsx import read / raw xlsx cells", "BM_XlsxImportRead/iterations:1/repeats:7_median",
         "BM_RawXlsxCells/iterations:1/repeats:7_median", 1.5);
     benchmark::Shutdown();
-    return 0;
+    return reporter.exitCode();
 }

@@ -42,8 +42,13 @@ ado::RowStorePtr readFile(const QString& query, const QString& fileName, const C
     }
     const SheetQuery sheetQuery = parseSheetQuery(query);
     checkReadable(fileName);
-    if (QFileInfo(fileName).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0)
-        return sheetRows(readXlsxCells(fileName, sheetQuery, cancel), sheetQuery.range, fileName);
+    if (QFileInfo(fileName).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0) {
+        const SheetCells cells = readXlsxCells(fileName, sheetQuery, cancel);
+        // The reader looks at the flag now and then; a cancel after its last look imports nothing too.
+        if (cancel != nullptr && cancel->load())
+            throw ReadError(readCancelled(fileName));
+        return sheetRows(cells, sheetQuery.range, fileName);
+    }
     return readXlsRange(fileName, sheetQuery, cancel);
 }
 

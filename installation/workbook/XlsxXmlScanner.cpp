@@ -85,6 +85,24 @@ char32_t referencedCharacter(std::string_view ref)
     return c;
 }
 
+// Names are a few bytes: compared in place rather than by a call.
+bool sameText(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+// The text at `at` is `expected`.
+bool startsWith(const char* at, const char* end, std::string_view expected)
+{
+    return std::size_t(end - at) >= expected.size() && sameText(std::string_view(at, expected.size()), expected);
+}
+
 } // namespace
 
 XlsxXmlScanner::XlsxXmlScanner(XlsxPartStream& in, const QString& fileName, const QString& part)
@@ -255,7 +273,7 @@ std::size_t XlsxXmlScanner::scanStartTag()
         if (close == nullptr)
             return 0;
         const std::size_t end = std::size_t(static_cast<const char*>(close) - tag);
-        m_attributes.push_back({ name, std::string_view(tag + i + 1, end - i - 1) });
+        m_attributes.push_back({ localName(name), std::string_view(tag + i + 1, end - i - 1) });
         i = end + 1;
         if (i < size && !isBlank(tag[i]) && tag[i] != '>' && tag[i] != '/')
             fail(QStringLiteral("属性之间没有空白"));
@@ -356,10 +374,38 @@ XlsxXmlScanner::Token XlsxXmlScanner::next()
 std::optional<std::string_view> XlsxXmlScanner::attribute(std::string_view name)
 {
     for (const RawAttribute& a : m_attributes) {
-        if (localName(a.name) == name)
+        if (sameText(a.localName, name))
             return decoded(a.value, true);
     }
     return std::nullopt;
+}
+
+std::optional<std::string_view> XlsxXmlScanner::onlyChildText(std::string_view child)
+{
+    if (m_pendingEnd || m_depth == 0)
+        return std::nullopt;
+    const char* at = m_buffer.data() + m_pos;
+    const char* const end = m_buffer.data() + m_end;
+    if (!startsWith(at, end, "<") || !startsWith(at + 1, end, child) || !startsWith(at + 1 + child.size(), end, ">"))
+        return std::nullopt;
+    const char* const text = at + child.size() + 2;
+    const char* const textEnd = static_cast<const char*>(std::memchr(text, '<', std::size_t(end - text)));
+    if (textEnd == nullptr)
+        return std::nullopt;
+    for (const char* c = text; c != textEnd; ++c) {
+        if (*c == '&' || *c == '\r')
+            return std::nullopt;
+    }
+    const std::string& parent = m_open[m_depth - 1];
+    const char* tail = textEnd;
+    if (!startsWith(tail, end, "</") || !startsWith(tail + 2, end, child) || !startsWith(tail + 2 + child.size(), end, "></")
+        || !startsWith(tail + child.size() + 5, end, parent) || !startsWith(tail + child.size() + 5 + parent.size(), end, ">"))
+        return std::nullopt;
+    m_pos = std::size_t(tail + child.size() + 6 + parent.size() - m_buffer.data());
+    m_name = localName(m_open[--m_depth]);
+    m_pendingEnd = false;
+    m_attributes.clear();
+    return std::string_view(text, std::size_t(textEnd - text));
 }
 
 std::string XlsxXmlScanner::elementText()

@@ -37,6 +37,10 @@ public:
 
     // After a start: the element's text and that of its descendants, up to its end.
     std::string elementText();
+    // After a start, when the element holds nothing but one child of that name with plain text
+    // (<c r="A1"><v>5</v></c>, the bulk of a sheet): that text, valid until the next call of
+    // next(), and the scanner at the element's end. Otherwise nullopt and nothing consumed.
+    std::optional<std::string_view> onlyChildText(std::string_view child);
     // After a start: moves to its end.
     void skipElement();
 
@@ -44,7 +48,7 @@ public:
 
 private:
     struct RawAttribute {
-        std::string_view name;
+        std::string_view localName;
         std::string_view value;
     };
 

@@ -9,3 +9,4 @@ trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen
 "$host" --db "$work/demo.db" --screenshot "$top/docs/list.png"
 "$host" --db "$work/demo.db" --screenshot "$top/docs/split.png" --show split
+"$host" --db "$work/demo.db" --screenshot "$top/docs/preview.png" --show preview

@@ -15,9 +15,10 @@ RADIREV_EXPORT void ShowWaitForm(const QString& message);
 RADIREV_EXPORT void CloseWaitForm();
 
 // Runs `work` on a worker thread while the wait window, shown with its message (an empty one
-// keeps the message shown) and a "取消" button, keeps every window painted and the other windows closed to input. The button sets
-// the flag that `work` is given; `work` decides when it stops. Returns once `work` has
-// returned, with its exception if it threw one; the wait window stays shown, without the button.
+// keeps the message already shown) and a "取消" button, keeps every window painted and the
+// other windows closed to input. The button sets the flag that `work` is given; `work` decides
+// when it stops. Returns once `work` has returned, with its exception if it threw one. A wait
+// window that was shown before stays, without the button; one shown for the work is closed.
 RADIREV_EXPORT void RunInWaitForm(const QString& message, const std::function<void(const std::atomic<bool>& cancel)>& work);
 
 // Closes the wait window when the scope ends, whatever way it ends.

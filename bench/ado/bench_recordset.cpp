@@ -1,5 +1,5 @@
 // Recordset speed against peers measured in the same run, at 100,000 and 1,000,000 rows: sorting
-// against std::sort of the extracted keys, filtering against SQLite's in-memory table, Find on a
+// against std::sort of the extracted keys (texts with their folded first bytes packed in a word), filtering against SQLite's in-memory table, Find on a
 // clone against a plain loop over the column with the recordset's ASCII case rule. Each ratio is
 // printed at the end with its limit.
 
@@ -59,13 +59,14 @@ bool lessNoCase(std::string_view a, std::string_view b)
 // A fresh recordset per iteration, so nothing cached by an earlier one is reused.
 void BM_SortNumeric(benchmark::State& state)
 {
+    const ado::RowStorePtr& rows = store(int(state.range(0)));
     for (auto _ : state) {
-        const auto rs = ado::Recordset::create(store(int(state.range(0))));
+        const auto rs = ado::Recordset::create(rows);
         rs->setSort(QStringLiteral("en_cjje ASC"));
         benchmark::DoNotOptimize(rs->rowAt(1));
     }
 }
-BENCHMARK(BM_SortNumeric)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortNumeric)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_StdSortNumericKeys(benchmark::State& state)
 {
@@ -79,42 +80,57 @@ void BM_StdSortNumericKeys(benchmark::State& state)
         benchmark::DoNotOptimize(work.data());
     }
 }
-BENCHMARK(BM_StdSortNumericKeys)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StdSortNumericKeys)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_SortText(benchmark::State& state)
 {
+    const ado::RowStorePtr& rows = store(int(state.range(0)));
     for (auto _ : state) {
-        const auto rs = ado::Recordset::create(store(int(state.range(0))));
+        const auto rs = ado::Recordset::create(rows);
         rs->setSort(QStringLiteral("vc_isin DESC"));
         benchmark::DoNotOptimize(rs->rowAt(1));
     }
 }
-BENCHMARK(BM_SortText)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortText)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_StdSortTextKeys(benchmark::State& state)
 {
+    // Each key with its first eight folded bytes in one word, so most comparisons are one.
+    struct Key {
+        std::uint64_t prefix;
+        std::string_view text;
+    };
     std::vector<std::string> codes;
     for (const auto& t : trades(int(state.range(0))))
         codes.push_back(t.code.toStdString());
-    const std::vector<std::string_view> keys(codes.begin(), codes.end());
-    std::vector<std::string_view> work;
+    std::vector<Key> keys;
+    for (const std::string& code : codes) {
+        std::uint64_t prefix = 0;
+        for (size_t i = 0; i < 8; ++i)
+            prefix = (prefix << 8) | (i < code.size() ? benchsupport::foldAscii(code[i]) : 0);
+        keys.push_back({prefix, code});
+    }
+    std::vector<Key> work;
     for (auto _ : state) {
         work = keys;
-        std::sort(work.begin(), work.end(), [](std::string_view a, std::string_view b) { return lessNoCase(b, a); });
+        std::sort(work.begin(), work.end(), [](const Key& a, const Key& b) {
+            return a.prefix != b.prefix ? a.prefix > b.prefix : lessNoCase(b.text, a.text);
+        });
         benchmark::DoNotOptimize(work.data());
     }
 }
-BENCHMARK(BM_StdSortTextKeys)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StdSortTextKeys)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_FilterPrefix(benchmark::State& state)
 {
+    const ado::RowStorePtr& rows = store(int(state.range(0)));
     for (auto _ : state) {
-        const auto rs = ado::Recordset::create(store(int(state.range(0))));
+        const auto rs = ado::Recordset::create(rows);
         rs->setFilter(QStringLiteral("vc_isin like 'IB01%'"));
         benchmark::DoNotOptimize(rs->recordCount());
     }
 }
-BENCHMARK(BM_FilterPrefix)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterPrefix)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 class SqliteTrades {
 public:
@@ -180,7 +196,7 @@ void BM_SqliteFilterPrefix(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(db.matches());
 }
-BENCHMARK(BM_SqliteFilterPrefix)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqliteFilterPrefix)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_FindPrefixOnClone(benchmark::State& state)
 {
@@ -193,7 +209,7 @@ void BM_FindPrefixOnClone(benchmark::State& state)
     if (rs->clone()->absolutePosition() != 1)
         state.SkipWithError("clone not on its first row");
 }
-BENCHMARK(BM_FindPrefixOnClone)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindPrefixOnClone)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_LoopPrefix(benchmark::State& state)
 {
@@ -211,7 +227,7 @@ void BM_LoopPrefix(benchmark::State& state)
         benchmark::DoNotOptimize(found);
     }
 }
-BENCHMARK(BM_LoopPrefix)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoopPrefix)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // What reading a node ID of a painted cell costs once the views are cached.
 void BM_CloneFilterSortPosition(benchmark::State& state)
@@ -229,7 +245,7 @@ void BM_CloneFilterSortPosition(benchmark::State& state)
         position = position % rs->recordCount() + 1;
     }
 }
-BENCHMARK(BM_CloneFilterSortPosition)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CloneFilterSortPosition)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 } // namespace
 

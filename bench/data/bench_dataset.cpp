@@ -94,12 +94,17 @@ void BM_DisplayTextDataSet(benchmark::State& state)
     }
 }
 
+// The same cells in the view's order, known beforehand, as Qt's grouped number text.
 void BM_DisplayTextQt(benchmark::State& state)
 {
-    const ado::RowStore& rows = *store(int(state.range(0)));
+    const int count = int(state.range(0));
+    const ado::RowStore& rows = *store(count);
+    std::vector<int> order;
+    for (int recNo = 1; recNo <= count; ++recNo)
+        order.push_back(sorted(count).ds.Recordset()->rowAt(recNo));
     const QLocale english(QLocale::English);
     for (auto _ : state) {
-        for (int row = 0; row < rows.rowCount(); ++row) {
+        for (const int row : order) {
             const QVariant v = rows.value(row, AmountField);
             benchmark::DoNotOptimize(v.isNull() ? QString() : english.toString(v.value<ado::Decimal>().toDouble(), 'f', 2));
         }
@@ -151,13 +156,13 @@ void BM_LocateLoop(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_CellValueDataSet)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CellValueStore)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DisplayTextDataSet)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DisplayTextQt)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LocateFirstCall)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LocateRepeated)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LocateLoop)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CellValueDataSet)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CellValueStore)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DisplayTextDataSet)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DisplayTextQt)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LocateFirstCall)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LocateRepeated)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LocateLoop)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 } // namespace
 

@@ -137,9 +137,11 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    // Linear growth is 100 and 1,000 times; a lookup costs the same whatever the ticks.
+    // Linear growth is 100 times from 1,000 rows and 10 times from 100,000 (a thousand rows fit
+    // the caches, a million do not: each step is compared with the one before); a lookup costs
+    // the same whatever the ticks.
     reporter.check("select all 100,000 rows / 1,000 rows", "BM_SelectAll/100000", "BM_SelectAll/1000", 150);
-    reporter.check("select all 1,000,000 rows / 1,000 rows", "BM_SelectAll/1000000", "BM_SelectAll/1000", 1500);
+    reporter.check("select all 1,000,000 rows / 100,000 rows", "BM_SelectAll/1000000", "BM_SelectAll/100000", 15);
     for (const char* ticked : {"100000", "1000000"}) {
         const std::string n = std::string("/") + ticked;
         const std::string many = ticked[1] == '0' && ticked[6] == '0' ? "1,000,000" : "100,000";

@@ -92,7 +92,7 @@ void BM_LocatePerKeystroke(benchmark::State& state)
     if (list.dataSet.RecNo() != firstMatch(int(state.range(0))) + 1)
         state.SkipWithError("the search did not reach the first matching trade");
 }
-BENCHMARK(BM_LocatePerKeystroke)->Arg(100000)->Arg(1000000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocatePerKeystroke)->Arg(100000)->Arg(1000000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_PrefixLoopPerKeystroke(benchmark::State& state)
 {
@@ -115,7 +115,7 @@ void BM_PrefixLoopPerKeystroke(benchmark::State& state)
     if (found != firstMatch(int(state.range(0))))
         state.SkipWithError("the loop did not reach the first matching trade");
 }
-BENCHMARK(BM_PrefixLoopPerKeystroke)->Arg(100000)->Arg(1000000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrefixLoopPerKeystroke)->Arg(100000)->Arg(1000000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 
 } // namespace

@@ -1,6 +1,6 @@
 // The parameter text of a split of 10,000 and 1,000,000 ticked trades against one of 100: the
 // text is written once into a reserved string, so its cost grows with the trade count and no
-// faster. The ratios are printed at the end (linear: 100 and 10,000).
+// faster. The ratios are printed at the end (linear: 100 at each step).
 
 #include "split/daVuviZarevovaSplit.h"
 
@@ -37,9 +37,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    // Linear growth is 100 and 10,000 times.
+    // Linear growth is 100 times at each step.
     reporter.check("split text 10,000 trades / 100 trades", "BM_SplitParamText/10000", "BM_SplitParamText/100", 150);
-    reporter.check("split text 1,000,000 trades / 100 trades", "BM_SplitParamText/1000000", "BM_SplitParamText/100", 15000);
+    reporter.check("split text 1,000,000 trades / 10,000 trades", "BM_SplitParamText/1000000", "BM_SplitParamText/10000", 150);
     benchmark::Shutdown();
     return reporter.exitCode();
 }

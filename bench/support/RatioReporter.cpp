@@ -14,13 +14,18 @@ RatioReporter::RatioReporter()
 
 namespace {
 
-// A run's name without the suffix that says how it was timed: ratios name the benchmark.
+// A run's name without the parts that say how it was timed and repeated: ratios name the benchmark.
 std::string plain(std::string name)
 {
-    for (const char* suffix : {"/process_time", "/real_time"}) {
-        const std::size_t at = name.find(suffix);
+    for (const char* part : {"/process_time", "/real_time"}) {
+        const std::size_t at = name.find(part);
         if (at != std::string::npos)
-            name.erase(at, std::string(suffix).size());
+            name.erase(at, std::string(part).size());
+    }
+    const std::size_t repeats = name.find("/repeats:");
+    if (repeats != std::string::npos) {
+        const std::size_t end = name.find('/', repeats + 1);
+        name.erase(repeats, end == std::string::npos ? std::string::npos : end - repeats);
     }
     return name;
 }
@@ -36,13 +41,10 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
             m_failed = true;
             continue;
         }
-        if (run.run_type == Run::RT_Iteration && run.repetitions <= 1) {
+        if (run.run_type == Run::RT_Iteration && run.repetitions <= 1)
             m_times[plain(run.benchmark_name())] = run.GetAdjustedCPUTime();
-        } else if (run.run_type == Run::RT_Aggregate) {
-            m_times[plain(run.benchmark_name())] = run.GetAdjustedCPUTime();
-            if (run.aggregate_name == "median")
-                m_times[plain(run.run_name.str())] = run.GetAdjustedCPUTime();
-        }
+        else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+            m_times[plain(run.run_name.str())] = run.GetAdjustedCPUTime();
     }
     ConsoleReporter::ReportRuns(runs);
 }

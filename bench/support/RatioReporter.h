@@ -20,10 +20,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     RatioReporter(); // coloured only on a terminal
 
-    // Runs that ended in an error are remembered as failed, not timed. Single runs are kept under
-    // their full name, aggregates under theirs ("…_median"); a median also under the name of its
-    // runs, so that a repeated benchmark (on a machine shared with other work) is compared by its
-    // median.
+    // Runs that ended in an error are remembered as failed, not timed. A single run is kept under
+    // its name, a repeated benchmark (noisy on a shared machine) by its median under the name of
+    // its runs; names leave out how a run was timed and repeated ("/process_time", "/repeats:3").
     void ReportRuns(const std::vector<Run>& runs) override;
 
     // ours / peer, when both ran and the peer took any time.

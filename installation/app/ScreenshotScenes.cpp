@@ -70,15 +70,16 @@ QImage dialogOverWindow(QWidget& window, QWidget& dialog)
     return picture;
 }
 
-// Presses the button and pictures the modal dialog that it opens, then closes the dialog.
-QImage pressForDialog(QWidget& window, QToolButton& button)
+// Presses the button and pictures the modal dialog that it opens, over the window or alone,
+// then closes the dialog.
+QImage pressForDialog(QWidget& window, QToolButton& button, bool overWindow = true)
 {
     QImage picture;
-    QTimer::singleShot(0, &window, [&window, &picture] {
+    QTimer::singleShot(0, &window, [&window, &picture, overWindow] {
         QWidget* dialog = QApplication::activeModalWidget();
         if (!dialog)
             return;
-        picture = dialogOverWindow(window, *dialog);
+        picture = overWindow ? dialogOverWindow(window, *dialog) : dialog->grab().toImage();
         dialog->close();
     });
     button.click();
@@ -100,6 +101,15 @@ QImage splitDialog(QWidget& window)
     return pressForDialog(window, *split);
 }
 
+QImage printPreview(QWidget& window)
+{
+    QToolButton* print = buttonCaptioned(window, QStringLiteral("打印"));
+    if (!print || !print->isEnabled())
+        throw SceneError(QStringLiteral("窗口中没有可以按的“打印”按钮"));
+    // The preview is larger than the window: it is pictured alone.
+    return pressForDialog(window, *print, false);
+}
+
 } // namespace
 
 const QList<ScreenshotScene>& ScreenshotScenes()
@@ -107,6 +117,7 @@ const QList<ScreenshotScene>& ScreenshotScenes()
     static const QList<ScreenshotScene> scenes = {
         {QStringLiteral("list"), QStringLiteral("载入后的窗口：成交列表"), windowPicture},
         {QStringLiteral("split"), QStringLiteral("勾选三笔成交后按“拆分”打开的对话框，标题下写着将拆分的笔数"), splitDialog},
+        {QStringLiteral("preview"), QStringLiteral("按“打印”打开的打印预览，显示第一页"), printPreview},
     };
     return scenes;
 }

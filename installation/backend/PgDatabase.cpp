@@ -205,9 +205,10 @@ PGconn* PgDatabase::connection()
 {
     static constexpr const char* Session = "SET DateStyle = 'ISO, YMD'; SET IntervalStyle = 'iso_8601'";
     if (PQstatus(m_conn) != CONNECTION_OK) {
-        // Whatever the lost connection had begun is gone with it; the next statement works on a
-        // new one.
-        m_inTransaction = false;
+        // The server rolled back whatever the lost connection had begun: the rest of that
+        // transaction must not run on a new connection, outside it. The next one reconnects.
+        if (m_inTransaction)
+            throw DatabaseError(QStringLiteral("与数据库服务器的连接中断，本次操作未完成，未作任何修改"));
         PQreset(m_conn);
         if (PQstatus(m_conn) != CONNECTION_OK)
             throw DatabaseError(QStringLiteral("与数据库服务器的连接已断开，重新连接失败：%1")
@@ -275,10 +276,8 @@ void PgDatabase::begin()
 
 void PgDatabase::commit()
 {
-    if (!m_inTransaction)
-        throw DatabaseError(QStringLiteral("与数据库服务器的连接中断，本次操作未完成，未作任何修改"));
-    m_inTransaction = false;
     exec("COMMIT");
+    m_inTransaction = false;
 }
 
 void PgDatabase::rollback() noexcept

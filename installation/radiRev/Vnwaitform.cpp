@@ -97,7 +97,10 @@ void CloseWaitForm()
 
 void RunInWaitForm(const QString& message, const std::function<void(const std::atomic<bool>& cancel)>& work)
 {
-    const QString shown = message.isEmpty() && current() ? current()->message() : message;
+    const bool wasShown = current() && current()->isVisible();
+    QString shown = message.isEmpty() && wasShown ? current()->message() : message;
+    if (shown.isEmpty())
+        shown = QStringLiteral("请稍候...");
     ShowWaitForm(shown);
     const QPointer<WaitForm> form = current();
     std::atomic<bool> cancel { false };
@@ -120,7 +123,9 @@ void RunInWaitForm(const QString& message, const std::function<void(const std::a
     thread->start();
     loop.exec();
     thread->wait();
-    if (form) {
+    if (form && !wasShown) {
+        CloseWaitForm();
+    } else if (form) {
         QObject::disconnect(form->cancelButton(), &QPushButton::clicked, &loop, nullptr);
         form->setMessage(shown);
         form->offerCancel(false);

@@ -19,6 +19,7 @@ constexpr int ImportFields = 6;
 constexpr std::int64_t SecondsPerDay = 86400;
 constexpr double LastSerial = 2958465; // 9999-12-31
 constexpr std::int64_t Serial1970 = 25569; // 1970-01-01
+constexpr double MaxExactWhole = 9007199254740992.0; // 2^53
 
 std::string_view put(CellTextBuffer& buffer, const char* text)
 {
@@ -31,7 +32,10 @@ std::string_view numberText(double v, CellTextBuffer& buffer)
 {
     if (v == 0) // -0 as well
         return put(buffer, "0");
-    const auto end = std::to_chars(buffer.chars, buffer.chars + sizeof buffer.chars, v, std::chars_format::fixed);
+    // Whole numbers below 2^53 are their integer's digits, and those are quicker to write.
+    const auto end = std::trunc(v) == v && std::fabs(v) < MaxExactWhole
+        ? std::to_chars(buffer.chars, buffer.chars + sizeof buffer.chars, static_cast<std::int64_t>(v))
+        : std::to_chars(buffer.chars, buffer.chars + sizeof buffer.chars, v, std::chars_format::fixed);
     return { buffer.chars, size_t(end.ptr - buffer.chars) };
 }
 

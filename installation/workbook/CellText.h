@@ -15,6 +15,7 @@
 #include <QDate>
 #include <QString>
 
+#include <optional>
 #include <string_view>
 
 namespace workbook {
@@ -30,6 +31,7 @@ std::string_view cellText(const XlsCell& cell, CellTextBuffer& buffer);
 // A dBASE numeric value as its plain decimal: "5.00" is "5", "-0.50" is "-0.5", "+7" is "7";
 // nullopt when the text is no decimal number.
 std::optional<QString> decimalText(std::string_view text);
+// yyyy-MM-dd, as a date cell shows.
 QString dateText(QDate date);
 
 // The rows of a worksheet range: fields F1, F2, ... from the range's first column up to the

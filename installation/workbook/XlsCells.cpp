@@ -368,6 +368,9 @@ double rkValue(std::uint32_t rk, bool& whole)
     return hundredths ? v / 100 : v;
 }
 
+struct TooManyCells {
+};
+
 // Collects the cells of the range; texts go to the sheet's data and get their pointers once
 // it is complete, since it grows while it is read.
 class CellCollector {
@@ -456,11 +459,14 @@ public:
     SheetCells finish(int sheetIndex)
     {
         m_sheet.sheetIndex = sheetIndex;
-        const char* own = m_sheet.data.constData();
-        for (const auto& [cell, start] : m_own)
-            m_sheet.cells[cell].text = own + start;
+        // Shared texts point into the workbook's string table, which the sheet's data holds too.
+        const auto poolStart = std::uint32_t(m_sheet.data.size());
+        m_sheet.data.append(m_globals.pool);
         for (const auto& [cell, start] : m_shared)
-            m_sheet.cells[cell].text = m_globals.pool.constData() + start;
+            m_own.emplace_back(cell, start + poolStart);
+        const char* data = m_sheet.data.constData();
+        for (const auto& [cell, start] : m_own)
+            m_sheet.cells[cell].text = data + start;
         auto byPosition = [](const XlsCell& a, const XlsCell& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; };
         std::vector<XlsCell>& cells = m_sheet.cells;
         const bool strictlyOrdered
@@ -481,21 +487,13 @@ public:
         return std::move(m_sheet);
     }
 
-    // Shared texts point into the workbook's string table, which the sheet must hold.
-    void adoptPool(QByteArray& pool)
-    {
-        const auto offset = std::uint32_t(m_sheet.data.size());
-        m_sheet.data.append(pool);
-        for (auto& [cell, start] : m_shared)
-            m_own.emplace_back(cell, start + offset);
-        m_shared.clear();
-    }
-
 private:
     XlsCell& add(int row, int col)
     {
         if (m_sheet.cells.size() >= m_capacity)
             throw ReadError(QStringLiteral("单元格多于工作表的容量"));
+        if (m_sheet.cells.size() == MaxXlsCells)
+            throw TooManyCells();
         XlsCell& cell = m_sheet.cells.emplace_back();
         cell.row = row - m_range.firstRow;
         cell.col = col - m_range.firstCol;
@@ -531,7 +529,7 @@ CellHeader cellHeader(BiffReader& in)
     return { row, col, in.u16() };
 }
 
-SheetCells readSheet(const QByteArray& stream, Globals& g, int sheetIndex, const CellRange& range, const CancelFlag* cancel)
+SheetCells readSheet(const QByteArray& stream, const Globals& g, int sheetIndex, const CellRange& range, const CancelFlag* cancel)
 {
     BiffRecords records(stream, g.sheets[size_t(sheetIndex)].offset);
     BiffRecord r;
@@ -656,7 +654,6 @@ SheetCells readSheet(const QByteArray& stream, Globals& g, int sheetIndex, const
             break;
         }
     }
-    cells.adoptPool(g.pool);
     return cells.finish(sheetIndex);
 }
 
@@ -718,6 +715,8 @@ SheetCells readXlsCells(const QByteArray& file, const QString& fileName, const S
         throw ReadError(QStringLiteral("工作簿中没有名为“%1”的工作表：%2").arg(query.sheetName, fileName));
     try {
         return readSheet(*stream, globals, sheet, query.range, cancel);
+    } catch (const TooManyCells&) {
+        throw ReadError(QStringLiteral("工作表中有值的单元格过多（超过 %L1 个），无法读取：%2").arg(MaxXlsCells).arg(fileName));
     } catch (const ReadError& e) {
         throw failed(e);
     }

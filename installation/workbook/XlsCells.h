@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -52,6 +53,9 @@ QString readCancelled(const QString& fileName);
 
 // Larger files are refused before they are read.
 inline constexpr qint64 MaxXlsFileBytes = 256LL * 1024 * 1024;
+// A sheet with more cells that hold a value in the range is refused: the cells take about
+// 40 bytes each.
+inline constexpr std::size_t MaxXlsCells = std::size_t(1) << 23;
 QString xlsTooLarge(const QString& fileName, qint64 bytes);
 
 // The sheet named by the query (exact name, else ASCII letter case ignored) or, without a

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPrintDialog>
@@ -90,6 +91,7 @@ PrintPreviewDialog::PrintPreviewDialog(PrintRenderer& renderer, QPrinter& printe
     m_scroll->setWidget(m_view);
     m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_scroll->setBackgroundRole(QPalette::Dark);
+    m_scroll->viewport()->installEventFilter(this);
 
     QAction* printAction = tools->addAction(QStringLiteral("打印..."), this, &PrintPreviewDialog::print);
     printAction->setObjectName(QStringLiteral("acPrint"));
@@ -210,10 +212,12 @@ void PrintPreviewDialog::updateZoom()
     m_view->setFixedSize(paperPixels + QSize(2 * PaperMargin, 2 * PaperMargin));
 }
 
-void PrintPreviewDialog::resizeEvent(QResizeEvent* event)
+bool PrintPreviewDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    QDialog::resizeEvent(event);
-    updateZoom();
+    // The zoom follows the room the scroll area has, which its layout sets after the dialog's.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        updateZoom();
+    return QDialog::eventFilter(watched, event);
 }
 
 void PrintPreviewDialog::print()

@@ -42,7 +42,7 @@ public:
     const std::optional<QString>& failure() const { return m_failure; }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class PrintPageView;

@@ -16,6 +16,7 @@
 #include <QPrinter>
 
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -32,7 +33,7 @@ reports::ReportTable tableOf(QWidget* reportView)
     return table;
 }
 
-// The hourglass while a workbook is written, restored in every case.
+// The hourglass while rows are read, restored in every case.
 class WaitCursor {
 public:
     WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -93,10 +94,15 @@ unsigned char ReportPrint(QObject* action, QWidget* reportView, QString* error)
         const int resolution = printer.resolution();
         if (renderer.naturalWidth(resolution) > printer.pageLayout().paintRectPixels(resolution).width())
             printer.setPageOrientation(QPageLayout::Landscape);
-        reports::PrintPreviewDialog preview(renderer, printer, reportView->window());
-        preview.exec();
-        if (preview.failure())
-            throw reports::ReportError(*preview.failure());
+        std::unique_ptr<reports::PrintPreviewDialog> preview;
+        {
+            // Laying out reads every row: the hourglass while it does, not while the user looks.
+            const WaitCursor wait;
+            preview = std::make_unique<reports::PrintPreviewDialog>(renderer, printer, reportView->window());
+        }
+        preview->exec();
+        if (preview->failure())
+            throw reports::ReportError(*preview->failure());
     });
 }
 

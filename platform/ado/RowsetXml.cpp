@@ -90,7 +90,7 @@ private:
     std::vector<FieldDef> m_fields;
     std::vector<FieldRule> m_rules;
     std::vector<std::string> m_names;
-    std::vector<std::uint32_t> m_nameHashes; // as the scanner hashes attribute names
+    std::vector<std::uint64_t> m_nameKeys; // as the scanner keys attribute names
     std::string m_rowName;
     std::shared_ptr<RowStore> m_store;
     std::size_t m_cellBudget;
@@ -139,7 +139,7 @@ void Reader::setUp(RowsetSchema schema)
     for (const FieldDef& f : m_fields) {
         m_rules.push_back(ruleFor(f));
         m_names.push_back(f.xmlName().toStdString());
-        m_nameHashes.push_back(nameHash(m_names.back()));
+        m_nameKeys.push_back(nameKey(m_names.back()));
     }
     m_store = std::make_shared<RowStore>(m_fields);
 }
@@ -212,16 +212,7 @@ int Reader::columnOf(const RawAttribute& a)
 {
     const std::string_view name = a.qname();
     const int count = int(m_names.size());
-    const auto same = [&](int i) {
-        const std::string& n = m_names[std::size_t(i)];
-        if (m_nameHashes[std::size_t(i)] != a.hash || n.size() != name.size())
-            return false;
-        for (std::size_t k = 0; k < n.size(); ++k) {
-            if (n[k] != name[k])
-                return false;
-        }
-        return true;
-    };
+    const auto same = [&](int i) { return sameName(m_names[std::size_t(i)], m_nameKeys[std::size_t(i)], name, a.key); };
     if (m_predicted < count && same(m_predicted))
         return m_predicted++;
     for (int i = 0; i < count; ++i) {

@@ -207,7 +207,7 @@ void Scanner::scanReference(const char*& p) const
     }
 }
 
-const char* Scanner::scanName(const char* p, std::uint32_t& localOffset, std::uint32_t* hash) const
+const char* Scanner::scanName(const char* p, std::uint32_t& localOffset, std::uint64_t* key) const
 {
     const char* start = p;
     localOffset = 0;
@@ -218,8 +218,8 @@ const char* Scanner::scanName(const char* p, std::uint32_t& localOffset, std::ui
         while (q < m_end && (kind(q) & 2))
             ++q;
         if (q < m_end && !(kind(q) & 4)) {
-            if (hash)
-                *hash = nameHash(std::string_view(start, std::size_t(q - start)));
+            if (key)
+                *key = nameKey(std::string_view(start, std::size_t(q - start)));
             return q;
         }
     }
@@ -250,8 +250,8 @@ const char* Scanner::scanName(const char* p, std::uint32_t& localOffset, std::ui
     }
     if (first)
         fail(p, p == start ? QStringLiteral("a name was expected") : QStringLiteral("a name must not end with ':'"));
-    if (hash)
-        *hash = nameHash(std::string_view(start, std::size_t(p - start)));
+    if (key)
+        *key = nameKey(std::string_view(start, std::size_t(p - start)));
     return p;
 }
 
@@ -431,7 +431,7 @@ void Scanner::scanStartTag()
         // Filled in place: a copy of a freshly written attribute would stall on every row.
         RawAttribute& a = m_attributes.emplace_back();
         a.name = q;
-        p = scanName(q, a.localOffset, &a.hash);
+        p = scanName(q, a.localOffset, &a.key);
         a.nameSize = std::uint32_t(p - q);
         p = skipSpace(p);
         if (p == m_end || *p != '=')
@@ -510,15 +510,15 @@ void Scanner::checkUniqueAttributes()
     };
     const std::size_t n = m_attributes.size();
     if (n <= 16) {
-        // Names are compared only when their hashes share one of 1024 buckets.
+        // Names are compared only when their keys share one of 1024 buckets.
         std::uint64_t seen[16] = {};
         for (std::size_t i = 0; i < n; ++i) {
-            const std::uint32_t bucket = m_attributes[i].hash & 1023u;
+            const auto bucket = std::uint32_t((m_attributes[i].key * 0x9E3779B97F4A7C15ull) >> 54);
             std::uint64_t& word = seen[bucket >> 6];
             const std::uint64_t bit = std::uint64_t(1) << (bucket & 63u);
             if (word & bit) {
                 for (std::size_t j = 0; j < i; ++j) {
-                    if (m_attributes[i].hash == m_attributes[j].hash && m_attributes[i].qname() == m_attributes[j].qname())
+                    if (sameName(m_attributes[i].qname(), m_attributes[i].key, m_attributes[j].qname(), m_attributes[j].key))
                         duplicate(m_attributes[i]);
                 }
             }
@@ -532,10 +532,10 @@ void Scanner::checkUniqueAttributes()
     for (const RawAttribute& a : m_attributes)
         sorted.push_back(&a);
     std::sort(sorted.begin(), sorted.end(), [](const RawAttribute* a, const RawAttribute* b) {
-        return a->hash != b->hash ? a->hash < b->hash : a->qname() < b->qname();
+        return a->key != b->key ? a->key < b->key : a->qname() < b->qname();
     });
     for (std::size_t i = 1; i < n; ++i) {
-        if (sorted[i]->hash == sorted[i - 1]->hash && sorted[i]->qname() == sorted[i - 1]->qname())
+        if (sameName(sorted[i]->qname(), sorted[i]->key, sorted[i - 1]->qname(), sorted[i - 1]->key))
             duplicate(*sorted[i]);
     }
 }

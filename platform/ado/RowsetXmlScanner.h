@@ -17,22 +17,32 @@ namespace ado::rowsetxml {
 // The namespaces the format gives a meaning, told apart by URI.
 enum class Ns : std::uint8_t { None, Schema, DataType, Rowset, Row, Xml, Other };
 
-// The hash of an attribute's qualified name, as RawAttribute::hash holds it: its length and its
-// first and last eight bytes, enough to tell a tag's attributes apart before comparing them.
-inline std::uint32_t nameHash(std::string_view name)
+// The key of an attribute's qualified name, as RawAttribute::key holds it. A name of up to eight
+// bytes is packed whole (names hold no NUL), so two such names of one size are the same exactly
+// when their keys are; a longer one is hashed from its length and its first and last eight bytes.
+inline std::uint64_t nameKey(std::string_view name)
 {
     std::uint64_t head = 0;
-    std::uint64_t tail = 0;
-    if (name.size() >= 8) {
-        std::memcpy(&head, name.data(), 8);
-        std::memcpy(&tail, name.data() + name.size() - 8, 8);
-    } else {
+    if (name.size() <= 8) {
         // bytes one by one: a copy of a variable length through memory would stall the load
         for (const char c : name)
             head = (head << 8) | static_cast<unsigned char>(c);
+        return head;
     }
-    const std::uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ name.size();
-    return std::uint32_t(h >> 32) ^ std::uint32_t(h);
+    std::uint64_t tail = 0;
+    std::memcpy(&head, name.data(), 8);
+    std::memcpy(&tail, name.data() + name.size() - 8, 8);
+    return (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ name.size();
+}
+
+// Whether two names are the same, given their keys.
+inline bool sameName(std::string_view a, std::uint64_t aKey, std::string_view b, std::uint64_t bKey)
+{
+    if (aKey != bKey || a.size() != b.size())
+        return false;
+    if (a.size() <= 8)
+        return true;
+    return a == b;
 }
 
 struct RawAttribute {
@@ -41,7 +51,7 @@ struct RawAttribute {
     std::uint32_t localOffset = 0; // 0 when unprefixed, else prefix length + 1
     const char* value = nullptr;   // between the quotes, as written
     std::uint32_t valueSize = 0;
-    std::uint32_t hash = 0;
+    std::uint64_t key = 0;         // nameKey(qname())
     bool needsDecoding = false;    // holds references or TAB/CR/LF
     bool ascii = true;             // no byte above 0x7F
     bool isDeclaration = false;    // xmlns or xmlns:p
@@ -104,7 +114,7 @@ private:
     void parseDeclaration();
     bool scanText(); // content up to '<'; false at the end of input
     void scanReference(const char*& p) const;
-    const char* scanName(const char* p, std::uint32_t& localOffset, std::uint32_t* hash) const;
+    const char* scanName(const char* p, std::uint32_t& localOffset, std::uint64_t* key) const;
     const char* scanUtf8(const char* p) const;
     // One character of a comment, CDATA section or processing instruction: no references, no markup.
     const char* scanPlainChar(const char* p) const;

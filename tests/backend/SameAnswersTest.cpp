@@ -93,4 +93,27 @@ TEST(BackendSameAnswersTest, DroppedConnectionFailsOneCallAndTheNextReconnects)
     EXPECT_EQ(result.toByteArray(), before);
 }
 
+// A connection lost inside a transaction: what follows in that transaction fails instead of
+// running on a new connection outside it, and nothing of it stays.
+TEST(BackendSameAnswersTest, ConnectionLostInsideATransactionDoesNotGoOnWithoutIt)
+{
+    TemporaryServerDatabase server{backend::DemoOptions{DemoDay}};
+    backend::PgDatabase session(server.connection());
+    backend::Statement pid(session, "SELECT pg_backend_pid()");
+    pid.step();
+    const qint64 backendPid = pid.int64(0);
+    pid.reset();
+    {
+        backend::Transaction transaction(session);
+        session.exec("UPDATE sys_setting SET vc_value = '2030-01-01' WHERE vc_key = 'DatabaseDate'");
+        backend::Statement(server.db(), "SELECT pg_terminate_backend(?1)").bind(1, backendPid).run();
+        EXPECT_THROW(session.exec("UPDATE sys_setting SET vc_value = '2031-01-01' WHERE vc_key = 'DatabaseDate'"),
+            backend::DatabaseError);
+        EXPECT_THROW(transaction.commit(), backend::DatabaseError);
+    }
+    backend::Statement setting(session, "SELECT vc_value FROM sys_setting WHERE vc_key = 'DatabaseDate'");
+    ASSERT_TRUE(setting.step());
+    EXPECT_EQ(setting.text(0), DemoDay.toString(Qt::ISODate));
+}
+
 } // namespace

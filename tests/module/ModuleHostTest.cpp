@@ -97,6 +97,20 @@ TEST_F(ModuleHostTest, TheSplitSceneShowsTheDialogOverTheListAndNeedsTheRight)
     EXPECT_TRUE(unknown.err.contains(QStringLiteral("list"))) << "names the scenes: " << qPrintable(unknown.err);
 }
 
+TEST_F(ModuleHostTest, ThePreviewScenePicturesThePrintPreviewForAnyUser)
+{
+    const QString list = shot(QStringLiteral("list"));
+    ASSERT_EQ(run({"--db", database(), "--screenshot", list}).exitCode, 0);
+    for (const char* user : {"zhangwei", "lina"}) {
+        const QString preview = shot(QStringLiteral("preview-") + QLatin1String(user));
+        const HostRun result = run({"--db", database(), "--user", QLatin1String(user), "--screenshot", preview, "--show", "preview"});
+        EXPECT_EQ(result.exitCode, 0) << user << ": " << qPrintable(result.err);
+        const QImage image(preview);
+        ASSERT_FALSE(image.isNull()) << user;
+        EXPECT_NE(image.size(), QImage(list).size()) << "the preview alone, not the window";
+    }
+}
+
 TEST_F(ModuleHostTest, AnUnattendedRunWhoseFirstListFailsEndsWithTheErrorReported)
 {
     exec("ALTER TABLE bank_trade RENAME TO bank_trade_elsewhere");

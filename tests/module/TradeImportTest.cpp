@@ -27,6 +27,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -55,6 +56,10 @@ public:
     ~WaitWindowWatcher() override { qApp->removeEventFilter(this); }
 
     QStringList texts;
+    // The wait window's texts at the times its "取消" button was offered.
+    QStringList cancelOfferedAt;
+    // Clicks "取消" as soon as it is offered, before the read has begun.
+    bool cancelAtOnce = false;
 
     static bool open()
     {
@@ -70,6 +75,11 @@ protected:
     {
         // The window is raised each time it is shown or given a new text.
         const bool shown = event->type() == QEvent::Show || event->type() == QEvent::ZOrderChange;
+        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("WaitFormCancel")) {
+            cancelOfferedAt << texts.value(texts.size() - 1);
+            if (cancelAtOnce)
+                static_cast<QPushButton*>(watched)->click();
+        }
         if (shown && watched->objectName() == QLatin1String("WaitForm")) {
             const QString text = watched->findChild<QLabel*>(QStringLiteral("WaitFormMessage"))->text();
             if (texts.isEmpty() || texts.last() != text)
@@ -259,6 +269,8 @@ TEST_F(TradeImportTest, SendsTheUsableRowsAsTrimmedTextAndReloadsOnlyTheVisibleL
 
     expectOneBox(success(3), ImportCaption);
     EXPECT_EQ(wait.texts, (QStringList{ReadWait, SendWait}));
+    // The read, and only the read, can be cancelled.
+    EXPECT_EQ(wait.cancelOfferedAt, QStringList{ReadWait});
     expectRestored();
     EXPECT_EQ(storedExtension(), QStringLiteral("1"));
 
@@ -267,6 +279,19 @@ TEST_F(TradeImportTest, SendsTheUsableRowsAsTrimmedTextAndReloadsOnlyTheVisibleL
     data::TDataSet* other = form->VisibleFrame()->dsData->DataSet();
     ASSERT_TRUE(other->Locate(QStringLiteral("vc_cjbh"), QStringLiteral("IMP-9")));
     EXPECT_EQ(other->FieldByName(QStringLiteral("l_ztbh"))->AsInteger(), 2);
+}
+
+TEST_F(TradeImportTest, CancellingTheReadImportsNothing)
+{
+    const QString file = workbook({{{"@2024-03-20", "IMP-1", "#5", "#2", "A", "#103"}}});
+    WaitWindowWatcher wait;
+    wait.cancelAtOnce = true;
+    importFile(file);
+
+    EXPECT_EQ(calls(), QStringList());
+    expectOneBox(QStringLiteral("已取消读取“%1”，未导入任何数据。").arg(file), ReadCaption);
+    expectRestored();
+    EXPECT_EQ(assignments(), untouched);
 }
 
 TEST_F(TradeImportTest, ADbaseTableIsReadWithoutQueryAndLeavesTheSettingsAlone)

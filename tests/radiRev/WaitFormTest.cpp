@@ -89,6 +89,20 @@ TEST(RadiRevWaitForm, WorkRunsBesideTheWindowAndCanBeCancelled)
 
     EXPECT_THROW(RunInWaitForm("请稍候", [](const std::atomic<bool>&) { throw std::runtime_error("failed"); }), std::runtime_error);
     CloseWaitForm();
+
+    // Without a wait window before, the one shown for the work goes with it.
+    QString shownDuringWork;
+    QTimer::singleShot(0, [&] {
+        shownDuringWork = shownMessage();
+        QTest::mouseClick(cancelButton(), Qt::LeftButton);
+    });
+    RunInWaitForm(QString(), [](const std::atomic<bool>& cancel) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!cancel && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    EXPECT_EQ(shownDuringWork, "请稍候...");
+    EXPECT_TRUE(waitForms().isEmpty());
 }
 
 } // namespace

@@ -17,13 +17,13 @@ QString readState(const QString& path)
     return QString::fromUtf8(file.readAll()).trimmed();
 }
 
-void runScript(const QString& action, const QString& state)
+void runScript(const QStringList& arguments)
 {
     QProcess script;
     script.setProcessChannelMode(QProcess::ForwardedChannels);
-    script.start(QStringLiteral(PG_TEST_SERVER_SCRIPT), {action, state});
+    script.start(QStringLiteral(PG_TEST_SERVER_SCRIPT), arguments);
     if (!script.waitForFinished(120000) || script.exitStatus() != QProcess::NormalExit || script.exitCode() != 0)
-        throw std::runtime_error(qPrintable(QStringLiteral("pg_test_server.sh %1 failed").arg(action)));
+        throw std::runtime_error(qPrintable(QStringLiteral("pg_test_server.sh %1 failed").arg(arguments.join(QLatin1Char(' ')))));
 }
 
 } // namespace
@@ -39,7 +39,8 @@ PgTestServer::PgTestServer()
     m_folder = readState(QStringLiteral(PG_TEST_SERVER_STATE));
     if (m_folder.isEmpty()) {
         m_ownState = QDir::temp().filePath(QStringLiteral("fund-pgtest-state-%1").arg(QCoreApplication::applicationPid()));
-        runScript(QStringLiteral("start"), m_ownState);
+        // Stopped by the destructor, or by the script's watch when this process dies first.
+        runScript({QStringLiteral("start"), m_ownState, QString::number(QCoreApplication::applicationPid())});
         m_folder = readState(m_ownState);
     }
     m_admin = std::make_unique<backend::PgDatabase>(connection(QStringLiteral("postgres")));
@@ -49,7 +50,7 @@ PgTestServer::~PgTestServer()
 {
     m_admin.reset();
     if (!m_ownState.isEmpty())
-        runScript(QStringLiteral("stop"), m_ownState);
+        runScript({QStringLiteral("stop"), m_ownState});
 }
 
 QString PgTestServer::connection(const QString& database, const QString& login) const

@@ -2,8 +2,10 @@
 # The PostgreSQL 15 server that the tests use: a new cluster in a temporary folder, listening
 # only on a Unix socket in that folder, trusted for local logins (nobody else can reach the
 # socket). Run as root, the server runs as the postgres system user, as PostgreSQL requires.
-#   pg_test_server.sh start STATE   writes the server's folder (also its socket folder) to STATE
-#   pg_test_server.sh stop STATE    stops that server and removes its folder and STATE
+#   pg_test_server.sh start STATE [OWNER]  writes the server's folder (also its socket folder) to
+#                                          STATE; with OWNER (a process ID), the server is stopped
+#                                          when that process ends, however it ends
+#   pg_test_server.sh stop STATE           stops that server and removes its folder and STATE
 set -euo pipefail
 bin=/usr/lib/postgresql/15/bin
 action=${1:?start or stop}
@@ -50,6 +52,11 @@ case "$action" in
       exit 1
     fi
     echo "$dir" >"$state"
+    if [ -n "${3:-}" ]; then
+      owner=$3
+      setsid bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done; "$2" stop "$3"' \
+        watch "$owner" "$0" "$state" </dev/null >/dev/null 2>&1 &
+    fi
     ;;
   stop)
     stop_server

@@ -119,8 +119,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.check("xlsx import read / raw xlsx cells", "BM_XlsxImportRead/iterations:1/repeats:7_median",
-        "BM_RawXlsxCells/iterations:1/repeats:7_median", 1.5);
+    reporter.check("xlsx import read / raw xlsx cells", "BM_XlsxImportRead/iterations:1", "BM_RawXlsxCells/iterations:1", 1.5);
     benchmark::Shutdown();
     return reporter.exitCode();
 }

@@ -137,13 +137,10 @@ TBaseListFrame::TBaseListFrame(QWidget* parent)
     DBGridEh1->SetDataSource(dsData);
     DBGridEh1->SetPopupMenu(PopupMenu1);
     DBGridEh1->SetRowHeight(PixelsPerInch() * 18 / 96);
-    DBGridEh1->OnDblClick.set({ this, "GridListDblClick" }, [this](const QPoint& pos) { GridListDblClick(pos); });
-    DBGridEh1->OnGetCellParams.set({ this, "DBGridEh1GetCellParams" },
-        [this](grid::TColumnEh* column, grid::TColCellParamsEh& params) { DBGridEh1GetCellParams(column, params); });
-    DBGridEh1->OnKeyDown.set({ this, "DBGridEh1KeyDown" },
-        [this](int& key, Qt::KeyboardModifiers shift) { DBGridEh1KeyDown(key, shift); });
-    DBGridEh1->OnDrawColumnCell.set({ this, "GridDrawColumnCell" },
-        [this](QPainter& canvas, const QRect& rect, int dataCol, grid::TColumnEh* column, const grid::TColCellParamsEh& params) {
+    DBGridEh1->OnDblClick.set([this](const QPoint& pos) { GridListDblClick(pos); });
+    DBGridEh1->OnGetCellParams.set([this](grid::TColumnEh* column, grid::TColCellParamsEh& params) { DBGridEh1GetCellParams(column, params); });
+    DBGridEh1->OnKeyDown.set([this](int& key, Qt::KeyboardModifiers shift) { DBGridEh1KeyDown(key, shift); });
+    DBGridEh1->OnDrawColumnCell.set([this](QPainter& canvas, const QRect& rect, int dataCol, grid::TColumnEh* column, const grid::TColCellParamsEh& params) {
             GridDrawColumnCell(canvas, rect, dataCol, column, params);
         });
 
@@ -208,13 +205,13 @@ void TBaseListFrame::createActions()
         if (action->toolTip().isEmpty() || action->toolTip() == action->iconText())
             action->setToolTip(action->text());
         const auto execute = spec.execute;
-        action->OnExecute.set({ this, spec.executeName }, [this, execute](QObject* sender) { (this->*execute)(sender); });
+        action->OnExecute.set([this, execute](QObject* sender) { (this->*execute)(sender); });
         *spec.action = action;
         m_actions.append(action);
     }
     for (TListAction* action : { acOpen, acEdit, acDel })
-        action->OnUpdate.set({ this, "acSelectUpdate" }, [this](QAction* sender) { acSelectUpdate(sender); });
-    acFind->OnUpdate.set({ this, "acFindUpdate" }, [this](QAction* sender) { acFindUpdate(sender); });
+        action->OnUpdate.set([this](QAction* sender) { acSelectUpdate(sender); });
+    acFind->OnUpdate.set([this](QAction* sender) { acFindUpdate(sender); });
     m_shortcuts = new framework_detail::TFrameShortcuts(*this, m_actions);
 }
 
@@ -266,20 +263,21 @@ void TBaseListFrame::SetFindEnabled(bool on)
     if (on == FindEnabled())
         return;
     if (on)
-        acFind->OnExecute.set({ this, "acFindExecute" }, [this](QObject* sender) { acFindExecute(sender); });
+        acFind->OnExecute.set([this](QObject* sender) { acFindExecute(sender); });
     else
         acFind->OnExecute.clear();
     acFind->Update();
 }
 
-void TBaseListFrame::SetOnOpenNode(platform::HandlerId id, TEditNodeEvent::Function handler)
+platform::HandlerToken TBaseListFrame::SetOnOpenNode(TEditNodeEvent::Function handler)
 {
-    m_onOpenNode.set(id, std::move(handler));
-    if (!m_onOpenNode)
-        return;
-    acOpen->setVisible(true);
-    Nac_Sep1->SetVisible(true);
-    NacOpen->SetDefault(true);
+    const platform::HandlerToken token = m_onOpenNode.set(std::move(handler));
+    if (m_onOpenNode) {
+        acOpen->setVisible(true);
+        Nac_Sep1->SetVisible(true);
+        NacOpen->SetDefault(true);
+    }
+    return token;
 }
 
 // ---- data set and node IDs
@@ -445,19 +443,17 @@ void TBaseListFrame::SetMultiSelect(bool on)
         m_selection = std::make_unique<framework_detail::TFrameSelection>(*this, *m_nodeIds);
         grid::TColumnEh* column = FindColumn(selectField, true);
         SetColumnSpec(column, QStringLiteral("Width=30;Title=选择;Checkbox=true;Index=0"));
-        column->OnGetCellParams.set({ this, "SelectColumnGetCellParams" },
-            [this](grid::TColumnEh* c, grid::TColCellParamsEh& params) { SelectColumnGetCellParams(c, params); });
-        DBGridEh1->OnTitleClick.set({ this, "GridTitleClick" }, [this](grid::TColumnEh* c) { GridTitleClick(c); });
-        DBGridEh1->OnMouseDown.set({ this, "GridMouseDown" },
-            [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& pos) { GridMouseDown(button, shift, pos); });
+        column->OnGetCellParams.set([this](grid::TColumnEh* c, grid::TColCellParamsEh& params) { SelectColumnGetCellParams(c, params); });
+        m_titleClickToken = DBGridEh1->OnTitleClick.set([this](grid::TColumnEh* c) { GridTitleClick(c); });
+        m_mouseDownToken = DBGridEh1->OnMouseDown.set([this](Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& pos) { GridMouseDown(button, shift, pos); });
         changeFrozenCols(+1);
         const QVariant id = GetNodeID();
         if (!TNodeIdReader::isNull(id))
             m_selection->List().Add(id);
     } else {
         m_selection.reset();
-        DBGridEh1->OnTitleClick.clearIf({ this, "GridTitleClick" });
-        DBGridEh1->OnMouseDown.clearIf({ this, "GridMouseDown" });
+        DBGridEh1->OnTitleClick.clearIf(m_titleClickToken);
+        DBGridEh1->OnMouseDown.clearIf(m_mouseDownToken);
         delete FindColumn(selectField, false);
         changeFrozenCols(-1);
     }
@@ -559,8 +555,7 @@ void TBaseListFrame::SetSortEnabled(bool on)
     m_sortEnabled = on;
     DBGridEh1->SetTitleButtons(on);
     if (on)
-        DBGridEh1->OnTitleBtnClick.set({ this, "GridTitleBtnClick" },
-            [this](int index, grid::TColumnEh* column) { GridTitleBtnClick(index, column); });
+        DBGridEh1->OnTitleBtnClick.set([this](int index, grid::TColumnEh* column) { GridTitleBtnClick(index, column); });
     else
         DBGridEh1->OnTitleBtnClick.clear();
 }
@@ -608,7 +603,7 @@ void TBaseListFrame::SetColVisibility(bool on)
         return;
     m_colVisibility = on;
     if (on)
-        m_columnMenu->Install({ this, "GridPopup" }, [this](grid::TPopupMenu* sender) { GridPopup(sender); });
+        m_columnMenu->Install([this](grid::TPopupMenu* sender) { GridPopup(sender); });
     else
         m_columnMenu->Uninstall();
 }
@@ -758,7 +753,7 @@ void TBaseListFrame::acFindExecute(QObject*)
         dialog.InsertAllScope();
     dialog.SetFindText(m_lastFindText);
     dialog.SetScopeValue(m_lastFindScope);
-    dialog.OnFind.set({ this, "search" }, [this](TvnFindDialog* sender) { search(sender); });
+    dialog.OnFind.set([this](TvnFindDialog* sender) { search(sender); });
     dialog.Execute();
 }
 

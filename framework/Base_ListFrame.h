@@ -187,8 +187,7 @@ public:
     // Setting a handler shows "查看" and the separator above "新建" and makes "查看" the menu's
     // default entry; clearing it later hides nothing.
     const TEditNodeEvent& OnOpenNode() const { return m_onOpenNode; }
-    void SetOnOpenNode(platform::HandlerId id, TEditNodeEvent::Function handler);
-    void SetOnOpenNode(TEditNodeEvent::Function handler) { SetOnOpenNode({}, std::move(handler)); }
+    platform::HandlerToken SetOnOpenNode(TEditNodeEvent::Function handler);
 
     // ---- load and node IDs
     // Reloads through OnRefresh and positions on NodeID (null: on the current row's ID).
@@ -307,6 +306,9 @@ private:
     QStringList m_keyFields;
     bool m_keysFromRecordset = false;
     TEditNodeEvent m_onOpenNode;
+    // The multi-selection's grid handlers, removed with it unless replaced meanwhile.
+    platform::HandlerToken m_titleClickToken;
+    platform::HandlerToken m_mouseDownToken;
     QString m_lastFindText;
     QString m_lastFindScope;
     std::unique_ptr<framework_detail::TNodeIdReader> m_nodeIds;

@@ -16,12 +16,12 @@ TColumnMenu::TColumnMenu(grid::TPopupMenu& menu)
 {
 }
 
-void TColumnMenu::Install(platform::HandlerId id, PopupEvent::Function handler)
+void TColumnMenu::Install(PopupEvent::Function handler)
 {
-    if (m_menu.OnPopup.is(id))
+    if (m_menu.OnPopup.is(m_installed))
         return;
     m_savedPopup = m_menu.OnPopup;
-    m_menu.OnPopup.set(id, std::move(handler));
+    m_installed = m_menu.OnPopup.set(std::move(handler));
 }
 
 void TColumnMenu::Uninstall()

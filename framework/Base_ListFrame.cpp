@@ -6,7 +6,6 @@
 #include "framework/Base_ListFrameSelection.h"
 #include "framework/Base_ListFrameShortcuts.h"
 #include "framework/Base_ListFrameSpec.h"
-#include "host/Vnstrutils.h"
 #include "platform/core/HandlerErrors.h"
 #include "platform/data/Values.h"
 #include "platform/grid/ButtonPainter.h"
@@ -616,30 +615,6 @@ void TBaseListFrame::GridPopup(grid::TPopupMenu* Sender)
 void TBaseListFrame::ColumnItemClick(grid::TMenuItem* Sender)
 {
     framework_detail::TColumnMenu::ItemClick(Sender);
-}
-
-grid::TMenuItem* TBaseListFrame::FindMenuPath(grid::TPopupMenu* menu, const QString& path, bool create,
-    platform::Event<void(grid::TMenuItem*)>::Function handler)
-{
-    const QString trimmed = framework_detail::TrimBlanks(path);
-    if (!menu || trimmed.isEmpty())
-        return nullptr;
-    const QStringList pieces = StrToArray(trimmed, QStringLiteral("|"));
-    grid::TMenuItem* item = menu->Items();
-    for (const QString& piece : pieces) {
-        if (piece.isEmpty())
-            return nullptr;
-        grid::TMenuItem* child = item->Find(piece);
-        if (!child && create) {
-            child = new grid::TMenuItem(menu, piece);
-            item->Add(child);
-        }
-        if (!child)
-            return nullptr;
-        item = child;
-    }
-    item->OnClick.set(std::move(handler));
-    return item;
 }
 
 // ---- node actions

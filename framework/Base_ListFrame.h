@@ -230,13 +230,9 @@ public:
     // Their number, current whenever the ticks, the rows or the filter change.
     int ShownSelectCount() const { return m_shownTicks; }
 
-    // ---- sorting and the column chooser
+    // ---- sorting
     // Sorts the grid's open ADO dataset by the field and sets the title markers.
     static void SortByField(grid::TDBGridEh* grid, const QString& fieldName);
-    // Finds (and with create, appends) a menu entry by its caption path "a|b"; its click handler
-    // becomes handler (also when none).
-    static grid::TMenuItem* FindMenuPath(grid::TPopupMenu* menu, const QString& path, bool create,
-        platform::Event<void(grid::TMenuItem*)>::Function handler);
 
     // ---- the frame in front
     // Raises (true) or lowers the frame; the frame brought to the top takes the focus and answers

@@ -117,7 +117,7 @@ bool TListAction::Execute()
 TBaseListFrame::TBaseListFrame(QWidget* parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::TBaseListFrame>())
-    , m_nodeIds(std::make_unique<framework_detail::TNodeIdReader>())
+    , m_keys(std::make_unique<framework_detail::TKeyReader>())
 {
     ui->setupUi(this);
     DBGridEh1 = ui->DBGridEh1;
@@ -249,7 +249,17 @@ void TBaseListFrame::SetLookField(const QString& value)
     if (value == m_lookField)
         return;
     m_lookField = framework_detail::NormaliseLookField(value);
-    m_keyFields = framework_detail::SplitDelimited(m_lookField, u',');
+    m_keys->SetFields(framework_detail::SplitDelimited(m_lookField, u','));
+}
+
+const QStringList& TBaseListFrame::KeyFields() const
+{
+    return m_keys->Fields();
+}
+
+bool TBaseListFrame::KeysFromRecordset() const
+{
+    return m_keys->FromRecordset();
 }
 
 bool TBaseListFrame::FindEnabled() const
@@ -289,21 +299,21 @@ bool TBaseListFrame::hasRows() const
 
 QVariant TBaseListFrame::GetRowNodeID(const data::TDataSet* dataSet, const ado::Recordset* recordset) const
 {
-    if (m_keyFields.isEmpty())
+    if (KeyFields().isEmpty())
         return {};
     if (recordset)
-        return TNodeIdReader::fromRecordset(m_keyFields, *recordset);
-    return dataSet ? TNodeIdReader::fromDataSet(m_keyFields, *dataSet) : QVariant();
+        return TNodeIdReader::fromRecordset(KeyFields(), *recordset);
+    return dataSet ? TNodeIdReader::fromDataSet(KeyFields(), *dataSet) : QVariant();
 }
 
 QVariant TBaseListFrame::GetNodeID() const
 {
-    if (!hasRows() || m_keyFields.isEmpty())
+    if (!hasRows() || KeyFields().isEmpty())
         return {};
     const data::TDataSet& dataSet = *dsData->DataSet();
-    if (m_keysFromRecordset)
-        return m_nodeIds->at(m_keyFields, dataSet, dataSet.RecNo(), true);
-    return TNodeIdReader::fromDataSet(m_keyFields, dataSet);
+    if (m_keys->FromRecordset())
+        return m_keys->At(dataSet, dataSet.RecNo());
+    return TNodeIdReader::fromDataSet(KeyFields(), dataSet);
 }
 
 QVariant TBaseListFrame::paintedRowId() const
@@ -311,9 +321,9 @@ QVariant TBaseListFrame::paintedRowId() const
     // A key field the dataset lacks is reported by the load and the actions; painting must not
     // raise it for every cell.
     const data::TDataSet* dataSet = dsData->DataSet();
-    if (!hasRows() || m_keyFields.isEmpty())
+    if (!hasRows() || KeyFields().isEmpty())
         return {};
-    for (const QString& key : m_keyFields) {
+    for (const QString& key : KeyFields()) {
         if (!dataSet->FindField(key))
             return {};
     }
@@ -322,7 +332,7 @@ QVariant TBaseListFrame::paintedRowId() const
 
 bool TBaseListFrame::locateNode(data::TDataSet* dataSet, const QVariant& nodeId) const
 {
-    return dataSet->Locate(m_keyFields.join(u';'), nodeId, data::loCaseInsensitive);
+    return dataSet->Locate(KeyFields().join(u';'), nodeId, data::loCaseInsensitive);
 }
 
 // ---- load
@@ -357,7 +367,7 @@ void TBaseListFrame::LoadList(QVariant NodeID)
         if (dataSet != dsData->DataSet())
             dsData->SetDataSet(dataSet);
         if (dataSet && dataSet->Active())
-            m_keysFromRecordset = TNodeIdReader::keysFromRecordset(m_keyFields, *dataSet);
+            m_keys->Follow(*dataSet);
         PruneSelection();
         if (dataSet && dataSet->Active()) {
             if (m_lookField.isEmpty()) {
@@ -439,7 +449,7 @@ void TBaseListFrame::SetMultiSelect(bool on)
     if (on == MultiSelect())
         return;
     if (on) {
-        m_selection = std::make_unique<framework_detail::TFrameSelection>(*this, *m_nodeIds);
+        m_selection = std::make_unique<framework_detail::TFrameSelection>(*dsData, *m_keys, OnCanSelect);
         grid::TColumnEh* column = FindColumn(selectField, true);
         SetColumnSpec(column, QStringLiteral("Width=30;Title=选择;Checkbox=true;Index=0"));
         column->OnGetCellParams.set([this](grid::TColumnEh* c, grid::TColCellParamsEh& params) { SelectColumnGetCellParams(c, params); });
@@ -740,7 +750,7 @@ void TBaseListFrame::search(TvnFindDialog* dialog)
     int columnIndex = m_lastFindScope.toInt(&isNumber);
     if (!isNumber)
         columnIndex = -1;
-    framework_detail::FindNextRow(*this, m_lastFindText, columnIndex);
+    framework_detail::FindNextRow(dsData->DataSet(), DBGridEh1->Columns(), m_lastFindText, columnIndex);
 }
 
 // ---- grid behaviour

@@ -52,7 +52,7 @@ class Recordset;
 }
 
 namespace framework_detail {
-class TNodeIdReader;
+class TKeyReader;
 class TFrameSelection;
 class TColumnMenu;
 class TFrameShortcuts;
@@ -168,7 +168,7 @@ public:
     QString LookField() const { return m_lookField; }
     void SetLookField(const QString& value);
     // The key field names parsed from LookField.
-    const QStringList& KeyFields() const { return m_keyFields; }
+    const QStringList& KeyFields() const;
     bool VerifyEnabled() const { return m_verifyEnabled; }
     virtual void SetVerifyEnabled(bool on);
     TVerifyModes VerifyModes() const { return m_verifyModes; }
@@ -200,7 +200,7 @@ public:
     QVariant GetRowNodeID(const data::TDataSet* dataSet, const ado::Recordset* recordset = nullptr) const;
     // Set by every load that finds its dataset open: node IDs are read from the ADO recordset
     // (full precision of wide BCD keys, hidden key columns) instead of the dataset's fields.
-    bool KeysFromRecordset() const { return m_keysFromRecordset; }
+    bool KeysFromRecordset() const;
 
     // ---- columns
     // Screen pixels per inch: the row height is given at 96.
@@ -299,15 +299,13 @@ private:
     bool m_verifyEnabled = false;
     TVerifyModes m_verifyModes = vmUndo;
     QString m_lookField;
-    QStringList m_keyFields;
-    bool m_keysFromRecordset = false;
     TEditNodeEvent m_onOpenNode;
     // The multi-selection's grid handlers, removed with it unless replaced meanwhile.
     platform::HandlerToken m_titleClickToken;
     platform::HandlerToken m_mouseDownToken;
     QString m_lastFindText;
     QString m_lastFindScope;
-    std::unique_ptr<framework_detail::TNodeIdReader> m_nodeIds;
+    std::unique_ptr<framework_detail::TKeyReader> m_keys;
     std::unique_ptr<framework_detail::TFrameSelection> m_selection;
     std::unique_ptr<framework_detail::TColumnMenu> m_columnMenu;
     framework_detail::TFrameShortcuts* m_shortcuts = nullptr;

@@ -21,6 +21,18 @@
 
 using framework_detail::TNodeIdReader;
 
+// Outside any namespace: the registration function the resource compiler writes is global.
+// The glyphs live in this static library, so they must be registered by hand.
+static QList<QIcon> LoadGlyphs()
+{
+    Q_INIT_RESOURCE(list);
+    constexpr int glyphCount = 30;
+    QList<QIcon> icons;
+    for (int i = 0; i < glyphCount; ++i)
+        icons.append(QIcon(QStringLiteral(":/list/glyph_%1.png").arg(i, 2, 10, QLatin1Char('0'))));
+    return icons;
+}
+
 namespace {
 
 const QString selectField = QStringLiteral("_Select");
@@ -70,6 +82,12 @@ bool isField(const grid::TColumnEh* column, const QString& name)
 } // namespace
 
 // ---- actions
+
+const QList<QIcon>& TBaseListFrame::ImageList()
+{
+    static const QList<QIcon> icons = LoadGlyphs();
+    return icons;
+}
 
 TListAction::TListAction(const QString& caption, int imageIndex, QObject* owner)
     : QAction(caption, owner)

@@ -8,13 +8,11 @@
 #include "framework/Base_ListFrameSpec.h"
 #include "platform/core/HandlerErrors.h"
 #include "platform/data/Values.h"
-#include "platform/grid/ButtonPainter.h"
 #include "services/vnPubUtils.h"
 #include "ui_Base_ListFrame.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QPainter>
 #include <QPointer>
 
 #include <optional>
@@ -157,9 +155,6 @@ TBaseListFrame::TBaseListFrame(QWidget* parent)
     DBGridEh1->OnDblClick.set([this](const QPoint& pos) { GridListDblClick(pos); });
     DBGridEh1->OnGetCellParams.set([this](grid::TColumnEh* column, grid::TColCellParamsEh& params) { DBGridEh1GetCellParams(column, params); });
     DBGridEh1->OnKeyDown.set([this](int& key, Qt::KeyboardModifiers shift) { DBGridEh1KeyDown(key, shift); });
-    DBGridEh1->OnDrawColumnCell.set([this](QPainter& canvas, const QRect& rect, int dataCol, grid::TColumnEh* column, const grid::TColCellParamsEh& params) {
-            GridDrawColumnCell(canvas, rect, dataCol, column, params);
-        });
 
     // What the update handlers read changes with the dataset and its current row; which ticks
     // are shown, with the rows and the filter.
@@ -517,7 +512,11 @@ void TBaseListFrame::SelectColumnGetCellParams(grid::TColumnEh*, grid::TColCellP
 {
     if (!m_selection)
         return;
-    params.CheckState = m_selection->List().IndexOf(paintedRowId()) >= 0 ? Qt::Checked : Qt::Unchecked;
+    const QVariant id = paintedRowId();
+    params.CheckState = m_selection->List().IndexOf(id) >= 0 ? Qt::Checked : Qt::Unchecked;
+    // A row that may not be ticked shows a greyed, empty box.
+    if (OnCanSelect)
+        params.CheckEnabled = !TNodeIdReader::isNull(id) && m_selection->Ask(id);
 }
 
 void TBaseListFrame::GridMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& pos)
@@ -895,56 +894,4 @@ void TBaseListFrame::SetVerifyModes(TVerifyModes modes)
     }
     acUndo->setVisible(modes.testFlag(vmUndo));
     acUnVerify->setVisible(modes.testFlag(vmUnVerify));
-}
-
-// ---- drawing
-
-void TBaseListFrame::GridDrawColumnCell(QPainter& canvas, const QRect& rect, int, grid::TColumnEh* column,
-    const grid::TColCellParamsEh& params)
-{
-    if (!column)
-        return;
-    QRect cell = rect;
-    int inset = 2;
-    if (DBGridEh1->OptionsEh().testFlag(grid::dghData3D)) {
-        cell.adjust(1, 1, -1, -1);
-        inset = 1;
-    }
-    const int verticalInset = inset - (DBGridEh1->Flat() ? 1 : 0);
-    const QColor background = canvas.brush().color();
-    switch (column->GetColumnType()) {
-    case grid::ctCommon:
-    case grid::ctPickList:
-    case grid::ctLookupField:
-    case grid::ctKeyPickList: {
-        canvas.fillRect(cell, background);
-        const QRect text = cell.adjusted(inset, verticalInset, -inset, -verticalInset);
-        const int horizontal = int(column->Alignment() & Qt::AlignHorizontal_Mask);
-        if (column->WordWrap()) {
-            canvas.drawText(text, horizontal | Qt::AlignTop | Qt::TextWordWrap, params.Text);
-            break;
-        }
-        // A line of a font taller than the inset box keeps its descenders (an underscore between
-        // a code and its name): the same centre line, clipped to the cell's height only.
-        const QRect line(text.left(), cell.top(), text.width(), cell.height());
-        canvas.save();
-        canvas.setClipRect(line, Qt::IntersectClip);
-        canvas.drawText(line, horizontal | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, params.Text);
-        canvas.restore();
-        break;
-    }
-    case grid::ctCheckboxes: {
-        canvas.fillRect(cell, background);
-        bool enabled = true;
-        if (isField(column, selectField) && m_selection && OnCanSelect) {
-            const QVariant id = paintedRowId();
-            enabled = !TNodeIdReader::isNull(id) && m_selection->Ask(id);
-        }
-        grid::PaintButtonControlEh(canvas, grid::CheckBoxRectEh(cell), background, grid::bcsCheckboxEh, false,
-            DBGridEh1->Flat(), enabled, enabled ? params.CheckState : Qt::Unchecked);
-        break;
-    }
-    default:
-        break;
-    }
 }

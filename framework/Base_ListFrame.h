@@ -266,8 +266,6 @@ public:
     void GridListDblClick(const QPoint& pos);
     void DBGridEh1GetCellParams(grid::TColumnEh* column, grid::TColCellParamsEh& params);
     void DBGridEh1KeyDown(int& key, Qt::KeyboardModifiers shift);
-    void GridDrawColumnCell(QPainter& canvas, const QRect& rect, int dataCol, grid::TColumnEh* column,
-        const grid::TColCellParamsEh& params);
     void GridTitleBtnClick(int index, grid::TColumnEh* column);
     void GridTitleClick(grid::TColumnEh* column);
     void GridMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& pos);

@@ -153,7 +153,8 @@ TBaseListFrame::TBaseListFrame(QWidget* parent)
     DBGridEh1->SetPopupMenu(PopupMenu1);
     DBGridEh1->SetRowHeight(PixelsPerInch() * 18 / 96);
     DBGridEh1->OnDblClick.set([this](const QPoint& pos) { GridListDblClick(pos); });
-    DBGridEh1->OnGetCellParams.set([this](grid::TColumnEh* column, grid::TColCellParamsEh& params) { DBGridEh1GetCellParams(column, params); });
+    DBGridEh1->OnGetCellParams.set(
+        [this](grid::TColumnEh* column, grid::TColCellParamsEh& params) { DBGridEh1GetCellParams(column, params); });
     DBGridEh1->OnKeyDown.set([this](int& key, Qt::KeyboardModifiers shift) { DBGridEh1KeyDown(key, shift); });
 
     // What the update handlers read changes with the dataset and its current row; which ticks
@@ -193,19 +194,18 @@ void TBaseListFrame::createActions()
         bool enabled;
         bool visible;
         void (TBaseListFrame::*execute)(QObject*);
-        const char* executeName;
     };
     const Spec specs[] = {
-        { &acAdd, "新建", 2, { Qt::Key_Insert }, true, true, &TBaseListFrame::acAddExecute, "acAddExecute" },
-        { &acOpen, "查看", 19, { Qt::Key_Return, Qt::Key_Enter }, true, false, &TBaseListFrame::acOpenExecute, "acOpenExecute" },
-        { &acEdit, "编辑", 3, {}, true, true, &TBaseListFrame::acEditExecute, "acEditExecute" },
-        { &acDel, "删除", 4, { Qt::Key_Delete }, true, true, &TBaseListFrame::acDelExecute, "acDelExecute" },
-        { &acUndo, "撤销", 6, {}, false, false, &TBaseListFrame::acUndoExecute, "acUndoExecute" },
-        { &acVerify, "复核", 25, {}, false, false, &TBaseListFrame::acVerifyExecute, "acVerifyExecute" },
-        { &acUnVerify, "取消复核", 29, {}, false, false, &TBaseListFrame::acUnVerifyExecute, "acUnVerifyExecute" },
-        { &acRefresh, "刷新", 11, { Qt::Key_F5 }, true, true, &TBaseListFrame::acRefreshExecute, "acRefreshExecute" },
-        { &acFind, "查找", 21, { QKeySequence(Qt::CTRL | Qt::Key_F) }, true, true, &TBaseListFrame::acFindExecute, "acFindExecute" },
-        { &acClose, "关闭", 12, {}, true, true, &TBaseListFrame::acCloseExecute, "acCloseExecute" },
+        { &acAdd, "新建", 2, { Qt::Key_Insert }, true, true, &TBaseListFrame::acAddExecute },
+        { &acOpen, "查看", 19, { Qt::Key_Return, Qt::Key_Enter }, true, false, &TBaseListFrame::acOpenExecute },
+        { &acEdit, "编辑", 3, {}, true, true, &TBaseListFrame::acEditExecute },
+        { &acDel, "删除", 4, { Qt::Key_Delete }, true, true, &TBaseListFrame::acDelExecute },
+        { &acUndo, "撤销", 6, {}, false, false, &TBaseListFrame::acUndoExecute },
+        { &acVerify, "复核", 25, {}, false, false, &TBaseListFrame::acVerifyExecute },
+        { &acUnVerify, "取消复核", 29, {}, false, false, &TBaseListFrame::acUnVerifyExecute },
+        { &acRefresh, "刷新", 11, { Qt::Key_F5 }, true, true, &TBaseListFrame::acRefreshExecute },
+        { &acFind, "查找", 21, { QKeySequence(Qt::CTRL | Qt::Key_F) }, true, true, &TBaseListFrame::acFindExecute },
+        { &acClose, "关闭", 12, {}, true, true, &TBaseListFrame::acCloseExecute },
     };
     for (const Spec& spec : specs) {
         auto* action = new TListAction(QString::fromUtf8(spec.caption), spec.glyph, this);
@@ -465,9 +465,11 @@ void TBaseListFrame::SetMultiSelect(bool on)
         m_selection = std::make_unique<framework_detail::TFrameSelection>(*dsData, *m_keys, OnCanSelect);
         grid::TColumnEh* column = FindColumn(selectField, true);
         SetColumnSpec(column, QStringLiteral("Width=30;Title=选择;Checkbox=true;Index=0"));
-        column->OnGetCellParams.set([this](grid::TColumnEh* c, grid::TColCellParamsEh& params) { SelectColumnGetCellParams(c, params); });
+        column->OnGetCellParams.set(
+            [this](grid::TColumnEh* c, grid::TColCellParamsEh& params) { SelectColumnGetCellParams(c, params); });
         m_titleClickToken = DBGridEh1->OnTitleClick.set([this](grid::TColumnEh* c) { GridTitleClick(c); });
-        m_mouseDownToken = DBGridEh1->OnMouseDown.set([this](Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& pos) { GridMouseDown(button, shift, pos); });
+        m_mouseDownToken = DBGridEh1->OnMouseDown.set(
+            [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& pos) { GridMouseDown(button, shift, pos); });
         changeFrozenCols(+1);
         const QVariant id = GetNodeID();
         if (!TNodeIdReader::isNull(id))

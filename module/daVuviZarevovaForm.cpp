@@ -114,8 +114,10 @@ TDataSeperateForm::TDataSeperateForm(QWidget* parent)
     m_printButton = new TToolButtonLink(btnPrint, &TDataSeperateForm::ImageList);
     m_excelButton = new TToolButtonLink(btnExcel, &TDataSeperateForm::ImageList);
 
-    m_changingToken = tvYwlb->OnChanging.set([this](QTreeWidgetItem* node, bool& allowChange) { tvYwlbChanging(node, allowChange); });
-    m_collapsingToken = tvYwlb->OnCollapsing.set([this](QTreeWidgetItem* node, bool& allowCollapse) { tvYwlbCollapsing(node, allowCollapse); });
+    m_changingToken = tvYwlb->OnChanging.set(
+        [this](QTreeWidgetItem* node, bool& allowChange) { tvYwlbChanging(node, allowChange); });
+    m_collapsingToken = tvYwlb->OnCollapsing.set(
+        [this](QTreeWidgetItem* node, bool& allowCollapse) { tvYwlbCollapsing(node, allowCollapse); });
     connect(tvYwlb, &TYwlbTreeView::OnChange, this, &TDataSeperateForm::tvYwlbChange);
     connect(cb_ztbh, &TvnComboBook::OnChange, this, &TDataSeperateForm::cb_ztbhChange);
     connect(dtpDate, &TvnfDateTimePicker::OnChange, this, &TDataSeperateForm::cb_ztbhChange);

@@ -6,6 +6,7 @@
 #include "host/Vniniutils.h"
 #include "host/Vnwaitform.h"
 #include "host/Vnwinutils.h"
+#include "host/XmlParamWriter.h"
 
 #include "platform/ado/Error.h"
 
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QVariant>
 
-#include <algorithm>
 #include <array>
 
 namespace {
@@ -39,49 +39,6 @@ struct Message {
     QString text;
     QString caption;
 };
-
-void appendEscaped(QString& out, QStringView value)
-{
-    const auto plain = [](QChar c) {
-        const char16_t u = c.unicode();
-        return u != '&' && u != '<' && u != '>' && u != '"' && u != '\'' && u != '\n' && u != '\r' && u != '\t';
-    };
-    if (std::all_of(value.begin(), value.end(), plain)) {
-        out += value;
-        return;
-    }
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case '&':
-            out += QLatin1StringView("&amp;");
-            break;
-        case '<':
-            out += QLatin1StringView("&lt;");
-            break;
-        case '>':
-            out += QLatin1StringView("&gt;");
-            break;
-        case '"':
-            out += QLatin1StringView("&quot;");
-            break;
-        case '\'':
-            out += QLatin1StringView("&apos;");
-            break;
-        // A reader of the attribute turns a literal line break or tab into a blank.
-        case '\n':
-            out += QLatin1StringView("&#10;");
-            break;
-        case '\r':
-            out += QLatin1StringView("&#13;");
-            break;
-        case '\t':
-            out += QLatin1StringView("&#9;");
-            break;
-        default:
-            out += c;
-        }
-    }
-}
 
 // Spaces and ASCII control characters at both ends, nothing else.
 QStringView trimmed(QStringView value)
@@ -202,7 +159,7 @@ TImportItems ReadImportItems(ado::Recordset& rows)
             items.text += u"<Item";
             for (size_t i = 0; i < values.size(); ++i) {
                 items.text += attributeOpenings[i];
-                appendEscaped(items.text, values[i]);
+                AppendXmlAttrValue(items.text, values[i]);
                 items.text += u'"';
             }
             items.text += u"/>";

@@ -7,27 +7,19 @@
 #include "host/XmlParamWriter.h"
 #include "services/vnPwd.h"
 
+#include "platform/core/AsciiRules.h"
+
 #include <QByteArray>
 
 namespace {
 
 const QString ExemptParam = QStringLiteral("QYGMSF");
 
-QString asciiUpper(const QString& text)
-{
-    QString upper = text;
-    for (QChar& c : upper) {
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 'a' + 'A');
-    }
-    return upper;
-}
-
 QString request(int fundId, const QString& name, const QString& defaultValue)
 {
     return QStringLiteral("<Param FundID=\"%1\" Param=\"%2\" Default=\"%3\" Desc=\"\"/>")
         .arg(fundId)
-        .arg(XmlAttrValue(asciiUpper(name)), XmlAttrValue(defaultValue));
+        .arg(XmlAttrValue(platform::asciiUpper(name)), XmlAttrValue(defaultValue));
 }
 
 QString fieldText(const ado::RecordsetPtr& rows, int field)

@@ -1,9 +1,6 @@
 #include "installation/workbook/XlsxNumberFormat.h"
 
-#include <QDate>
-
 #include <cctype>
-#include <cmath>
 
 namespace workbook {
 namespace {
@@ -11,8 +8,6 @@ namespace {
 using namespace xlscells;
 
 constexpr double Days1904 = 1462; // 1904-01-01 as a serial of the 1900 system
-constexpr std::int64_t LastDay1900 = 2958465; // 9999-12-31
-constexpr std::int64_t SecondsPerDay = 86400;
 
 Kind kindOf(bool date, bool time)
 {
@@ -21,19 +16,6 @@ Kind kindOf(bool date, bool time)
     if (date)
         return Date;
     return time ? Time : Number;
-}
-
-// value >= 0 with at least count digits.
-void appendDigits(std::string& out, int value, int count)
-{
-    char digits[12];
-    int n = 0;
-    do {
-        digits[n++] = char('0' + value % 10);
-        value /= 10;
-    } while (value > 0 || n < count);
-    while (n > 0)
-        out += digits[--n];
 }
 
 bool startsWithNoCase(std::string_view s, std::string_view prefix)
@@ -148,45 +130,6 @@ Kind formatCodeKind(std::string_view code)
 double serial1900(double serial, bool date1904)
 {
     return date1904 ? serial + Days1904 : serial;
-}
-
-bool appendSerialText(double serial, bool date1904, Kind kind, std::string& out)
-{
-    const double value = serial1900(serial, date1904);
-    if (!std::isfinite(value) || serial < 0 || value >= double(LastDay1900 + 1))
-        return false;
-    const std::int64_t seconds = std::llround(value * double(SecondsPerDay));
-    const std::int64_t day = seconds / SecondsPerDay;
-    const std::int64_t secondOfDay = seconds % SecondsPerDay;
-    if (day > LastDay1900)
-        return false;
-    if (kind != Time) {
-        int y = 1900, m = 1, d = 0;
-        if (day == 60) {
-            d = 29;
-            m = 2;
-        } else if (day > 0) {
-            // Before the fictitious leap day serials count from 1899-12-31, after it from 1899-12-30.
-            const QDate date = QDate(1899, 12, day < 60 ? 31 : 30).addDays(day);
-            y = date.year();
-            m = date.month();
-            d = date.day();
-        }
-        appendDigits(out, y, 4);
-        out += '-';
-        appendDigits(out, m, 2);
-        out += '-';
-        appendDigits(out, d, 2);
-        if (kind == Date)
-            return true;
-        out += ' ';
-    }
-    appendDigits(out, int(secondOfDay / 3600), 2);
-    out += ':';
-    appendDigits(out, int(secondOfDay / 60 % 60), 2);
-    out += ':';
-    appendDigits(out, int(secondOfDay % 60), 2);
-    return true;
 }
 
 } // namespace workbook

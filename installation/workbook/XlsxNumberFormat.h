@@ -1,12 +1,9 @@
 #pragma once
 // Which number formats of an .xlsx workbook show a number as a date, a date-time or a time, and
-// the text that a date serial number shows in each, as the spreadsheet computes it: days since
-// 1900-01-00 with the fictitious 1900-02-29 (serial 60), or since 1904-01-01 in a workbook
-// with the 1904 date system.
+// a serial of the 1904 date system (days since 1904-01-01) in the 1900 system that XlsCell keeps.
 
 #include "installation/workbook/XlsCells.h"
 
-#include <string>
 #include <string_view>
 
 namespace workbook {
@@ -18,11 +15,7 @@ xlscells::Kind builtInFormatKind(int numFmtId);
 // the section for positive numbers; elapsed-time brackets ([h], [mm], [ss]) are time.
 xlscells::Kind formatCodeKind(std::string_view code);
 
-// Appends yyyy-MM-dd, yyyy-MM-dd hh:mm:ss or hh:mm:ss for a Date, DateTime or Time kind; false
-// (nothing appended) when the serial is no date the spreadsheet shows (negative, past 9999).
-bool appendSerialText(double serial, bool date1904, xlscells::Kind kind, std::string& out);
-
-// The serial in the 1900 date system.
+// The serial in the 1900 date system (1462 days later in the 1904 system).
 double serial1900(double serial, bool date1904);
 
 } // namespace workbook

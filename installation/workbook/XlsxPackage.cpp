@@ -6,6 +6,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace workbook {
@@ -137,6 +138,15 @@ QByteArray XlsxPackage::read(const QString& part) const
     while (const std::size_t n = in.read(buffer, sizeof buffer))
         bytes.append(buffer, qsizetype(n));
     return bytes;
+}
+
+std::int64_t XlsxPackage::declaredSize(const QString& part) const
+{
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat(m_archive, part.toUtf8().constData(), ZIP_FL_NOCASE, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+        return 0;
+    return std::int64_t(std::min<zip_uint64_t>(stat.size, zip_uint64_t(MaxStreamedPartSize)));
 }
 
 std::unique_ptr<XlsxPartStream> XlsxPackage::stream(const QString& part) const

@@ -53,6 +53,8 @@ public:
     // The whole part, at most MaxDocumentPartSize bytes.
     QByteArray read(const QString& part) const;
     std::unique_ptr<XlsxPartStream> stream(const QString& part) const;
+    // The inflated size the archive states for a part, 0 when unknown; only a hint.
+    std::int64_t declaredSize(const QString& part) const;
 
     const QString& fileName() const { return m_fileName; }
 

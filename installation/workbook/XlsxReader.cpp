@@ -10,6 +10,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -31,6 +32,8 @@ constexpr int OldFormatLastRow = 65534;
 // (40 bytes a cell, 8 a shared string, before the rows are made).
 constexpr std::size_t MaxCells = std::size_t(1) << 23;
 constexpr std::size_t MaxSharedStrings = std::size_t(1) << 23;
+// The least a cell with a value takes in a sheet: <c r="A1"><v>1</v></c>.
+constexpr std::int64_t BytesPerCell = 24;
 
 [[noreturn]] void damaged(const QString& fileName, const QString& part, const QString& detail)
 {
@@ -448,6 +451,28 @@ std::optional<double> isoSerial(std::string_view text)
     return serial;
 }
 
+// The t attribute of a cell.
+enum class CellType { Number, Shared, Inline, FormulaText, Boolean, Error, IsoDate, Unknown };
+
+CellType cellType(std::optional<std::string_view> t)
+{
+    if (!t || *t == "n")
+        return CellType::Number;
+    if (*t == "s")
+        return CellType::Shared;
+    if (*t == "inlineStr")
+        return CellType::Inline;
+    if (*t == "str")
+        return CellType::FormulaText;
+    if (*t == "b")
+        return CellType::Boolean;
+    if (*t == "e")
+        return CellType::Error;
+    if (*t == "d")
+        return CellType::IsoDate;
+    return CellType::Unknown;
+}
+
 class SheetBuilder {
 public:
     SheetBuilder(SheetCells& sheet, const std::vector<Span>& shared, const std::vector<Kind>& styles, bool date1904,
@@ -469,36 +494,44 @@ public:
     bool pastRange(int row) const { return row > m_lastRow; }
 
     // False when the value text is no value of the type. An inline string comes unescaped.
-    bool add(int row, int col, std::string_view type, int style, const std::string& value)
+    bool add(int row, int col, CellType type, int style, const std::string& value)
     {
         XlsCell cell;
         cell.row = row - m_range.firstRow;
         cell.col = col - m_range.firstCol;
-        if (type == "s") {
+        switch (type) {
+        case CellType::Shared: {
             const auto index = wholeNumber(value);
             if (!index || *index < 0 || size_t(*index) >= m_shared.size())
                 return false;
             const Span& span = m_shared[size_t(*index)];
             cell.kind = Text;
             push(cell, span.offset, span.length);
-        } else if (type == "inlineStr") {
+            return true;
+        }
+        case CellType::Inline:
             cell.kind = Text;
             pushText(cell, value);
-        } else if (type == "str") {
+            return true;
+        case CellType::FormulaText: {
             cell.kind = Text;
             const qsizetype offset = m_sheet.data.size();
             appendUnescaped(m_sheet.data, value);
             push(cell, offset, m_sheet.data.size() - offset);
-        } else if (type == "b") {
+            return true;
+        }
+        case CellType::Boolean:
             if (value != "0" && value != "1" && value != "true" && value != "false")
                 return false;
             cell.kind = Boolean;
             cell.whole = value == "1" || value == "true" ? 1 : 0;
-            pushText(cell, cell.whole != 0 ? "TRUE" : "FALSE");
-        } else if (type == "e") {
+            push(cell, -1, 0);
+            return true;
+        case CellType::Error:
             cell.kind = Error;
             pushText(cell, value);
-        } else if (type == "d") {
+            return true;
+        case CellType::IsoDate: {
             if (value.empty())
                 return true;
             const auto serial = isoSerial(value);
@@ -507,19 +540,36 @@ public:
             Kind kind = styleKind(style);
             if (kind == Number)
                 kind = std::fmod(*serial, 1.0) == 0 ? Date : DateTime;
-            addNumber(cell, *serial, kind, false);
-        } else if (type.empty() || type == "n") {
+            cell.kind = kind;
+            cell.number = *serial;
+            push(cell, -1, 0);
+            return true;
+        }
+        case CellType::Number: {
             if (value.empty())
                 return true;
             double number = 0;
             const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
             if (error != std::errc() || end != value.data() + value.size() || !std::isfinite(number))
                 return false;
-            addNumber(cell, number, styleKind(style), m_date1904);
-        } else {
-            return false;
+            cell.kind = styleKind(style);
+            cell.number = cell.kind == Number ? number : serial1900(number, m_date1904);
+            push(cell, -1, 0);
+            return true;
         }
-        return true;
+        case CellType::Unknown:
+            break;
+        }
+        return false;
+    }
+
+    // Room for the cells a sheet of that many bytes holds at most, up to a million: saves moving
+    // them as they grow, without taking much more than they need.
+    void reserve(std::int64_t sheetBytes)
+    {
+        const std::size_t cells = std::size_t(std::clamp<std::int64_t>(sheetBytes / BytesPerCell, 0, 1 << 20));
+        m_sheet.cells.reserve(cells);
+        m_offsets.reserve(cells);
     }
 
     // Points the texts into the finished data.
@@ -535,20 +585,6 @@ private:
     Kind styleKind(int style) const
     {
         return style >= 0 && size_t(style) < m_styles.size() ? m_styles[size_t(style)] : Number;
-    }
-
-    void addNumber(XlsCell& cell, double serial, Kind kind, bool date1904)
-    {
-        std::string text;
-        if (kind != Number && appendSerialText(serial, date1904, kind, text)) {
-            cell.kind = kind;
-            cell.number = serial1900(serial, date1904);
-            pushText(cell, text);
-            return;
-        }
-        cell.kind = xlscells::Number;
-        cell.number = serial;
-        push(cell, -1, 0);
     }
 
     void pushText(XlsCell& cell, std::string_view text)
@@ -628,22 +664,27 @@ void readSheet(const XlsxPackage& package, const QString& part, SheetBuilder& bu
             if (row < 0 || cellRow != row || cellCol <= col)
                 damaged(fileName, part, QStringLiteral("单元格 %1 不在它的行中或顺序有误").arg(cellName(cellRow, cellCol)));
             col = cellCol;
-            const std::string type(xml.attribute("t").value_or(std::string_view()));
+            const CellType type = cellType(xml.attribute("t"));
             const auto styleText = xml.attribute("s");
             const int style = styleText ? wholeNumber(*styleText).value_or(-1) : 0;
 
             std::string value;
             bool hasValue = false;
-            for (;;) {
+            const auto plain = type == CellType::Inline ? std::nullopt : xml.onlyChildText("v");
+            if (plain) {
+                value.assign(*plain);
+                hasValue = true;
+            }
+            while (!plain) {
                 const XlsxXmlScanner::Token token = xml.next();
                 if (token == XlsxXmlScanner::EndElement && xml.depth() < depth)
                     break;
                 if (token != XlsxXmlScanner::StartElement)
                     continue;
-                if (xml.name() == "v" && type != "inlineStr") {
+                if (xml.name() == "v" && type != CellType::Inline) {
                     value = xml.elementText();
                     hasValue = true;
-                } else if (xml.name() == "is" && type == "inlineStr") {
+                } else if (xml.name() == "is" && type == CellType::Inline) {
                     value = stringItem(xml);
                     hasValue = true;
                 } else {
@@ -666,6 +707,7 @@ SheetCells readPackage(const XlsxPackage& package, const SheetQuery& query, cons
     sheet.sheetIndex = parts.sheetIndex;
     const std::vector<Span> shared = readSharedStrings(package, parts.sharedStrings, sheet.data, cancel);
     SheetBuilder builder(sheet, shared, styles, parts.date1904, query.range, package.fileName());
+    builder.reserve(package.declaredSize(parts.sheet));
     readSheet(package, parts.sheet, builder, cancel);
     builder.finish();
     return sheet;

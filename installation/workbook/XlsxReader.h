@@ -5,13 +5,12 @@
 //
 // Cells come as in XlsCells.h, the cells that are not empty, row by row:
 // - numbers as Number, unless their style's number format shows a date, date-time or time
-//   (XlsxNumberFormat.h): then Date, DateTime or Time with the text the format's kind shows
-//   (yyyy-MM-dd, yyyy-MM-dd hh:mm:ss, hh:mm:ss) and the serial of the 1900 date system as the
-//   number; a serial the spreadsheet cannot show as a date stays a Number;
+//   (XlsxNumberFormat.h): then Date, DateTime or Time, the number a serial of the 1900 date
+//   system whatever the workbook's;
 // - shared and inline strings as Text (rich runs joined, phonetic runs left out, _xHHHH_
 //   escapes decoded); ISO dates (t="d") as Date or DateTime;
-// - formula cells as their stored result (number, text, Boolean, error); Boolean as whole 0 or 1
-//   with the text TRUE or FALSE; errors as Error with their text ("#DIV/0!").
+// - formula cells as their stored result (number, text, Boolean, error); Boolean as whole 0 or
+//   1; errors as Error with their text ("#DIV/0!").
 //
 // The range is the query's (WorkbookQuery.h), except that a range reaching the old format's last
 // row (65,535) runs on to the sheet's last row.

@@ -85,6 +85,32 @@ char32_t referencedCharacter(std::string_view ref)
     return c;
 }
 
+XlsxXmlScanner::OpenElement openElement(std::string_view qualified)
+{
+    std::uint32_t hash = 2166136261u; // FNV-1a
+    for (const char c : qualified)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return { hash, std::uint32_t(qualified.size()) };
+}
+
+// Names are a few bytes: compared in place rather than by a call.
+bool sameText(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+// The text at `at` is `expected`.
+bool startsWith(const char* at, const char* end, std::string_view expected)
+{
+    return std::size_t(end - at) >= expected.size() && sameText(std::string_view(at, expected.size()), expected);
+}
+
 } // namespace
 
 XlsxXmlScanner::XlsxXmlScanner(XlsxPartStream& in, const QString& fileName, const QString& part)
@@ -229,7 +255,7 @@ std::size_t XlsxXmlScanner::scanStartTag()
                 fail(QStringLiteral("元素嵌套超过 %1 层").arg(MaxDepth));
             if (m_open.size() == m_depth)
                 m_open.emplace_back();
-            m_open[m_depth++].assign(qualified);
+            m_open[m_depth++] = openElement(qualified);
             m_name = localName(qualified);
             return i + (empty ? 2 : 1);
         }
@@ -255,7 +281,7 @@ std::size_t XlsxXmlScanner::scanStartTag()
         if (close == nullptr)
             return 0;
         const std::size_t end = std::size_t(static_cast<const char*>(close) - tag);
-        m_attributes.push_back({ name, std::string_view(tag + i + 1, end - i - 1) });
+        m_attributes.push_back({ localName(name), std::string_view(tag + i + 1, end - i - 1) });
         i = end + 1;
         if (i < size && !isBlank(tag[i]) && tag[i] != '>' && tag[i] != '/')
             fail(QStringLiteral("属性之间没有空白"));
@@ -279,9 +305,10 @@ XlsxXmlScanner::Token XlsxXmlScanner::next()
     m_attributes.clear();
     if (!m_decoded.empty())
         m_decoded.clear();
+    // The name of the empty element is still where its start tag left it.
     if (m_pendingEnd) {
         m_pendingEnd = false;
-        m_name = localName(m_open[--m_depth]);
+        --m_depth;
         return EndElement;
     }
     for (;;) {
@@ -341,7 +368,7 @@ XlsxXmlScanner::Token XlsxXmlScanner::next()
             std::string_view name(m_buffer.data() + m_pos + 2, gt - 2);
             while (!name.empty() && isBlank(name.back()))
                 name.remove_suffix(1);
-            if (m_depth == 0 || m_open[m_depth - 1] != name)
+            if (m_depth == 0 || !(m_open[m_depth - 1] == openElement(name)))
                 fail(QStringLiteral("结束标记不匹配"));
             --m_depth;
             m_name = localName(name);
@@ -356,10 +383,40 @@ XlsxXmlScanner::Token XlsxXmlScanner::next()
 std::optional<std::string_view> XlsxXmlScanner::attribute(std::string_view name)
 {
     for (const RawAttribute& a : m_attributes) {
-        if (localName(a.name) == name)
+        if (sameText(a.localName, name))
             return decoded(a.value, true);
     }
     return std::nullopt;
+}
+
+std::optional<std::string_view> XlsxXmlScanner::onlyChildText(std::string_view child)
+{
+    if (m_pendingEnd || m_depth == 0)
+        return std::nullopt;
+    const char* at = m_buffer.data() + m_pos;
+    const char* const end = m_buffer.data() + m_end;
+    if (!startsWith(at, end, "<") || !startsWith(at + 1, end, child) || !startsWith(at + 1 + child.size(), end, ">"))
+        return std::nullopt;
+    const char* const text = at + child.size() + 2;
+    const char* const textEnd = static_cast<const char*>(std::memchr(text, '<', std::size_t(end - text)));
+    if (textEnd == nullptr)
+        return std::nullopt;
+    for (const char* c = text; c != textEnd; ++c) {
+        if (*c == '&' || *c == '\r')
+            return std::nullopt;
+    }
+    const OpenElement parent = m_open[m_depth - 1];
+    const char* const tail = textEnd;
+    const char* const parentName = tail + child.size() + 5;
+    if (!startsWith(tail, end, "</") || !startsWith(tail + 2, end, child) || !startsWith(tail + 2 + child.size(), end, "></")
+        || !startsWith(parentName + parent.size, end, ">") || !(openElement(std::string_view(parentName, parent.size)) == parent))
+        return std::nullopt;
+    m_pos = std::size_t(parentName + parent.size + 1 - m_buffer.data());
+    m_name = localName(std::string_view(parentName, parent.size));
+    --m_depth;
+    m_pendingEnd = false;
+    m_attributes.clear();
+    return std::string_view(text, std::size_t(textEnd - text));
 }
 
 std::string XlsxXmlScanner::elementText()
@@ -368,17 +425,18 @@ std::string XlsxXmlScanner::elementText()
     if (!m_pendingEnd && m_depth > 0) {
         const char* start = m_buffer.data() + m_pos;
         const void* lt = std::memchr(start, '<', m_end - m_pos);
-        const std::string& name = m_open[m_depth - 1];
+        const OpenElement open = m_open[m_depth - 1];
         if (lt != nullptr) {
             const char* end = static_cast<const char*>(lt);
             const std::size_t length = std::size_t(end - start);
-            const std::size_t tagLength = name.size() + 3;
+            const std::size_t tagLength = open.size + 3;
             if (length + tagLength <= m_end - m_pos && end[1] == '/' && end[tagLength - 1] == '>'
-                && std::string_view(end + 2, name.size()) == name && std::memchr(start, '&', length) == nullptr
+                && openElement(std::string_view(end + 2, open.size)) == open && std::memchr(start, '&', length) == nullptr
                 && std::memchr(start, '\r', length) == nullptr) {
                 std::string text(start, length);
                 m_pos += length + tagLength;
-                m_name = localName(m_open[--m_depth]);
+                m_name = localName(std::string_view(end + 2, open.size));
+                --m_depth;
                 return text;
             }
         }

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -21,6 +22,12 @@ class XlsxPartStream;
 class XlsxXmlScanner {
 public:
     enum Token { StartElement, EndElement, Text, Finished };
+
+    struct OpenElement {
+        std::uint32_t hash;
+        std::uint32_t size;
+        friend bool operator==(const OpenElement&, const OpenElement&) = default;
+    };
 
     XlsxXmlScanner(XlsxPartStream& in, const QString& fileName, const QString& part);
 
@@ -37,6 +44,10 @@ public:
 
     // After a start: the element's text and that of its descendants, up to its end.
     std::string elementText();
+    // After a start, when the element holds nothing but one child of that name with plain text
+    // (<c r="A1"><v>5</v></c>, the bulk of a sheet): that text, valid until the next call of
+    // next(), and the scanner at the element's end. Otherwise nullopt and nothing consumed.
+    std::optional<std::string_view> onlyChildText(std::string_view child);
     // After a start: moves to its end.
     void skipElement();
 
@@ -44,7 +55,7 @@ public:
 
 private:
     struct RawAttribute {
-        std::string_view name;
+        std::string_view localName;
         std::string_view value;
     };
 
@@ -68,8 +79,9 @@ private:
     bool m_pendingEnd = false;
     bool m_sawRoot = false;
 
-    // The names of the open elements, m_depth of them; the strings beyond keep their storage.
-    std::vector<std::string> m_open;
+    // The open elements, m_depth of them, by the hash and length of their qualified names: an
+    // end tag is checked against them, and no name is copied.
+    std::vector<OpenElement> m_open;
     std::size_t m_depth = 0;
     std::string_view m_name;
     std::string_view m_text;

@@ -1,11 +1,9 @@
-// Which number formats show dates and times, and the text a serial shows, as the spreadsheet
-// counts its days.
+// Which number formats show dates and times.
 
 #include "installation/workbook/XlsxNumberFormat.h"
 
 #include <gtest/gtest.h>
 
-#include <string>
 
 namespace {
 
@@ -36,40 +34,11 @@ TEST(XlsxNumberFormat, FormatCodesOfDatesAndTimes)
         EXPECT_EQ(builtInFormatKind(id), Number) << id;
 }
 
-TEST(XlsxNumberFormat, SerialsAsTheSpreadsheetShowsThem)
+TEST(XlsxNumberFormat, SerialsOfThe1904SystemMoveToThe1900System)
 {
-    const struct {
-        double serial;
-        bool date1904;
-        Kind kind;
-        const char* text; // nullptr: no date
-    } cases[] = {
-        { 1, false, Date, "1900-01-01" },
-        { 59, false, Date, "1900-02-28" },
-        { 60, false, Date, "1900-02-29" }, // the day that never was, as the spreadsheet shows it
-        { 61, false, Date, "1900-03-01" },
-        { 0, false, Date, "1900-01-00" },
-        { 45371, false, Date, "2024-03-20" },
-        { 45371.75, false, Date, "2024-03-20" },
-        { 45371.3958333333, false, DateTime, "2024-03-20 09:30:00" },
-        { 45371.999999999, false, DateTime, "2024-03-21 00:00:00" },
-        { 0.5, false, Time, "12:00:00" },
-        { 45371.25, false, Time, "06:00:00" },
-        { 2958465, false, Date, "9999-12-31" },
-        { 2958466, false, Date, nullptr },
-        { -1, false, Date, nullptr },
-        { 0, true, Date, "1904-01-01" },
-        { 43909, true, Date, "2024-03-20" },
-        { 2957003, true, Date, "9999-12-31" },
-        { 2957004, true, Date, nullptr },
-    };
-    for (const auto& c : cases) {
-        std::string text;
-        const bool shown = appendSerialText(c.serial, c.date1904, c.kind, text);
-        EXPECT_EQ(shown, c.text != nullptr) << c.serial;
-        EXPECT_EQ(text, c.text == nullptr ? "" : c.text) << c.serial << (c.date1904 ? " (1904)" : "");
-    }
-    EXPECT_EQ(serial1900(43909, true), 45371);
+    EXPECT_EQ(serial1900(43909, true), 45371); // 2024-03-20
+    EXPECT_EQ(serial1900(0.5, true), 1462.5);
+    EXPECT_EQ(serial1900(45371, false), 45371);
 }
 
 } // namespace

@@ -4,17 +4,16 @@
 
 #include "WorkbookTestFiles.h"
 
+#include "installation/workbook/CellText.h"
 #include "installation/workbook/ReadError.h"
 #include "installation/workbook/WorkbookQuery.h"
 #include "installation/workbook/XlsxReader.h"
 
 #include <QFile>
-#include <QLocale>
 
 #include <xlsxwriter.h>
 #include <zip.h>
 
-#include <cmath>
 #include <map>
 #include <string>
 
@@ -40,19 +39,17 @@ QString cellName(int row, int col)
     return letters + QString::number(row + 1);
 }
 
-// Each cell as "B3 Text:IMP-1", at its place in the sheet.
+// Each cell as "B3 Text:IMP-1", at its place in the sheet: its kind and the text the import
+// makes of it.
 QStringList describe(const SheetCells& sheet, const CellRange& range)
 {
     static const char* const kinds[] = { "?", "Whole", "Number", "Text", "Date", "DateTime", "Time", "Boolean", "Error" };
     QStringList found;
+    CellTextBuffer buffer;
     for (const XlsCell& c : sheet.cells) {
-        QString value;
-        if (c.kind == xlscells::Number)
-            value = std::trunc(c.number) == c.number && std::fabs(c.number) < 1e15 ? QString::number(qint64(c.number))
-                                                                                   : QString::number(c.number, 'g', QLocale::FloatingPointShortest);
-        else
-            value = QString::fromUtf8(c.text, qsizetype(c.length));
-        found << QStringLiteral("%1 %2:%3").arg(cellName(c.row + range.firstRow, c.col + range.firstCol), QLatin1String(kinds[c.kind]), value);
+        const std::string_view text = cellText(c, buffer);
+        found << QStringLiteral("%1 %2:%3").arg(cellName(c.row + range.firstRow, c.col + range.firstCol), QLatin1String(kinds[c.kind]),
+            QString::fromUtf8(text.data(), qsizetype(text.size())));
     }
     return found;
 }

@@ -10,7 +10,6 @@
 
 #include "platform/ado/Error.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QVariant>
 
@@ -25,14 +24,6 @@ const QString ImportCaption = QStringLiteral("导入拆分数据");
 constexpr std::array<QLatin1StringView, 6> ItemAttributes {
     QLatin1StringView("rq"), QLatin1StringView("cjbm"), QLatin1StringView("tzlx"),
     QLatin1StringView("ztbh"), QLatin1StringView("mbb"), QLatin1StringView("ccfl"),
-};
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
 struct Message {
@@ -74,7 +65,7 @@ bool isDbaseFile(const QString& fileName)
 // once they are gone.
 Message readAndSend(const QString& fileName, const std::function<void()>& reloadVisibleList)
 {
-    const WaitCursor cursor;
+    const WaitCursorScope cursor;
     const WaitFormScope wait(QStringLiteral("读取拆分数据开始，请稍候..."));
 
     QString query;

@@ -125,10 +125,10 @@ int main(int argc, char** argv)
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // Medians: other work on the machine moves single runs.
-    reporter.check("xls import / FreeXL reading the same cells", "BM_Import/iterations:1/repeats:5_median",
-        "BM_FreeXlCells/iterations:1/repeats:3_median", 1.5);
-    reporter.check("xls import / own decode of the same cells (lower bound)", "BM_Import/iterations:1/repeats:5_median",
-        "BM_RawCells/iterations:1/repeats:5_median", 2.5);
+    reporter.check("xls import / FreeXL reading the same cells", "BM_Import/iterations:1",
+        "BM_FreeXlCells/iterations:1", 1.5);
+    reporter.check("xls import / own decode of the same cells (lower bound)", "BM_Import/iterations:1",
+        "BM_RawCells/iterations:1", 2.5);
     benchmark::Shutdown();
     return reporter.exitCode();
 }

@@ -6,14 +6,13 @@
 #include "host/Vniniutils.h"
 #include "host/Vnwaitform.h"
 #include "host/Vnwinutils.h"
+#include "host/XmlParamWriter.h"
 
 #include "platform/ado/Error.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QVariant>
 
-#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -28,61 +27,10 @@ constexpr std::array<QLatin1StringView, 6> ItemAttributes {
     QLatin1StringView("ztbh"), QLatin1StringView("mbb"), QLatin1StringView("ccfl"),
 };
 
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 struct Message {
     QString text;
     QString caption;
 };
-
-void appendEscaped(QString& out, QStringView value)
-{
-    const auto plain = [](QChar c) {
-        const char16_t u = c.unicode();
-        return u != '&' && u != '<' && u != '>' && u != '"' && u != '\'' && u != '\n' && u != '\r' && u != '\t';
-    };
-    if (std::all_of(value.begin(), value.end(), plain)) {
-        out += value;
-        return;
-    }
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case '&':
-            out += QLatin1StringView("&amp;");
-            break;
-        case '<':
-            out += QLatin1StringView("&lt;");
-            break;
-        case '>':
-            out += QLatin1StringView("&gt;");
-            break;
-        case '"':
-            out += QLatin1StringView("&quot;");
-            break;
-        case '\'':
-            out += QLatin1StringView("&apos;");
-            break;
-        // A reader of the attribute turns a literal line break or tab into a blank.
-        case '\n':
-            out += QLatin1StringView("&#10;");
-            break;
-        case '\r':
-            out += QLatin1StringView("&#13;");
-            break;
-        case '\t':
-            out += QLatin1StringView("&#9;");
-            break;
-        default:
-            out += c;
-        }
-    }
-}
 
 // Spaces and ASCII control characters at both ends, nothing else.
 QStringView trimmed(QStringView value)
@@ -135,7 +83,7 @@ bool isDbaseFile(const QString& fileName)
 // once they are gone.
 Message readAndSend(const QString& fileName, const std::function<void()>& reloadVisibleList)
 {
-    const WaitCursor cursor;
+    const WaitCursorScope cursor;
     const WaitFormScope wait(QStringLiteral("读取拆分数据开始，请稍候..."));
 
     QString query;
@@ -225,7 +173,7 @@ TImportItems ReadImportItems(ado::Recordset& rows)
             items.text += u"<Item";
             for (size_t i = 0; i < values.size(); ++i) {
                 items.text += attributeOpenings[i];
-                appendEscaped(items.text, values[i]);
+                AppendXmlAttrValue(items.text, values[i]);
                 items.text += u'"';
             }
             items.text += u"/>";

@@ -30,6 +30,7 @@
 #include <QRadioButton>
 #include <QHash>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStackedLayout>
 #include <QStatusBar>
 #include <QTreeWidgetItemIterator>
@@ -51,22 +52,6 @@ const Category Categories[] = {
     {"买断式回购", 3},
     {"信用拆借", 4},
     {"资产支持证券", 5},
-};
-
-// Suspends a widget's painting for a scope.
-class UpdatesSuspended {
-public:
-    explicit UpdatesSuspended(QWidget* widget)
-        : m_widget(widget)
-    {
-        m_widget->setUpdatesEnabled(false);
-    }
-    ~UpdatesSuspended() { m_widget->setUpdatesEnabled(true); }
-    UpdatesSuspended(const UpdatesSuspended&) = delete;
-    UpdatesSuspended& operator=(const UpdatesSuspended&) = delete;
-
-private:
-    QWidget* m_widget;
 };
 
 // A list action keeps its state while hidden; a plain action has only Qt's.
@@ -203,7 +188,8 @@ void TDataSeperateForm::BuildNavigator()
     if (!tvYwlb)
         return;
     {
-        const UpdatesSuspended suspended(tvYwlb);
+        tvYwlb->setUpdatesEnabled(false);
+        const auto resume = qScopeGuard([this] { tvYwlb->setUpdatesEnabled(true); });
         tvYwlb->clear();
         for (const Category& category : Categories)
             AddBusinessNode(GroupPath, QString::fromUtf8(category.caption), category.typeCode, &CreateTradeListFrame);

@@ -303,13 +303,12 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    using benchsupport::printRatio;
-    printRatio(reporter, "list 100,000 trades to the grid / bare SQLite query", "BM_ListToGrid/0", "BM_BareQuery", 2.5);
-    printRatio(reporter, "list 100,000 trades PostgreSQL / SQLite", "BM_ListToGrid/1", "BM_ListToGrid/0", 1.5);
-    printRatio(reporter, "import 100,000 items PostgreSQL / SQLite", "BM_Import/1", "BM_Import/0", 1.5);
-    printRatio(reporter, "split 100,000 ticked and list again / list", "BM_SplitAllThenList", "BM_ListToGrid/0", 3.0);
-    printRatio(reporter, "import 60,000 items and list again / list", "BM_ImportThenList", "BM_ListToGrid/0", 3.0);
-    printRatio(reporter, "split 10,000 items / 100 items", "BM_SplitItems/10000", "BM_SplitItems/100", 150.0);
+    reporter.check("list 100,000 trades to the grid / bare SQLite query", "BM_ListToGrid/0", "BM_BareQuery", 2.5);
+    reporter.check("list 100,000 trades PostgreSQL / SQLite", "BM_ListToGrid/1", "BM_ListToGrid/0", 1.5);
+    reporter.check("import 100,000 items PostgreSQL / SQLite", "BM_Import/1", "BM_Import/0", 1.5);
+    reporter.check("split 100,000 ticked and list again / list", "BM_SplitAllThenList", "BM_ListToGrid/0", 3.0);
+    reporter.check("import 60,000 items and list again / list", "BM_ImportThenList", "BM_ListToGrid/0", 3.0);
+    reporter.check("split 10,000 items / 100 items", "BM_SplitItems/10000", "BM_SplitItems/100", 150.0);
     benchmark::Shutdown();
-    return 0;
+    return reporter.exitCode();
 }

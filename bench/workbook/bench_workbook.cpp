@@ -3,7 +3,7 @@
 // cells in the same run: FreeXL reading each cell (the peer; the target is at most 1.5 times
 // its time), and the reader's own decode (the file read, the container and the record stream
 // decoded into cells, each cell's value taken as its text; nothing kept), a lower bound that
-// shows what the rows, the recordset and the items cost on top.
+// shows what the rows, the recordset and the items cost on top (at most 2.5 times).
 
 #include "bench/support/RatioReporter.h"
 #include "installation/workbook/CellText.h"
@@ -116,6 +116,7 @@ BENCHMARK(BM_FreeXlCells)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMilli
 
 int main(int argc, char** argv)
 {
+    benchsupport::keepFreedMemory();
     QTemporaryDir dir;
     workbookPath = dir.filePath(QStringLiteral("trades.xls"));
     writeTrades(workbookPath);
@@ -124,10 +125,10 @@ int main(int argc, char** argv)
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // Medians: other work on the machine moves single runs.
-    benchsupport::printRatio(reporter, "xls import / FreeXL reading the same cells", "BM_Import/iterations:1/repeats:5_median",
-        "BM_FreeXlCells/iterations:1/repeats:3_median", 1.5);
-    benchsupport::printRatio(reporter, "xls import / own decode of the same cells", "BM_Import/iterations:1/repeats:5_median",
-        "BM_RawCells/iterations:1/repeats:5_median", "lower bound; about 2 expected");
+    reporter.check("xls import / FreeXL reading the same cells", "BM_Import/iterations:1",
+        "BM_FreeXlCells/iterations:1", 1.5);
+    reporter.check("xls import / own decode of the same cells (lower bound)", "BM_Import/iterations:1",
+        "BM_RawCells/iterations:1", 2.5);
     benchmark::Shutdown();
-    return 0;
+    return reporter.exitCode();
 }

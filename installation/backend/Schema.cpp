@@ -64,6 +64,7 @@ CREATE TABLE bank_trade (
     l_scale  INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX bank_trade_day ON bank_trade (d_ywrq, l_ywlb, l_wtztbh);
+CREATE INDEX bank_trade_day_sn ON bank_trade (d_ywrq, l_ywlb, sn);
 CREATE TABLE bank_trade_history (
     l_id       INTEGER PRIMARY KEY,
     sn         INTEGER NOT NULL REFERENCES bank_trade (sn) ON DELETE CASCADE,
@@ -96,6 +97,8 @@ CREATE TABLE sys_param_encrypt (
 constexpr const char* UpgradeSql[] = {
     // 2: the import's fifth column, kept with the change it came with.
     "ALTER TABLE bank_trade_history ADD COLUMN vc_mbb TEXT;",
+    // 3: a day's trades of one category come in trade order from the index, without a sort.
+    "CREATE INDEX IF NOT EXISTS bank_trade_day_sn ON bank_trade (d_ywrq, l_ywlb, sn);",
 };
 static_assert(std::size(UpgradeSql) == SchemaVersion - 1);
 

@@ -32,7 +32,7 @@ void checkReadable(const QString& fileName)
         throw ReadError(QStringLiteral("无法打开文件：%1（文件无法读取或正被占用：%2）").arg(fileName, file.errorString()));
 }
 
-ado::RowStorePtr readFile(const QString& query, const QString& fileName, const CancelFlag* cancel)
+ado::RowStorePtr readRows(const QString& query, const QString& fileName, const CancelFlag* cancel)
 {
     if (QFileInfo(fileName).suffix().compare(QLatin1String("dbf"), Qt::CaseInsensitive) == 0) {
         if (!query.trimmed().isEmpty())
@@ -42,14 +42,19 @@ ado::RowStorePtr readFile(const QString& query, const QString& fileName, const C
     }
     const SheetQuery sheetQuery = parseSheetQuery(query);
     checkReadable(fileName);
-    if (QFileInfo(fileName).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0) {
-        const SheetCells cells = readXlsxCells(fileName, sheetQuery, cancel);
-        // The reader looks at the flag now and then; a cancel after its last look imports nothing too.
-        if (cancel != nullptr && cancel->load())
-            throw ReadError(readCancelled(fileName));
-        return sheetRows(cells, sheetQuery.range, fileName);
-    }
+    if (QFileInfo(fileName).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0)
+        return sheetRows(readXlsxCells(fileName, sheetQuery, cancel), sheetQuery.range, fileName);
     return readXlsRange(fileName, sheetQuery, cancel);
+}
+
+ado::RowStorePtr readFile(const QString& query, const QString& fileName, const CancelFlag* cancel)
+{
+    ado::RowStorePtr rows = readRows(query, fileName, cancel);
+    // The workbook readers look at the flag now and then, the dBASE reader not at all: a cancel
+    // after their last look imports nothing too.
+    if (cancel != nullptr && cancel->load())
+        throw ReadError(readCancelled(fileName));
+    return rows;
 }
 
 } // namespace

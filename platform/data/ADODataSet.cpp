@@ -136,9 +136,13 @@ void TADODataSet::SetSort(const QString& sort)
 
 QVariant TADODataSet::FieldValueAt(int recNo, int fieldIndex) const
 {
-    if (!Active() || recNo < 1 || recNo > count() || fieldIndex < 0 || fieldIndex >= FieldCount())
+    // The grid asks for every cell it paints: the view's rows are read once, checked once.
+    if (!Active() || fieldIndex < 0 || fieldIndex >= FieldCount())
         return QVariant();
-    return m_recordset->rows().value(m_recordset->rowAt(recNo), fieldIndex);
+    const std::vector<int>& rows = m_recordset->viewRows();
+    if (recNo < 1 || size_t(recNo) > rows.size())
+        return QVariant();
+    return m_recordset->rows().value(rows[size_t(recNo - 1)], fieldIndex);
 }
 
 int TADODataSet::InternalLocate(const std::vector<int>& fields, const std::vector<values::KeyMatcher>& matchers) const

@@ -1,6 +1,6 @@
 #pragma once
-// A host database with its demo data in a temporary folder of its own, and its SQLite backend;
-// both go with the folder.
+// A host database file with its demo data in a temporary folder of its own, and the backend
+// over it; both go with the folder.
 
 #include "installation/backend/HostDatabase.h"
 #include "installation/backend/HostBackend.h"

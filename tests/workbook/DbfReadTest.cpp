@@ -191,4 +191,15 @@ TEST(DbfRead, DamagedTablesAndBadValuesFail)
     }
 }
 
+// The dBASE reader does not look at the flag itself; a cancel during it imports nothing all the same.
+TEST(DbfRead, CancelledReadGivesNoRows)
+{
+    TempFolder dir;
+    const QString path = writeTradeTable(dir);
+    const workbook::CancelFlag cancel { true };
+    const auto result = WorkbookReader::read(QString(), path, &cancel);
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.error, workbook::readCancelled(path));
+}
+
 } // namespace

@@ -234,11 +234,15 @@ void Reader::beginRow()
 {
     // After the first rows, the store is made as large as the rest of the text promises (a few
     // rows more), so that it does not grow by doubling: no copies, and no peak of twice its size.
+    // Never more than the rest of the text could pay for, at nine bytes a cell: text whose first
+    // rows are short and the rest one long value gets no room it will not use.
     constexpr int Sample = 1024;
     if (m_store->rowCount() == Sample && m_dataStart) {
+        const double restBytes = double(m_end - m_scanner.tagPosition());
         const double perRow = double(m_scanner.tagPosition() - m_dataStart) / Sample;
-        const double rest = double(m_end - m_scanner.tagPosition()) / perRow;
-        m_store->reserve(int(std::min(double(Sample) + rest * 1.02 + 16, 1.0e9)));
+        const double promised = restBytes / perRow * 1.02 + 16;
+        const double affordable = restBytes / (9.0 * double(m_fields.size()) + 4.0);
+        m_store->reserve(Sample + int(std::min(promised, affordable)));
     }
     if (std::size_t(m_store->rowCount() + 1) * m_fields.size() > m_cellBudget)
         m_scanner.fail(m_scanner.tagPosition(), QStringLiteral("the rowset has more cells (%1 fields by %2 rows) than its text can fill")

@@ -5,22 +5,18 @@
 // is not written.
 
 #include "host/HostExport.h"
+#include "platform/core/MessageError.h"
 
 #include <QString>
 #include <QVariant>
 
-#include <stdexcept>
 
 inline constexpr qint64 MaxSettingsFileSize = 1024 * 1024;
 
 // A settings file that cannot be written.
-class VIVUD_EXPORT EIniFileError : public std::runtime_error {
+class VIVUD_EXPORT EIniFileError : public platform::MessageError {
 public:
-    explicit EIniFileError(const QString& message);
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
+    using MessageError::MessageError;
 };
 
 // `value` keeps what the caller preset when the file, the section or the key is missing, and

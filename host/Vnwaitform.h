@@ -3,6 +3,8 @@
 
 #include "host/HostExport.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QString>
 
 #include <atomic>
@@ -28,4 +30,13 @@ public:
     ~WaitFormScope() { CloseWaitForm(); }
     WaitFormScope(const WaitFormScope&) = delete;
     WaitFormScope& operator=(const WaitFormScope&) = delete;
+};
+
+// The hourglass for the scope, restored however the scope ends.
+class WaitCursorScope {
+public:
+    WaitCursorScope() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursorScope() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursorScope(const WaitCursorScope&) = delete;
+    WaitCursorScope& operator=(const WaitCursorScope&) = delete;
 };

@@ -6,6 +6,7 @@
 // that name; the last takes the element at `index` (0-based) among its siblings of that name.
 
 #include "host/HostExport.h"
+#include "platform/core/MessageError.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,16 +14,11 @@
 #include <QVariantList>
 
 #include <memory>
-#include <stdexcept>
 
 // A text that is not well-formed XML, or a path or arguments that cannot be used.
-class RADIREV_EXPORT EXmlOperatorError : public std::runtime_error {
+class RADIREV_EXPORT EXmlOperatorError : public platform::MessageError {
 public:
-    explicit EXmlOperatorError(const QString& message);
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
+    using MessageError::MessageError;
 };
 
 class RADIREV_EXPORT TXMLOperator {

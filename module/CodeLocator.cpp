@@ -7,27 +7,9 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QScopeGuard>
 
 namespace {
-
-// Repaints the grid when the scope ends, whether the search ended or raised.
-class RepaintOnExit {
-public:
-    explicit RepaintOnExit(grid::TDBGridEh* grid)
-        : m_grid(grid)
-    {
-    }
-    ~RepaintOnExit()
-    {
-        if (m_grid)
-            m_grid->Invalidate();
-    }
-    RepaintOnExit(const RepaintOnExit&) = delete;
-    RepaintOnExit& operator=(const RepaintOnExit&) = delete;
-
-private:
-    grid::TDBGridEh* m_grid;
-};
 
 void locate(data::TDataSet& dataSet, const QString& condition)
 {
@@ -67,7 +49,11 @@ bool ApplyCodePos(data::TDataSet& dataSet, grid::TDBGridEh* grid, const QString&
     if (HasWildcard(text))
         return false;
     const QString condition = CodePosCondition(text);
-    const RepaintOnExit repaint(grid);
+    // Repainted whether the search ends or raises.
+    const auto repaint = qScopeGuard([grid] {
+        if (grid)
+            grid->Invalidate();
+    });
     if (mode == TCodePosMode::Locate) {
         locate(dataSet, condition);
     } else {

@@ -6,15 +6,15 @@
 #include "host/Vniniutils.h"
 #include "host/Vnwaitform.h"
 #include "host/Vnwinutils.h"
+#include "host/XmlParamWriter.h"
 
 #include "platform/ado/Error.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QVariant>
 
-#include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace {
 
@@ -27,61 +27,10 @@ constexpr std::array<QLatin1StringView, 6> ItemAttributes {
     QLatin1StringView("ztbh"), QLatin1StringView("mbb"), QLatin1StringView("ccfl"),
 };
 
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 struct Message {
     QString text;
     QString caption;
 };
-
-void appendEscaped(QString& out, QStringView value)
-{
-    const auto plain = [](QChar c) {
-        const char16_t u = c.unicode();
-        return u != '&' && u != '<' && u != '>' && u != '"' && u != '\'' && u != '\n' && u != '\r' && u != '\t';
-    };
-    if (std::all_of(value.begin(), value.end(), plain)) {
-        out += value;
-        return;
-    }
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-        case '&':
-            out += QLatin1StringView("&amp;");
-            break;
-        case '<':
-            out += QLatin1StringView("&lt;");
-            break;
-        case '>':
-            out += QLatin1StringView("&gt;");
-            break;
-        case '"':
-            out += QLatin1StringView("&quot;");
-            break;
-        case '\'':
-            out += QLatin1StringView("&apos;");
-            break;
-        // A reader of the attribute turns a literal line break or tab into a blank.
-        case '\n':
-            out += QLatin1StringView("&#10;");
-            break;
-        case '\r':
-            out += QLatin1StringView("&#13;");
-            break;
-        case '\t':
-            out += QLatin1StringView("&#9;");
-            break;
-        default:
-            out += c;
-        }
-    }
-}
 
 // Spaces and ASCII control characters at both ends, nothing else.
 QStringView trimmed(QStringView value)
@@ -93,6 +42,23 @@ QStringView trimmed(QStringView value)
     while (last > first && value[last - 1].unicode() <= 0x20)
         --last;
     return value.mid(first, last - first);
+}
+
+// The same rule over UTF-8 bytes: every byte up to 0x20 is an ASCII character there.
+std::string_view trimmedUtf8(std::string_view value)
+{
+    size_t first = 0;
+    size_t last = value.size();
+    while (first < last && static_cast<unsigned char>(value[first]) <= 0x20)
+        ++first;
+    while (last > first && static_cast<unsigned char>(value[last - 1]) <= 0x20)
+        --last;
+    return value.substr(first, last - first);
+}
+
+bool isAscii(std::string_view value)
+{
+    return std::all_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // XML cannot carry a NUL, and cutting the text there would import another value than the cell's.
@@ -117,7 +83,7 @@ bool isDbaseFile(const QString& fileName)
 // once they are gone.
 Message readAndSend(const QString& fileName, const std::function<void()>& reloadVisibleList)
 {
-    const WaitCursor cursor;
+    const WaitCursorScope cursor;
     const WaitFormScope wait(QStringLiteral("读取拆分数据开始，请稍候..."));
 
     QString query;
@@ -188,9 +154,14 @@ TImportItems ReadImportItems(ado::Recordset& rows)
             if (store.isNull(row, field)) {
                 values[i] = QStringView();
             } else if (store.column(field).kind == ado::ValueKind::String) {
-                const std::string_view text = store.utf8(row, field);
-                converted[i] = QString::fromUtf8(text.data(), qsizetype(text.size()));
-                values[i] = trimmed(converted[i]);
+                const std::string_view text = trimmedUtf8(store.utf8(row, field));
+                // Codes and dates are ASCII: widened into the field's buffer, which keeps its room.
+                converted[i].resize(0);
+                if (isAscii(text))
+                    converted[i].append(QLatin1StringView(text.data(), qsizetype(text.size())));
+                else
+                    converted[i].append(QString::fromUtf8(text.data(), qsizetype(text.size())));
+                values[i] = converted[i];
             } else {
                 converted[i] = store.value(row, field).toString();
                 values[i] = trimmed(converted[i]);
@@ -202,7 +173,7 @@ TImportItems ReadImportItems(ado::Recordset& rows)
             items.text += u"<Item";
             for (size_t i = 0; i < values.size(); ++i) {
                 items.text += attributeOpenings[i];
-                appendEscaped(items.text, values[i]);
+                AppendXmlAttrValue(items.text, values[i]);
                 items.text += u'"';
             }
             items.text += u"/>";

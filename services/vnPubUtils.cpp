@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QScopeGuard>
+
 namespace {
 
 template <typename Function>
@@ -29,29 +31,6 @@ public:
 private:
     QByteArray m_bytes;
     bool m_empty;
-};
-
-// Names enter update mode first and leave it first, whatever way the load ends.
-class ListsUpdate {
-public:
-    ListsUpdate(platform::TStringList& keys, platform::TStringList& names)
-        : m_keys(keys)
-        , m_names(names)
-    {
-        m_names.BeginUpdate();
-        m_keys.BeginUpdate();
-    }
-    ~ListsUpdate()
-    {
-        m_names.EndUpdate();
-        m_keys.EndUpdate();
-    }
-    ListsUpdate(const ListsUpdate&) = delete;
-    ListsUpdate& operator=(const ListsUpdate&) = delete;
-
-private:
-    platform::TStringList& m_keys;
-    platform::TStringList& m_names;
 };
 
 bool isAccountSetDictionary(const QString& name)
@@ -88,7 +67,12 @@ int LoadDictionary(const QString& name, platform::TStringList& keys, platform::T
     const auto fill = commonFunction<FillDictionaryToItemsFunc>(FillDictionaryToItemsName);
     if (!fill)
         return 0;
-    const ListsUpdate update(keys, names);
+    names.BeginUpdate();
+    keys.BeginUpdate();
+    const auto update = qScopeGuard([&] {
+        names.EndUpdate();
+        keys.EndUpdate();
+    });
     const CodePageText dictionary(name);
     const int count = fill(dictionary.get(), &keys, &names);
     // The library promises count entries in both lists; a shorter list is not read past its end.

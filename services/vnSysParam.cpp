@@ -4,7 +4,10 @@
 #include "host/DllInterface.h"
 #include "host/Vniniutils.h"
 #include "host/Vnwinutils.h"
+#include "host/XmlParamWriter.h"
 #include "services/vnPwd.h"
+
+#include "platform/core/AsciiRules.h"
 
 #include <QByteArray>
 
@@ -12,40 +15,11 @@ namespace {
 
 const QString ExemptParam = QStringLiteral("QYGMSF");
 
-QString asciiUpper(const QString& text)
-{
-    QString upper = text;
-    for (QChar& c : upper) {
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 'a' + 'A');
-    }
-    return upper;
-}
-
-// Callers pass letters, digits and underscores, which stay as they are; anything else must not
-// change the request's structure.
-QString xmlAttribute(const QString& text)
-{
-    QString escaped;
-    escaped.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&': escaped += QLatin1String("&amp;"); break;
-        case '<': escaped += QLatin1String("&lt;"); break;
-        case '>': escaped += QLatin1String("&gt;"); break;
-        case '"': escaped += QLatin1String("&quot;"); break;
-        case '\'': escaped += QLatin1String("&apos;"); break;
-        default: escaped += c;
-        }
-    }
-    return escaped;
-}
-
 QString request(int fundId, const QString& name, const QString& defaultValue)
 {
     return QStringLiteral("<Param FundID=\"%1\" Param=\"%2\" Default=\"%3\" Desc=\"\"/>")
         .arg(fundId)
-        .arg(xmlAttribute(asciiUpper(name)), xmlAttribute(defaultValue));
+        .arg(XmlAttrValue(platform::asciiUpper(name)), XmlAttrValue(defaultValue));
 }
 
 QString fieldText(const ado::RecordsetPtr& rows, int field)

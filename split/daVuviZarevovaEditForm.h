@@ -5,11 +5,11 @@
 // follow the chosen investment type.
 
 #include "framework/Base_DlgForm.h"
+#include "platform/core/MessageError.h"
 
 #include <QString>
 
 #include <memory>
-#include <stdexcept>
 
 class TvnComboBook;
 class TvnComboBoxValue;
@@ -19,12 +19,9 @@ class TDataSeperateEditForm;
 }
 
 // A text that had to be a whole number and is not one.
-class EConvertError : public std::runtime_error {
+class EConvertError : public platform::MessageError {
 public:
-    explicit EConvertError(const QString& message)
-        : std::runtime_error(message.toStdString())
-    {
-    }
+    using MessageError::MessageError;
 };
 
 class TDataSeperateEditForm : public TBaseDialogForm {

@@ -9,75 +9,7 @@
 #include "host/Vnobjutils.h"
 #include "host/Vnwinutils.h"
 #include "host/Vnxmloperate.h"
-
-#include <charconv>
-
-namespace {
-
-// The value as XML attribute text: runs without special characters are copied whole.
-void appendEscaped(QString& out, QStringView value)
-{
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const char16_t c = value[i].unicode();
-        const char* entity = nullptr;
-        switch (c) {
-        case '&':
-            entity = "&amp;";
-            break;
-        case '<':
-            entity = "&lt;";
-            break;
-        case '>':
-            entity = "&gt;";
-            break;
-        case '"':
-            entity = "&quot;";
-            break;
-        case '\'':
-            entity = "&apos;";
-            break;
-        }
-        if (!entity)
-            continue;
-        out.append(value.constData() + from, i - from);
-        out += QLatin1StringView(entity);
-        from = i + 1;
-    }
-    out.append(value.constData() + from, value.size() - from);
-}
-
-void appendAttribute(QString& out, QLatin1StringView name, QStringView value)
-{
-    out += QLatin1Char(' ');
-    out += name;
-    out += QLatin1String("=\"");
-    appendEscaped(out, value);
-    out += QLatin1Char('"');
-}
-
-// Trade IDs are whole numbers: written without a string of their own per trade.
-void appendId(QString& out, const QVariant& id)
-{
-    char digits[24];
-    std::to_chars_result written{};
-    switch (id.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-        written = std::to_chars(digits, digits + sizeof digits, id.toLongLong());
-        break;
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        written = std::to_chars(digits, digits + sizeof digits, id.toULongLong());
-        break;
-    default:
-        appendEscaped(out, id.toString());
-        return;
-    }
-    out += QLatin1StringView(digits, written.ptr);
-}
-
-} // namespace
+#include "host/XmlParamWriter.h"
 
 QString SplitParamText(const TSplitChoice& choice, const QString& businessDate, int businessType,
     const TVariantList& tradeIds)
@@ -87,13 +19,13 @@ QString SplitParamText(const TSplitChoice& choice, const QString& businessDate, 
 
     // Every item but its trade ID is the same: written once, copied per trade.
     QString itemHead = QStringLiteral("<Item");
-    appendAttribute(itemHead, QLatin1StringView("FundID"), choice.fundId);
-    appendAttribute(itemHead, QLatin1StringView("rq"), businessDate);
-    appendAttribute(itemHead, QLatin1StringView("Type"), QString::number(businessType));
+    AppendXmlAttr(itemHead, QLatin1StringView("FundID"), choice.fundId);
+    AppendXmlAttr(itemHead, QLatin1StringView("rq"), businessDate);
+    AppendXmlAttr(itemHead, QLatin1StringView("Type"), QString::number(businessType));
     itemHead += QLatin1String(" sqbh=\"");
     QString itemTail = QStringLiteral("\"");
-    appendAttribute(itemTail, QLatin1StringView("tzlx"), QString::number(choice.investType));
-    appendAttribute(itemTail, QLatin1StringView("ccfl"), choice.positionClass);
+    AppendXmlAttr(itemTail, QLatin1StringView("tzlx"), QString::number(choice.investType));
+    AppendXmlAttr(itemTail, QLatin1StringView("ccfl"), choice.positionClass);
     itemTail += QLatin1String("/>");
     const qsizetype perItem = itemHead.size() + itemTail.size() + 20;
 
@@ -102,7 +34,7 @@ QString SplitParamText(const TSplitChoice& choice, const QString& businessDate, 
     text += head;
     for (int i = 0; i < tradeIds.Count(); ++i) {
         text += itemHead;
-        appendId(text, tradeIds.Get(i));
+        AppendXmlAttrId(text, tradeIds.Get(i));
         text += itemTail;
     }
     text += tail;

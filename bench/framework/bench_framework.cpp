@@ -3,14 +3,13 @@
 // rows against 10 (the same cost), for plain integer keys and for wide decimal keys read through
 // the recordset. The ratios are printed at the end.
 
-#include "bench/support/RatioReporter.h"
+#include "bench/support/WidgetBenchmarks.h"
 #include "framework/Base_ListFrame.h"
 #include "host/Vnobjutils.h"
 #include "platform/ado/RowStore.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 
 #include <algorithm>
 #include <memory>
@@ -130,26 +129,20 @@ BENCHMARK(BM_HighlightLookupWideKey)->Arg(10)->Arg(100000)->Arg(1000000)->Measur
 
 int main(int argc, char** argv)
 {
-    benchsupport::keepFreedMemory();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    // Linear growth is 100 times from 1,000 rows and 10 times from 100,000 (a thousand rows fit
-    // the caches, a million do not: each step is compared with the one before); a lookup costs
-    // the same whatever the ticks.
-    reporter.check("select all 100,000 rows / 1,000 rows", "BM_SelectAll/100000", "BM_SelectAll/1000", 150);
-    reporter.check("select all 1,000,000 rows / 100,000 rows", "BM_SelectAll/1000000", "BM_SelectAll/100000", 15);
-    for (const char* ticked : {"100000", "1000000"}) {
-        const std::string n = std::string("/") + ticked;
-        const std::string many = ticked[1] == '0' && ticked[6] == '0' ? "1,000,000" : "100,000";
-        reporter.check("highlight lookup " + many + " ticked / 10 ticked", "BM_HighlightLookup" + n,
-            "BM_HighlightLookup/10", 2.0);
-        reporter.check("highlight lookup, keys from the recordset, " + many + " ticked / 10 ticked",
-            "BM_HighlightLookupWideKey" + n, "BM_HighlightLookupWideKey/10", 2.0);
-    }
-    benchmark::Shutdown();
-    return reporter.exitCode();
+    benchsupport::WidgetBenchmarks benchmarks(argc, argv);
+    return benchmarks.run([](benchsupport::RatioReporter& reporter) {
+        // Linear growth is 100 times from 1,000 rows and 10 times from 100,000 (a thousand rows fit
+        // the caches, a million do not: each step is compared with the one before); a lookup costs
+        // the same whatever the ticks.
+        reporter.check("select all 100,000 rows / 1,000 rows", "BM_SelectAll/100000", "BM_SelectAll/1000", 150);
+        reporter.check("select all 1,000,000 rows / 100,000 rows", "BM_SelectAll/1000000", "BM_SelectAll/100000", 15);
+        for (const char* ticked : {"100000", "1000000"}) {
+            const std::string n = std::string("/") + ticked;
+            const std::string many = ticked[1] == '0' && ticked[6] == '0' ? "1,000,000" : "100,000";
+            reporter.check("highlight lookup " + many + " ticked / 10 ticked", "BM_HighlightLookup" + n,
+                "BM_HighlightLookup/10", 2.0);
+            reporter.check("highlight lookup, keys from the recordset, " + many + " ticked / 10 ticked",
+                "BM_HighlightLookupWideKey" + n, "BM_HighlightLookupWideKey/10", 2.0);
+        }
+    });
 }

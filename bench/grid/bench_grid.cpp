@@ -2,13 +2,12 @@
 // asks only for the cells it shows, so a repaint costs the same whatever the row count. The
 // ratios are printed at the end.
 
-#include "bench/support/RatioReporter.h"
+#include "bench/support/WidgetBenchmarks.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/DBGridEh.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QScrollBar>
 
@@ -106,15 +105,9 @@ BENCHMARK(BM_ScrollAndRepaint)->Arg(100)->Arg(100000)->Arg(1000000)->MeasureProc
 
 int main(int argc, char** argv)
 {
-    benchsupport::keepFreedMemory();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.check("scroll+repaint 100,000 rows / 100 rows", "BM_ScrollAndRepaint/100000", "BM_ScrollAndRepaint/100", 3.0);
-    reporter.check("scroll+repaint 1,000,000 rows / 100 rows", "BM_ScrollAndRepaint/1000000", "BM_ScrollAndRepaint/100", 3.0);
-    benchmark::Shutdown();
-    return reporter.exitCode();
+    benchsupport::WidgetBenchmarks benchmarks(argc, argv);
+    return benchmarks.run([](benchsupport::RatioReporter& reporter) {
+        reporter.check("scroll+repaint 100,000 rows / 100 rows", "BM_ScrollAndRepaint/100000", "BM_ScrollAndRepaint/100", 3.0);
+        reporter.check("scroll+repaint 1,000,000 rows / 100 rows", "BM_ScrollAndRepaint/1000000", "BM_ScrollAndRepaint/100", 3.0);
+    });
 }

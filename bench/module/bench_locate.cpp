@@ -7,7 +7,7 @@
 // recordset's ASCII case rule. The search may cost at most 3 times as much. The ratio is printed at the end.
 
 #include "bench/support/AsciiRule.h"
-#include "bench/support/RatioReporter.h"
+#include "bench/support/WidgetBenchmarks.h"
 #include "module/CodeLocator.h"
 
 #include "platform/ado/RowStore.h"
@@ -122,17 +122,11 @@ BENCHMARK(BM_PrefixLoopPerKeystroke)->Arg(100000)->Arg(1000000)->MeasureProcessC
 
 int main(int argc, char** argv)
 {
-    benchsupport::keepFreedMemory();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.check("locate per keystroke over 100,000 trades / prefix loop", "BM_LocatePerKeystroke/100000",
-        "BM_PrefixLoopPerKeystroke/100000", 3.0);
-    reporter.check("locate per keystroke over 1,000,000 trades / prefix loop", "BM_LocatePerKeystroke/1000000",
-        "BM_PrefixLoopPerKeystroke/1000000", 3.0);
-    benchmark::Shutdown();
-    return reporter.exitCode();
+    benchsupport::WidgetBenchmarks benchmarks(argc, argv);
+    return benchmarks.run([](benchsupport::RatioReporter& reporter) {
+        reporter.check("locate per keystroke over 100,000 trades / prefix loop", "BM_LocatePerKeystroke/100000",
+            "BM_PrefixLoopPerKeystroke/100000", 3.0);
+        reporter.check("locate per keystroke over 1,000,000 trades / prefix loop", "BM_LocatePerKeystroke/1000000",
+            "BM_PrefixLoopPerKeystroke/1000000", 3.0);
+    });
 }

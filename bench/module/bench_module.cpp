@@ -13,7 +13,7 @@
 //
 // The ratios are printed at the end.
 
-#include "bench/support/RatioReporter.h"
+#include "bench/support/WidgetBenchmarks.h"
 #include "split/daVuviZarevovaFrame.h"
 
 #include "host/DllInterface.h"
@@ -205,20 +205,14 @@ BENCHMARK(BM_ScrollTradeList)->Arg(100)->Arg(Sizes[0])->Arg(Sizes[1])->MeasurePr
 
 int main(int argc, char** argv)
 {
-    benchsupport::keepFreedMemory();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.check("list load of 100,000 trades from the backend to the painted grid / bare SQL query",
-        "BM_LoadTradeList/100000/iterations:3", "BM_BareListQuery/100000", 2.5);
-    reporter.check("list load of 1,000,000 trades from the backend to the painted grid / bare SQL query",
-        "BM_LoadTradeList/1000000/iterations:3", "BM_BareListQuery/1000000", 2.5);
-    reporter.check("scroll+repaint 100,000 trades / 100", "BM_ScrollTradeList/100000", "BM_ScrollTradeList/100", 3.0);
-    reporter.check("scroll+repaint 1,000,000 trades / 100", "BM_ScrollTradeList/1000000", "BM_ScrollTradeList/100", 3.0);
-    hosts().clear();
-    benchmark::Shutdown();
-    return reporter.exitCode();
+    benchsupport::WidgetBenchmarks benchmarks(argc, argv);
+    return benchmarks.run([](benchsupport::RatioReporter& reporter) {
+        reporter.check("list load of 100,000 trades from the backend to the painted grid / bare SQL query",
+            "BM_LoadTradeList/100000/iterations:3", "BM_BareListQuery/100000", 2.5);
+        reporter.check("list load of 1,000,000 trades from the backend to the painted grid / bare SQL query",
+            "BM_LoadTradeList/1000000/iterations:3", "BM_BareListQuery/1000000", 2.5);
+        reporter.check("scroll+repaint 100,000 trades / 100", "BM_ScrollTradeList/100000", "BM_ScrollTradeList/100", 3.0);
+        reporter.check("scroll+repaint 1,000,000 trades / 100", "BM_ScrollTradeList/1000000", "BM_ScrollTradeList/100", 3.0);
+        hosts().clear();
+    });
 }

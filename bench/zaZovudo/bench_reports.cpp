@@ -5,7 +5,7 @@
 // rows), against reading those cells from the grid as the export does (the floor: the shared
 // strings and the records may add twice as much). The ratios are printed at the end.
 
-#include "bench/support/RatioReporter.h"
+#include "bench/support/WidgetBenchmarks.h"
 #include "installation/zaZovudo/ExcelExport.h"
 #include "installation/zaZovudo/ReportTable.h"
 #include "platform/ado/RowStore.h"
@@ -15,7 +15,6 @@
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
 
-#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -197,22 +196,17 @@ BENCHMARK(BM_LibxlsxwriterDirect)->Arg(XlsxRows)->MeasureProcessCPUTime()->Unit(
 
 int main(int argc, char** argv)
 {
-    benchsupport::keepFreedMemory();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    benchsupport::WidgetBenchmarks benchmarks(argc, argv);
     for (const int rows : {XlsxRows, XlsRows}) {
         grids.emplace(rows, std::make_unique<TradeGrid>(rows));
     }
     preparedCells(XlsxRows); // the peer's cells are made before timing
-    benchmark::Initialize(&argc, argv);
-    benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.check(".xlsx export of 100,000 rows: report library / libxlsxwriter direct", "BM_ReportLibraryXlsx/100000/min_time:3.000",
-        "BM_LibxlsxwriterDirect/100000/min_time:3.000", 1.5);
-    reporter.check(".xls export of 65,534 rows: report library / reading every cell", "BM_ReportLibraryXls/65534/min_time:3.000",
-        "BM_ReadEveryCell/65534/min_time:3.000", 3.0);
-    benchmark::Shutdown();
+    const int exitCode = benchmarks.run([](benchsupport::RatioReporter& reporter) {
+        reporter.check(".xlsx export of 100,000 rows: report library / libxlsxwriter direct", "BM_ReportLibraryXlsx/100000/min_time:3.000",
+            "BM_LibxlsxwriterDirect/100000/min_time:3.000", 1.5);
+        reporter.check(".xls export of 65,534 rows: report library / reading every cell", "BM_ReportLibraryXls/65534/min_time:3.000",
+            "BM_ReadEveryCell/65534/min_time:3.000", 3.0);
+    });
     grids.clear();
-    return reporter.exitCode();
+    return exitCode;
 }

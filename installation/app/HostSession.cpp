@@ -12,6 +12,7 @@
 
 #include "host/NavigatorIntf.h"
 #include "host/Vnwinutils.h"
+#include "platform/core/MessageError.h"
 
 #include <QImage>
 #include <QTimer>
@@ -20,12 +21,9 @@
 
 namespace {
 
-class StartError : public std::runtime_error {
+class StartError : public platform::MessageError {
 public:
-    explicit StartError(const QString& message)
-        : std::runtime_error(message.toStdString())
-    {
-    }
+    using MessageError::MessageError;
 };
 
 } // namespace

@@ -1,19 +1,17 @@
 #pragma once
 // Loads the plug-in module by name from the library folder and creates its main form.
 
+#include "platform/core/MessageError.h"
+
 #include <QString>
 
-#include <stdexcept>
 
 class INavigator;
 class QWidget;
 
-class ModuleLoadError : public std::runtime_error {
+class ModuleLoadError : public platform::MessageError {
 public:
-    explicit ModuleLoadError(const QString& message)
-        : std::runtime_error(message.toStdString())
-    {
-    }
+    using MessageError::MessageError;
 };
 
 struct LoadedModule {

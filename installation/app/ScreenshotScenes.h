@@ -3,22 +3,20 @@
 // a clerk would, with the mouse and the toolbar, and renders the picture. This list is the one
 // place that knows the scenes; a new picture is a new entry.
 
+#include "platform/core/MessageError.h"
+
 #include <QImage>
 #include <QList>
 #include <QString>
 
 #include <functional>
-#include <stdexcept>
 
 class QWidget;
 
 // A scene that cannot be shown says why (a button it needs is missing or cannot be pressed).
-class SceneError : public std::runtime_error {
+class SceneError : public platform::MessageError {
 public:
-    explicit SceneError(const QString& message)
-        : std::runtime_error(message.toStdString())
-    {
-    }
+    using MessageError::MessageError;
 };
 
 struct ScreenshotScene {

@@ -5,29 +5,16 @@
 #include "installation/backend/RowsetFields.h"
 
 #include "platform/ado/RowsetXml.h"
+#include "platform/core/AsciiRules.h"
 
 namespace backend {
-
-namespace {
-
-// Parameter codes are stored upper-case; callers upper-case ASCII letters only.
-QString asciiUpper(const QString& text)
-{
-    QString upper = text;
-    for (QChar& c : upper) {
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 'a' + 'A');
-    }
-    return upper;
-}
-
-} // namespace
 
 QByteArray accountSysParam(const MethodCall& call)
 {
     const ParamElement param(call.param, "Param");
     const int fundId = param.requiredInt("FundID");
-    const QString code = asciiUpper(param.required("Param"));
+    // Parameter codes are stored upper-case; callers upper-case ASCII letters only.
+    const QString code = platform::asciiUpper(param.required("Param"));
     if (code.isEmpty())
         throw MethodError(QStringLiteral("参数 Param 不能为空"));
     QString value = param.attribute("Default").value_or(QString());

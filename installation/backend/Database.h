@@ -3,29 +3,22 @@
 // bound parameters (written ?1, ?2, ..., or each a bare ? numbered in order), a write transaction, and the few operations whose
 // SQL differs between the engines. SqliteDb and PgDatabase are the two adapters.
 
+#include "platform/core/MessageError.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string_view>
 #include <vector>
 
 namespace backend {
 
-class DatabaseError : public std::runtime_error {
+class DatabaseError : public platform::MessageError {
 public:
-    explicit DatabaseError(const QString& message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
-    {
-    }
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
+    using MessageError::MessageError;
 };
 
 // A write that collided with another session's (serialization failure, deadlock): nothing of it

@@ -9,12 +9,6 @@
 #include <cstring>
 #include <sstream>
 
-EXmlOperatorError::EXmlOperatorError(const QString& message)
-    : std::runtime_error(message.toStdString())
-    , m_message(message)
-{
-}
-
 namespace {
 
 // Enough of XML's Name rule to keep the written document well-formed.

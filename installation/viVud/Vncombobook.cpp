@@ -3,6 +3,7 @@
 
 #include "host/Vncombobook.h"
 #include "host/DllInterface.h"
+#include "host/XmlParamWriter.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
@@ -13,34 +14,6 @@
 
 namespace {
 
-QString escapedAttribute(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        case '\'':
-            out += QLatin1String("&apos;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 struct Entry {
     QString code;
     QString name;
@@ -50,7 +23,7 @@ struct Entry {
 QList<Entry> loadDictionary(const QString& dictionary, QString& error)
 {
     QVariant result;
-    const QString param = QStringLiteral("<param Name=\"%1\"/>").arg(escapedAttribute(dictionary));
+    const QString param = QStringLiteral("<param Name=\"%1\"/>").arg(XmlAttrValue(dictionary));
     if (BussinessMethod(QStringLiteral("sys_Dictionary"), param, result, error) < 0) {
         if (error.isEmpty())
             error = QStringLiteral("账套字典“%1”读取失败").arg(dictionary);

@@ -13,12 +13,6 @@
 
 #include <optional>
 
-EIniFileError::EIniFileError(const QString& message)
-    : std::runtime_error(message.toStdString())
-    , m_message(message)
-{
-}
-
 namespace {
 
 // Lines as stored: a write splices the bytes of one line and leaves every other byte alone, so

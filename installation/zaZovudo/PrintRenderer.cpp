@@ -7,6 +7,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -29,22 +30,6 @@ QFont sized(QFont font, double points, double dpi, bool bold)
     font.setBold(bold);
     return font;
 }
-
-// Puts the painter's state back however the page ends.
-class PainterState {
-public:
-    explicit PainterState(QPainter& painter)
-        : m_painter(painter)
-    {
-        m_painter.save();
-    }
-    ~PainterState() { m_painter.restore(); }
-    PainterState(const PainterState&) = delete;
-    PainterState& operator=(const PainterState&) = delete;
-
-private:
-    QPainter& m_painter;
-};
 
 Qt::Alignment horizontalOf(Qt::Alignment alignment)
 {
@@ -335,7 +320,8 @@ void PrintRenderer::paintPage(QPainter& painter, int page) const
     const size_t rowPage = size_t(page) / m_bands.size();
     const int firstRow = rowPage + 1 < m_pageStarts.size() ? m_pageStarts[rowPage] : 0;
     const int lastRow = rowPage + 1 < m_pageStarts.size() ? m_pageStarts[rowPage + 1] : 0;
-    const PainterState state(painter);
+    painter.save();
+    const auto restore = qScopeGuard([&painter] { painter.restore(); });
     painter.setClipRect(QRectF(0, 0, m_pageWidth, m_pageHeight), Qt::IntersectClip);
     painter.setPen(QPen(Qt::black, m_lineWidth));
 

@@ -3,6 +3,7 @@
 // back as the error text.
 
 #include "host/CodePage.h"
+#include "host/Vnwaitform.h"
 #include "host/zaZovudo.h"
 #include "installation/zaZovudo/ExcelExport.h"
 #include "installation/zaZovudo/PrintPreview.h"
@@ -12,7 +13,6 @@
 #include "installation/zaZovudo/ReportTable.h"
 #include "platform/grid/DBGridEh.h"
 
-#include <QGuiApplication>
 #include <QPrinter>
 
 #include <exception>
@@ -32,15 +32,6 @@ reports::ReportTable tableOf(QWidget* reportView)
         throw reports::ReportError(QStringLiteral("表格中没有可输出的数据列。"));
     return table;
 }
-
-// The hourglass while rows are read, restored in every case.
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 template<typename Run>
 unsigned char guarded(QString* error, const QString& failure, Run run)
@@ -68,7 +59,7 @@ extern "C" {
 unsigned char ReportToExcel(QObject* action, QWidget* reportView, const char* fileName, QString* error)
 {
     return guarded(error, QStringLiteral("导出失败："), [&] {
-        const WaitCursor wait;
+        const WaitCursorScope wait;
         const reports::ReportTable table = tableOf(reportView);
         const reports::ReportSettings settings = reports::ReportSettings::read(action, reportView);
         reports::ExcelExport::write(table, settings.title, FromCodePage(fileName));
@@ -97,7 +88,7 @@ unsigned char ReportPrint(QObject* action, QWidget* reportView, QString* error)
         std::unique_ptr<reports::PrintPreviewDialog> preview;
         {
             // Laying out reads every row: the hourglass while it does, not while the user looks.
-            const WaitCursor wait;
+            const WaitCursorScope wait;
             preview = std::make_unique<reports::PrintPreviewDialog>(renderer, printer, reportView->window());
         }
         preview->exec();

@@ -1,6 +1,7 @@
 #include "platform/ado/RowStore.h"
 
 #include "platform/ado/Error.h"
+#include "platform/core/AsciiRules.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -53,23 +54,6 @@ bool fitsUnsigned(DataTypeEnum type, std::uint64_t v)
     case adUnsignedInt: return v <= 0xFFFFFFFFu;
     default: return true;
     }
-}
-
-bool asciiEqualNoCase(QStringView a, QStringView b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a[i].unicode();
-        char16_t y = b[i].unicode();
-        if (x >= 'A' && x <= 'Z')
-            x = char16_t(x + 32);
-        if (y >= 'A' && y <= 'Z')
-            y = char16_t(y + 32);
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 // Appends UTF-8 as it is when well-formed; an ill-formed sequence becomes U+FFFD, one per bad byte.
@@ -196,7 +180,7 @@ RowStore::RowStore(std::vector<FieldDef> fields)
 int RowStore::indexOf(QStringView name) const
 {
     for (size_t i = 0; i < m_columns.size(); ++i) {
-        if (asciiEqualNoCase(m_columns[i].def.name, name))
+        if (platform::asciiEqualNoCase(m_columns[i].def.name, name))
             return int(i);
     }
     return -1;
@@ -315,6 +299,8 @@ void RowStore::reserve(int rows)
             break;
         case ValueKind::String:
             c.offsets.reserve(n + 1);
+            if (m_rowCount > 0 && n > size_t(m_rowCount))
+                c.utf8.reserve(size_t(double(c.utf8.size()) / m_rowCount * double(n)));
             break;
         case ValueKind::Binary:
             c.bytes.reserve(n);

@@ -2,6 +2,7 @@
 
 #include "platform/ado/Error.h"
 #include "platform/ado/RowsetXmlText.h"
+#include "platform/core/AsciiRules.h"
 
 #include <QString>
 
@@ -23,10 +24,8 @@ namespace {
 std::string lower(std::string_view s)
 {
     std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c + 32);
-    }
+    for (char& c : out)
+        c = platform::asciiLower(c);
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/ado/RowsetXmlValues.h"
 
 #include "platform/ado/RowsetXmlText.h"
+#include "platform/core/AsciiRules.h"
 
 #include <charconv>
 #include <cmath>
@@ -13,20 +14,6 @@ namespace {
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        if (x >= 'A' && x <= 'Z')
-            x = char(x + 32);
-        if (x != b[i])
-            return false;
-    }
-    return true;
 }
 
 // Exactly n digits at text[at..].
@@ -422,9 +409,9 @@ bool parseFloat(std::string_view text, const FieldRule& rule, double& out)
     if (t.empty())
         return false;
     double v = 0;
-    if (equalsNoCase(t, "inf") || equalsNoCase(t, "infinity")) {
+    if (platform::asciiEqualNoCase(t, "inf") || platform::asciiEqualNoCase(t, "infinity")) {
         v = std::numeric_limits<double>::infinity();
-    } else if (equalsNoCase(t, "nan")) {
+    } else if (platform::asciiEqualNoCase(t, "nan")) {
         v = std::numeric_limits<double>::quiet_NaN();
     } else {
         if (!isDigit(t.front()) && t.front() != '.')
@@ -475,9 +462,9 @@ std::optional<Decimal> parseDecimal(std::string_view text, const FieldRule& rule
 bool parseBoolean(std::string_view text, bool& out)
 {
     const std::string_view t = trimmed(text);
-    if (equalsNoCase(t, "true") || t == "1")
+    if (platform::asciiEqualNoCase(t, "true") || t == "1")
         out = true;
-    else if (equalsNoCase(t, "false") || t == "0")
+    else if (platform::asciiEqualNoCase(t, "false") || t == "0")
         out = false;
     else
         return false;

@@ -1,5 +1,7 @@
 #include "platform/data/DataSet.h"
 
+#include <QScopeGuard>
+
 namespace data {
 
 namespace {
@@ -75,22 +77,6 @@ TFieldDef fieldDefOf(const ado::FieldDef& f)
     return def;
 }
 
-// Collects the notifications of several steps into one.
-class ViewsOnHold {
-public:
-    explicit ViewsOnHold(TDataSet& dataSet)
-        : m_dataSet(dataSet)
-    {
-        m_dataSet.DisableControls();
-    }
-    ~ViewsOnHold() { m_dataSet.EnableControls(); }
-    ViewsOnHold(const ViewsOnHold&) = delete;
-    ViewsOnHold& operator=(const ViewsOnHold&) = delete;
-
-private:
-    TDataSet& m_dataSet;
-};
-
 template<typename Fn>
 void passToRecordset(Fn fn)
 {
@@ -110,7 +96,9 @@ TADODataSet::TADODataSet(QObject* owner)
 
 void TADODataSet::SetRecordset(ado::RecordsetPtr recordset)
 {
-    const ViewsOnHold oneNotification(*this);
+    // One notification for all the steps.
+    DisableControls();
+    const auto enable = qScopeGuard([this] { EnableControls(); });
     Close();
     m_recordset = std::move(recordset);
     if (m_recordset)

@@ -24,6 +24,7 @@
 #include "platform/core/Event.h"
 #include "platform/data/FormatFloat.h"
 #include "platform/data/Values.h"
+#include "platform/core/MessageError.h"
 
 #include <QDateTime>
 #include <QFlags>
@@ -34,23 +35,14 @@
 #include <QVariant>
 
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 namespace data {
 
 // The class library's dataset error: a missing field, a closed dataset, a bad conversion.
-class EDatabaseError : public std::runtime_error {
+class EDatabaseError : public platform::MessageError {
 public:
-    explicit EDatabaseError(const QString& message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
-    {
-    }
-    const QString& message() const { return m_message; }
-
-private:
-    QString m_message;
+    using MessageError::MessageError;
 };
 
 enum TFieldType {

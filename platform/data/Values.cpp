@@ -15,11 +15,6 @@ namespace {
 
 const QDate TimeOnlyDate(1899, 12, 30);
 
-char foldAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c + 32) : c;
-}
-
 QDateTime wallClock(const QDate& date, const QTime& time)
 {
     return QDateTime(date, time, Qt::UTC);
@@ -184,7 +179,7 @@ KeyMatcher::KeyMatcher(const QVariant& key, bool caseInsensitive, bool partial)
     m_utf8 = m_text.toStdString();
     if (caseInsensitive) {
         for (char& c : m_utf8)
-            c = char(foldAscii(c));
+            c = platform::asciiLower(c);
     }
     if (!isFloat(key))
         m_decimal = toDecimal(key);
@@ -252,23 +247,6 @@ bool KeyMatcher::matches(const ado::RowStore& store, int row, int col) const
     default:
         return matches(store.value(row, col));
     }
-}
-
-bool asciiEqualNoCase(QStringView a, QStringView b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a[i].unicode();
-        char16_t y = b[i].unicode();
-        if (x >= u'A' && x <= u'Z')
-            x = char16_t(x + 32);
-        if (y >= u'A' && y <= u'Z')
-            y = char16_t(y + 32);
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 } // namespace data::values

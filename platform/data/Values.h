@@ -3,6 +3,7 @@
 
 #include "platform/ado/Decimal.h"
 #include "platform/ado/RowStore.h"
+#include "platform/core/AsciiRules.h"
 
 #include <QDateTime>
 #include <QString>
@@ -70,6 +71,6 @@ private:
     bool m_keyIsNull;
 };
 
-bool asciiEqualNoCase(QStringView a, QStringView b);
+using platform::asciiEqualNoCase;
 
 } // namespace data::values

@@ -1,5 +1,6 @@
 #include "platform/grid/ColumnEh.h"
 
+#include "platform/core/AsciiRules.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/GridModel.h"
 
@@ -8,23 +9,6 @@
 namespace grid {
 
 namespace {
-
-bool sameAsciiName(QStringView a, QStringView b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a[i].unicode();
-        char16_t y = b[i].unicode();
-        if (x >= 'a' && x <= 'z')
-            x = char16_t(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z')
-            y = char16_t(y - 'a' + 'A');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 Qt::Alignment horizontalPart(Qt::Alignment alignment)
 {
@@ -126,7 +110,7 @@ data::TField* TColumnEh::Field() const
             return nullptr;
         if (m_fieldIndex < dataSet->FieldCount()) {
             data::TField* field = dataSet->Fields(m_fieldIndex);
-            if (sameAsciiName(field->FieldName(), m_fieldName))
+            if (platform::asciiEqualNoCase(field->FieldName(), m_fieldName))
                 return field;
         }
     }

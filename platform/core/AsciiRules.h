@@ -1,0 +1,57 @@
+#pragma once
+// Letter case of names, codes and keywords: only A-Z and a-z fold, so Chinese and other
+// non-ASCII text always compares and comes through as written.
+
+#include <QString>
+#include <QStringView>
+
+#include <string_view>
+
+namespace platform {
+
+constexpr char16_t asciiLower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+
+constexpr char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c + 32) : c;
+}
+
+constexpr char16_t asciiUpper(char16_t c)
+{
+    return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+}
+
+inline QString asciiUpper(QString text)
+{
+    for (QChar& c : text)
+        c = QChar(asciiUpper(c.unicode()));
+    return text;
+}
+
+inline bool asciiEqualNoCase(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (asciiLower(a[i].unicode()) != asciiLower(b[i].unicode()))
+            return false;
+    }
+    return true;
+}
+
+// `lower` is already lower-case, as keywords the code names are.
+constexpr bool asciiEqualNoCase(std::string_view text, std::string_view lower)
+{
+    if (text.size() != lower.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (asciiLower(text[i]) != lower[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace platform

@@ -6,21 +6,30 @@
 #include "framework/Base_ListFrameSelection.h"
 #include "framework/Base_ListFrameShortcuts.h"
 #include "framework/Base_ListFrameSpec.h"
-#include "host/Vnstrutils.h"
 #include "platform/core/HandlerErrors.h"
 #include "platform/data/Values.h"
-#include "platform/grid/ButtonPainter.h"
 #include "services/vnPubUtils.h"
 #include "ui_Base_ListFrame.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QPainter>
 #include <QPointer>
 
 #include <optional>
 
 using framework_detail::TNodeIdReader;
+
+// Outside any namespace: the registration function the resource compiler writes is global.
+// The glyphs live in this static library, so they must be registered by hand.
+static QList<QIcon> LoadGlyphs()
+{
+    Q_INIT_RESOURCE(list);
+    constexpr int glyphCount = 30;
+    QList<QIcon> icons;
+    for (int i = 0; i < glyphCount; ++i)
+        icons.append(QIcon(QStringLiteral(":/list/glyph_%1.png").arg(i, 2, 10, QLatin1Char('0'))));
+    return icons;
+}
 
 namespace {
 
@@ -72,6 +81,12 @@ bool isField(const grid::TColumnEh* column, const QString& name)
 
 // ---- actions
 
+const QList<QIcon>& TBaseListFrame::ImageList()
+{
+    static const QList<QIcon> icons = LoadGlyphs();
+    return icons;
+}
+
 TListAction::TListAction(const QString& caption, int imageIndex, QObject* owner)
     : QAction(caption, owner)
     , m_imageIndex(imageIndex)
@@ -118,7 +133,7 @@ bool TListAction::Execute()
 TBaseListFrame::TBaseListFrame(QWidget* parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::TBaseListFrame>())
-    , m_nodeIds(std::make_unique<framework_detail::TNodeIdReader>())
+    , m_keys(std::make_unique<framework_detail::TKeyReader>())
 {
     ui->setupUi(this);
     DBGridEh1 = ui->DBGridEh1;
@@ -137,15 +152,10 @@ TBaseListFrame::TBaseListFrame(QWidget* parent)
     DBGridEh1->SetDataSource(dsData);
     DBGridEh1->SetPopupMenu(PopupMenu1);
     DBGridEh1->SetRowHeight(PixelsPerInch() * 18 / 96);
-    DBGridEh1->OnDblClick.set({ this, "GridListDblClick" }, [this](const QPoint& pos) { GridListDblClick(pos); });
-    DBGridEh1->OnGetCellParams.set({ this, "DBGridEh1GetCellParams" },
+    DBGridEh1->OnDblClick.set([this](const QPoint& pos) { GridListDblClick(pos); });
+    DBGridEh1->OnGetCellParams.set(
         [this](grid::TColumnEh* column, grid::TColCellParamsEh& params) { DBGridEh1GetCellParams(column, params); });
-    DBGridEh1->OnKeyDown.set({ this, "DBGridEh1KeyDown" },
-        [this](int& key, Qt::KeyboardModifiers shift) { DBGridEh1KeyDown(key, shift); });
-    DBGridEh1->OnDrawColumnCell.set({ this, "GridDrawColumnCell" },
-        [this](QPainter& canvas, const QRect& rect, int dataCol, grid::TColumnEh* column, const grid::TColCellParamsEh& params) {
-            GridDrawColumnCell(canvas, rect, dataCol, column, params);
-        });
+    DBGridEh1->OnKeyDown.set([this](int& key, Qt::KeyboardModifiers shift) { DBGridEh1KeyDown(key, shift); });
 
     // What the update handlers read changes with the dataset and its current row; which ticks
     // are shown, with the rows and the filter.
@@ -184,19 +194,18 @@ void TBaseListFrame::createActions()
         bool enabled;
         bool visible;
         void (TBaseListFrame::*execute)(QObject*);
-        const char* executeName;
     };
     const Spec specs[] = {
-        { &acAdd, "新建", 2, { Qt::Key_Insert }, true, true, &TBaseListFrame::acAddExecute, "acAddExecute" },
-        { &acOpen, "查看", 19, { Qt::Key_Return, Qt::Key_Enter }, true, false, &TBaseListFrame::acOpenExecute, "acOpenExecute" },
-        { &acEdit, "编辑", 3, {}, true, true, &TBaseListFrame::acEditExecute, "acEditExecute" },
-        { &acDel, "删除", 4, { Qt::Key_Delete }, true, true, &TBaseListFrame::acDelExecute, "acDelExecute" },
-        { &acUndo, "撤销", 6, {}, false, false, &TBaseListFrame::acUndoExecute, "acUndoExecute" },
-        { &acVerify, "复核", 25, {}, false, false, &TBaseListFrame::acVerifyExecute, "acVerifyExecute" },
-        { &acUnVerify, "取消复核", 29, {}, false, false, &TBaseListFrame::acUnVerifyExecute, "acUnVerifyExecute" },
-        { &acRefresh, "刷新", 11, { Qt::Key_F5 }, true, true, &TBaseListFrame::acRefreshExecute, "acRefreshExecute" },
-        { &acFind, "查找", 21, { QKeySequence(Qt::CTRL | Qt::Key_F) }, true, true, &TBaseListFrame::acFindExecute, "acFindExecute" },
-        { &acClose, "关闭", 12, {}, true, true, &TBaseListFrame::acCloseExecute, "acCloseExecute" },
+        { &acAdd, "新建", 2, { Qt::Key_Insert }, true, true, &TBaseListFrame::acAddExecute },
+        { &acOpen, "查看", 19, { Qt::Key_Return, Qt::Key_Enter }, true, false, &TBaseListFrame::acOpenExecute },
+        { &acEdit, "编辑", 3, {}, true, true, &TBaseListFrame::acEditExecute },
+        { &acDel, "删除", 4, { Qt::Key_Delete }, true, true, &TBaseListFrame::acDelExecute },
+        { &acUndo, "撤销", 6, {}, false, false, &TBaseListFrame::acUndoExecute },
+        { &acVerify, "复核", 25, {}, false, false, &TBaseListFrame::acVerifyExecute },
+        { &acUnVerify, "取消复核", 29, {}, false, false, &TBaseListFrame::acUnVerifyExecute },
+        { &acRefresh, "刷新", 11, { Qt::Key_F5 }, true, true, &TBaseListFrame::acRefreshExecute },
+        { &acFind, "查找", 21, { QKeySequence(Qt::CTRL | Qt::Key_F) }, true, true, &TBaseListFrame::acFindExecute },
+        { &acClose, "关闭", 12, {}, true, true, &TBaseListFrame::acCloseExecute },
     };
     for (const Spec& spec : specs) {
         auto* action = new TListAction(QString::fromUtf8(spec.caption), spec.glyph, this);
@@ -208,13 +217,13 @@ void TBaseListFrame::createActions()
         if (action->toolTip().isEmpty() || action->toolTip() == action->iconText())
             action->setToolTip(action->text());
         const auto execute = spec.execute;
-        action->OnExecute.set({ this, spec.executeName }, [this, execute](QObject* sender) { (this->*execute)(sender); });
+        action->OnExecute.set([this, execute](QObject* sender) { (this->*execute)(sender); });
         *spec.action = action;
         m_actions.append(action);
     }
     for (TListAction* action : { acOpen, acEdit, acDel })
-        action->OnUpdate.set({ this, "acSelectUpdate" }, [this](QAction* sender) { acSelectUpdate(sender); });
-    acFind->OnUpdate.set({ this, "acFindUpdate" }, [this](QAction* sender) { acFindUpdate(sender); });
+        action->OnUpdate.set([this](QAction* sender) { acSelectUpdate(sender); });
+    acFind->OnUpdate.set([this](QAction* sender) { acFindUpdate(sender); });
     m_shortcuts = new framework_detail::TFrameShortcuts(*this, m_actions);
 }
 
@@ -253,7 +262,17 @@ void TBaseListFrame::SetLookField(const QString& value)
     if (value == m_lookField)
         return;
     m_lookField = framework_detail::NormaliseLookField(value);
-    m_keyFields = framework_detail::SplitDelimited(m_lookField, u',');
+    m_keys->SetFields(framework_detail::SplitDelimited(m_lookField, u','));
+}
+
+const QStringList& TBaseListFrame::KeyFields() const
+{
+    return m_keys->Fields();
+}
+
+bool TBaseListFrame::KeysFromRecordset() const
+{
+    return m_keys->FromRecordset();
 }
 
 bool TBaseListFrame::FindEnabled() const
@@ -266,20 +285,21 @@ void TBaseListFrame::SetFindEnabled(bool on)
     if (on == FindEnabled())
         return;
     if (on)
-        acFind->OnExecute.set({ this, "acFindExecute" }, [this](QObject* sender) { acFindExecute(sender); });
+        acFind->OnExecute.set([this](QObject* sender) { acFindExecute(sender); });
     else
         acFind->OnExecute.clear();
     acFind->Update();
 }
 
-void TBaseListFrame::SetOnOpenNode(platform::HandlerId id, TEditNodeEvent::Function handler)
+platform::HandlerToken TBaseListFrame::SetOnOpenNode(TEditNodeEvent::Function handler)
 {
-    m_onOpenNode.set(id, std::move(handler));
-    if (!m_onOpenNode)
-        return;
-    acOpen->setVisible(true);
-    Nac_Sep1->SetVisible(true);
-    NacOpen->SetDefault(true);
+    const platform::HandlerToken token = m_onOpenNode.set(std::move(handler));
+    if (m_onOpenNode) {
+        acOpen->setVisible(true);
+        Nac_Sep1->SetVisible(true);
+        NacOpen->SetDefault(true);
+    }
+    return token;
 }
 
 // ---- data set and node IDs
@@ -292,21 +312,21 @@ bool TBaseListFrame::hasRows() const
 
 QVariant TBaseListFrame::GetRowNodeID(const data::TDataSet* dataSet, const ado::Recordset* recordset) const
 {
-    if (m_keyFields.isEmpty())
+    if (KeyFields().isEmpty())
         return {};
     if (recordset)
-        return TNodeIdReader::fromRecordset(m_keyFields, *recordset);
-    return dataSet ? TNodeIdReader::fromDataSet(m_keyFields, *dataSet) : QVariant();
+        return TNodeIdReader::fromRecordset(KeyFields(), *recordset);
+    return dataSet ? TNodeIdReader::fromDataSet(KeyFields(), *dataSet) : QVariant();
 }
 
 QVariant TBaseListFrame::GetNodeID() const
 {
-    if (!hasRows() || m_keyFields.isEmpty())
+    if (!hasRows() || KeyFields().isEmpty())
         return {};
     const data::TDataSet& dataSet = *dsData->DataSet();
-    if (m_keysFromRecordset)
-        return m_nodeIds->at(m_keyFields, dataSet, dataSet.RecNo(), true);
-    return TNodeIdReader::fromDataSet(m_keyFields, dataSet);
+    if (m_keys->FromRecordset())
+        return m_keys->At(dataSet, dataSet.RecNo());
+    return TNodeIdReader::fromDataSet(KeyFields(), dataSet);
 }
 
 QVariant TBaseListFrame::paintedRowId() const
@@ -314,9 +334,9 @@ QVariant TBaseListFrame::paintedRowId() const
     // A key field the dataset lacks is reported by the load and the actions; painting must not
     // raise it for every cell.
     const data::TDataSet* dataSet = dsData->DataSet();
-    if (!hasRows() || m_keyFields.isEmpty())
+    if (!hasRows() || KeyFields().isEmpty())
         return {};
-    for (const QString& key : m_keyFields) {
+    for (const QString& key : KeyFields()) {
         if (!dataSet->FindField(key))
             return {};
     }
@@ -325,7 +345,7 @@ QVariant TBaseListFrame::paintedRowId() const
 
 bool TBaseListFrame::locateNode(data::TDataSet* dataSet, const QVariant& nodeId) const
 {
-    return dataSet->Locate(m_keyFields.join(u';'), nodeId, data::loCaseInsensitive);
+    return dataSet->Locate(KeyFields().join(u';'), nodeId, data::loCaseInsensitive);
 }
 
 // ---- load
@@ -360,7 +380,7 @@ void TBaseListFrame::LoadList(QVariant NodeID)
         if (dataSet != dsData->DataSet())
             dsData->SetDataSet(dataSet);
         if (dataSet && dataSet->Active())
-            m_keysFromRecordset = TNodeIdReader::keysFromRecordset(m_keyFields, *dataSet);
+            m_keys->Follow(*dataSet);
         PruneSelection();
         if (dataSet && dataSet->Active()) {
             if (m_lookField.isEmpty()) {
@@ -442,13 +462,13 @@ void TBaseListFrame::SetMultiSelect(bool on)
     if (on == MultiSelect())
         return;
     if (on) {
-        m_selection = std::make_unique<framework_detail::TFrameSelection>(*this, *m_nodeIds);
+        m_selection = std::make_unique<framework_detail::TFrameSelection>(*dsData, *m_keys, OnCanSelect);
         grid::TColumnEh* column = FindColumn(selectField, true);
         SetColumnSpec(column, QStringLiteral("Width=30;Title=选择;Checkbox=true;Index=0"));
-        column->OnGetCellParams.set({ this, "SelectColumnGetCellParams" },
+        column->OnGetCellParams.set(
             [this](grid::TColumnEh* c, grid::TColCellParamsEh& params) { SelectColumnGetCellParams(c, params); });
-        DBGridEh1->OnTitleClick.set({ this, "GridTitleClick" }, [this](grid::TColumnEh* c) { GridTitleClick(c); });
-        DBGridEh1->OnMouseDown.set({ this, "GridMouseDown" },
+        m_titleClickToken = DBGridEh1->OnTitleClick.set([this](grid::TColumnEh* c) { GridTitleClick(c); });
+        m_mouseDownToken = DBGridEh1->OnMouseDown.set(
             [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& pos) { GridMouseDown(button, shift, pos); });
         changeFrozenCols(+1);
         const QVariant id = GetNodeID();
@@ -456,8 +476,8 @@ void TBaseListFrame::SetMultiSelect(bool on)
             m_selection->List().Add(id);
     } else {
         m_selection.reset();
-        DBGridEh1->OnTitleClick.clearIf({ this, "GridTitleClick" });
-        DBGridEh1->OnMouseDown.clearIf({ this, "GridMouseDown" });
+        DBGridEh1->OnTitleClick.clearIf(m_titleClickToken);
+        DBGridEh1->OnMouseDown.clearIf(m_mouseDownToken);
         delete FindColumn(selectField, false);
         changeFrozenCols(-1);
     }
@@ -494,7 +514,11 @@ void TBaseListFrame::SelectColumnGetCellParams(grid::TColumnEh*, grid::TColCellP
 {
     if (!m_selection)
         return;
-    params.CheckState = m_selection->List().IndexOf(paintedRowId()) >= 0 ? Qt::Checked : Qt::Unchecked;
+    const QVariant id = paintedRowId();
+    params.CheckState = m_selection->List().IndexOf(id) >= 0 ? Qt::Checked : Qt::Unchecked;
+    // A row that may not be ticked shows a greyed, empty box.
+    if (OnCanSelect)
+        params.CheckEnabled = !TNodeIdReader::isNull(id) && m_selection->Ask(id);
 }
 
 void TBaseListFrame::GridMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& pos)
@@ -559,8 +583,7 @@ void TBaseListFrame::SetSortEnabled(bool on)
     m_sortEnabled = on;
     DBGridEh1->SetTitleButtons(on);
     if (on)
-        DBGridEh1->OnTitleBtnClick.set({ this, "GridTitleBtnClick" },
-            [this](int index, grid::TColumnEh* column) { GridTitleBtnClick(index, column); });
+        DBGridEh1->OnTitleBtnClick.set([this](int index, grid::TColumnEh* column) { GridTitleBtnClick(index, column); });
     else
         DBGridEh1->OnTitleBtnClick.clear();
 }
@@ -608,7 +631,7 @@ void TBaseListFrame::SetColVisibility(bool on)
         return;
     m_colVisibility = on;
     if (on)
-        m_columnMenu->Install({ this, "GridPopup" }, [this](grid::TPopupMenu* sender) { GridPopup(sender); });
+        m_columnMenu->Install([this](grid::TPopupMenu* sender) { GridPopup(sender); });
     else
         m_columnMenu->Uninstall();
 }
@@ -621,30 +644,6 @@ void TBaseListFrame::GridPopup(grid::TPopupMenu* Sender)
 void TBaseListFrame::ColumnItemClick(grid::TMenuItem* Sender)
 {
     framework_detail::TColumnMenu::ItemClick(Sender);
-}
-
-grid::TMenuItem* TBaseListFrame::FindMenuPath(grid::TPopupMenu* menu, const QString& path, bool create,
-    platform::Event<void(grid::TMenuItem*)>::Function handler)
-{
-    const QString trimmed = framework_detail::TrimBlanks(path);
-    if (!menu || trimmed.isEmpty())
-        return nullptr;
-    const QStringList pieces = StrToArray(trimmed, QStringLiteral("|"));
-    grid::TMenuItem* item = menu->Items();
-    for (const QString& piece : pieces) {
-        if (piece.isEmpty())
-            return nullptr;
-        grid::TMenuItem* child = item->Find(piece);
-        if (!child && create) {
-            child = new grid::TMenuItem(menu, piece);
-            item->Add(child);
-        }
-        if (!child)
-            return nullptr;
-        item = child;
-    }
-    item->OnClick.set(std::move(handler));
-    return item;
 }
 
 // ---- node actions
@@ -758,7 +757,7 @@ void TBaseListFrame::acFindExecute(QObject*)
         dialog.InsertAllScope();
     dialog.SetFindText(m_lastFindText);
     dialog.SetScopeValue(m_lastFindScope);
-    dialog.OnFind.set({ this, "search" }, [this](TvnFindDialog* sender) { search(sender); });
+    dialog.OnFind.set([this](TvnFindDialog* sender) { search(sender); });
     dialog.Execute();
 }
 
@@ -770,7 +769,7 @@ void TBaseListFrame::search(TvnFindDialog* dialog)
     int columnIndex = m_lastFindScope.toInt(&isNumber);
     if (!isNumber)
         columnIndex = -1;
-    framework_detail::FindNextRow(*this, m_lastFindText, columnIndex);
+    framework_detail::FindNextRow(dsData->DataSet(), DBGridEh1->Columns(), m_lastFindText, columnIndex);
 }
 
 // ---- grid behaviour
@@ -897,56 +896,4 @@ void TBaseListFrame::SetVerifyModes(TVerifyModes modes)
     }
     acUndo->setVisible(modes.testFlag(vmUndo));
     acUnVerify->setVisible(modes.testFlag(vmUnVerify));
-}
-
-// ---- drawing
-
-void TBaseListFrame::GridDrawColumnCell(QPainter& canvas, const QRect& rect, int, grid::TColumnEh* column,
-    const grid::TColCellParamsEh& params)
-{
-    if (!column)
-        return;
-    QRect cell = rect;
-    int inset = 2;
-    if (DBGridEh1->OptionsEh().testFlag(grid::dghData3D)) {
-        cell.adjust(1, 1, -1, -1);
-        inset = 1;
-    }
-    const int verticalInset = inset - (DBGridEh1->Flat() ? 1 : 0);
-    const QColor background = canvas.brush().color();
-    switch (column->GetColumnType()) {
-    case grid::ctCommon:
-    case grid::ctPickList:
-    case grid::ctLookupField:
-    case grid::ctKeyPickList: {
-        canvas.fillRect(cell, background);
-        const QRect text = cell.adjusted(inset, verticalInset, -inset, -verticalInset);
-        const int horizontal = int(column->Alignment() & Qt::AlignHorizontal_Mask);
-        if (column->WordWrap()) {
-            canvas.drawText(text, horizontal | Qt::AlignTop | Qt::TextWordWrap, params.Text);
-            break;
-        }
-        // A line of a font taller than the inset box keeps its descenders (an underscore between
-        // a code and its name): the same centre line, clipped to the cell's height only.
-        const QRect line(text.left(), cell.top(), text.width(), cell.height());
-        canvas.save();
-        canvas.setClipRect(line, Qt::IntersectClip);
-        canvas.drawText(line, horizontal | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, params.Text);
-        canvas.restore();
-        break;
-    }
-    case grid::ctCheckboxes: {
-        canvas.fillRect(cell, background);
-        bool enabled = true;
-        if (isField(column, selectField) && m_selection && OnCanSelect) {
-            const QVariant id = paintedRowId();
-            enabled = !TNodeIdReader::isNull(id) && m_selection->Ask(id);
-        }
-        grid::PaintButtonControlEh(canvas, grid::CheckBoxRectEh(cell), background, grid::bcsCheckboxEh, false,
-            DBGridEh1->Flat(), enabled, enabled ? params.CheckState : Qt::Unchecked);
-        break;
-    }
-    default:
-        break;
-    }
 }

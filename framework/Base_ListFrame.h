@@ -52,7 +52,7 @@ class Recordset;
 }
 
 namespace framework_detail {
-class TNodeIdReader;
+class TKeyReader;
 class TFrameSelection;
 class TColumnMenu;
 class TFrameShortcuts;
@@ -168,7 +168,7 @@ public:
     QString LookField() const { return m_lookField; }
     void SetLookField(const QString& value);
     // The key field names parsed from LookField.
-    const QStringList& KeyFields() const { return m_keyFields; }
+    const QStringList& KeyFields() const;
     bool VerifyEnabled() const { return m_verifyEnabled; }
     virtual void SetVerifyEnabled(bool on);
     TVerifyModes VerifyModes() const { return m_verifyModes; }
@@ -187,8 +187,7 @@ public:
     // Setting a handler shows "查看" and the separator above "新建" and makes "查看" the menu's
     // default entry; clearing it later hides nothing.
     const TEditNodeEvent& OnOpenNode() const { return m_onOpenNode; }
-    void SetOnOpenNode(platform::HandlerId id, TEditNodeEvent::Function handler);
-    void SetOnOpenNode(TEditNodeEvent::Function handler) { SetOnOpenNode({}, std::move(handler)); }
+    platform::HandlerToken SetOnOpenNode(TEditNodeEvent::Function handler);
 
     // ---- load and node IDs
     // Reloads through OnRefresh and positions on NodeID (null: on the current row's ID).
@@ -201,7 +200,7 @@ public:
     QVariant GetRowNodeID(const data::TDataSet* dataSet, const ado::Recordset* recordset = nullptr) const;
     // Set by every load that finds its dataset open: node IDs are read from the ADO recordset
     // (full precision of wide BCD keys, hidden key columns) instead of the dataset's fields.
-    bool KeysFromRecordset() const { return m_keysFromRecordset; }
+    bool KeysFromRecordset() const;
 
     // ---- columns
     // Screen pixels per inch: the row height is given at 96.
@@ -231,13 +230,9 @@ public:
     // Their number, current whenever the ticks, the rows or the filter change.
     int ShownSelectCount() const { return m_shownTicks; }
 
-    // ---- sorting and the column chooser
+    // ---- sorting
     // Sorts the grid's open ADO dataset by the field and sets the title markers.
     static void SortByField(grid::TDBGridEh* grid, const QString& fieldName);
-    // Finds (and with create, appends) a menu entry by its caption path "a|b"; its click handler
-    // becomes handler (also when none).
-    static grid::TMenuItem* FindMenuPath(grid::TPopupMenu* menu, const QString& path, bool create,
-        platform::Event<void(grid::TMenuItem*)>::Function handler);
 
     // ---- the frame in front
     // Raises (true) or lowers the frame; the frame brought to the top takes the focus and answers
@@ -271,8 +266,6 @@ public:
     void GridListDblClick(const QPoint& pos);
     void DBGridEh1GetCellParams(grid::TColumnEh* column, grid::TColCellParamsEh& params);
     void DBGridEh1KeyDown(int& key, Qt::KeyboardModifiers shift);
-    void GridDrawColumnCell(QPainter& canvas, const QRect& rect, int dataCol, grid::TColumnEh* column,
-        const grid::TColCellParamsEh& params);
     void GridTitleBtnClick(int index, grid::TColumnEh* column);
     void GridTitleClick(grid::TColumnEh* column);
     void GridMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, const QPoint& pos);
@@ -304,12 +297,13 @@ private:
     bool m_verifyEnabled = false;
     TVerifyModes m_verifyModes = vmUndo;
     QString m_lookField;
-    QStringList m_keyFields;
-    bool m_keysFromRecordset = false;
     TEditNodeEvent m_onOpenNode;
+    // The multi-selection's grid handlers, removed with it unless replaced meanwhile.
+    platform::HandlerToken m_titleClickToken;
+    platform::HandlerToken m_mouseDownToken;
     QString m_lastFindText;
     QString m_lastFindScope;
-    std::unique_ptr<framework_detail::TNodeIdReader> m_nodeIds;
+    std::unique_ptr<framework_detail::TKeyReader> m_keys;
     std::unique_ptr<framework_detail::TFrameSelection> m_selection;
     std::unique_ptr<framework_detail::TColumnMenu> m_columnMenu;
     framework_detail::TFrameShortcuts* m_shortcuts = nullptr;

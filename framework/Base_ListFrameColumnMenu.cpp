@@ -1,6 +1,5 @@
 #include "framework/Base_ListFrameColumnMenu.h"
 
-#include "framework/Base_ListFrame.h"
 #include "platform/grid/DBGridEh.h"
 
 namespace framework_detail {
@@ -16,18 +15,18 @@ TColumnMenu::TColumnMenu(grid::TPopupMenu& menu)
 {
 }
 
-void TColumnMenu::Install(platform::HandlerId id, PopupEvent::Function handler)
+void TColumnMenu::Install(PopupEvent::Function handler)
 {
-    if (m_menu.OnPopup.is(id))
+    if (m_menu.OnPopup.is(m_installed))
         return;
     m_savedPopup = m_menu.OnPopup;
-    m_menu.OnPopup.set(id, std::move(handler));
+    m_installed = m_menu.OnPopup.set(std::move(handler));
 }
 
 void TColumnMenu::Uninstall()
 {
     m_menu.OnPopup = m_savedPopup;
-    grid::TMenuItem* show = TBaseListFrame::FindMenuPath(&m_menu, showCaption, false, nullptr);
+    grid::TMenuItem* show = m_menu.FindMenuPath(showCaption, false, nullptr);
     if (!show)
         return;
     const int at = show->MenuIndex();
@@ -43,7 +42,7 @@ void TColumnMenu::Popup(grid::TPopupMenu* sender, grid::TDBGridEh& grid, bool on
         m_savedPopup(sender);
     if (!on)
         return;
-    grid::TMenuItem* show = TBaseListFrame::FindMenuPath(&m_menu, showCaption, true, nullptr);
+    grid::TMenuItem* show = m_menu.FindMenuPath(showCaption, true, nullptr);
     show->SetVisible(true);
     const int at = show->MenuIndex();
     if (at > 0) {
@@ -57,7 +56,7 @@ void TColumnMenu::Popup(grid::TPopupMenu* sender, grid::TDBGridEh& grid, bool on
     const grid::TDBGridColumnsEh& columns = grid.Columns();
     for (int i = 0; i < columns.Count(); ++i) {
         const grid::TColumnEh* column = columns.Items(i);
-        grid::TMenuItem* item = TBaseListFrame::FindMenuPath(&m_menu, showCaption + u'|' + column->Title()->Caption(), true, itemClick);
+        grid::TMenuItem* item = m_menu.FindMenuPath(showCaption + u'|' + column->Title()->Caption(), true, itemClick);
         if (item) {
             item->SetTag(i);
             item->SetChecked(column->Visible());

@@ -19,7 +19,7 @@ public:
     explicit TColumnMenu(grid::TPopupMenu& menu);
 
     // Takes over the menu's popup event with the given handler, keeping the one installed before.
-    void Install(platform::HandlerId id, PopupEvent::Function handler);
+    void Install(PopupEvent::Function handler);
     // Gives the menu its earlier popup handler back and hides "显示" and its separator.
     void Uninstall();
 
@@ -31,6 +31,7 @@ public:
 private:
     grid::TPopupMenu& m_menu;
     PopupEvent m_savedPopup;
+    platform::HandlerToken m_installed;
 };
 
 } // namespace framework_detail

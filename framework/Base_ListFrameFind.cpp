@@ -1,6 +1,5 @@
 #include "framework/Base_ListFrameFind.h"
 
-#include "framework/Base_ListFrame.h"
 #include "framework/Base_ListFrameSpec.h"
 #include "host/Vncomboboxvalue.h"
 #include "platform/data/DataSet.h"
@@ -138,12 +137,10 @@ bool IsSearchableColumn(const grid::TColumnEh& column)
         && !data::values::asciiEqualNoCase(column.FieldName(), u"L_XGBZ");
 }
 
-bool FindNextRow(TBaseListFrame& frame, const QString& text, int columnIndex)
+bool FindNextRow(data::TDataSet* dataSet, const grid::TDBGridColumnsEh& columns, const QString& text, int columnIndex)
 {
-    data::TDataSet* dataSet = frame.dsData->DataSet();
     if (text.isEmpty() || !dataSet || !dataSet->Active() || dataSet->IsEmpty())
         return false;
-    const grid::TDBGridColumnsEh& columns = frame.DBGridEh1->Columns();
     struct SearchColumn {
         const grid::TColumnEh* column;
         const data::TField* numeric;

@@ -15,10 +15,14 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TvnComboBoxValue;
-class TBaseListFrame;
+
+namespace data {
+class TDataSet;
+}
 
 namespace grid {
 class TColumnEh;
+class TDBGridColumnsEh;
 }
 
 class TvnFindDialog : public QObject {
@@ -60,9 +64,10 @@ namespace framework_detail {
 // A column the find action offers and searches: visible, neither the check-box nor the status column.
 bool IsSearchableColumn(const grid::TColumnEh& column);
 
-// Moves the frame's dataset to the next row after the current one, wrapping to the first, in
-// which one of the columns shows the text (or a numeric field holds it as plain text). Returns
-// false and leaves the current row when no other row has it.
-bool FindNextRow(TBaseListFrame& frame, const QString& text, int columnIndex);
+// Moves the dataset to the next row after the current one, wrapping to the first, in which one
+// of the searched columns (the one at columnIndex, or every searchable one for -1) shows the
+// text (or a numeric field holds it as plain text). Returns false and leaves the current row
+// when no other row has it.
+bool FindNextRow(data::TDataSet* dataSet, const grid::TDBGridColumnsEh& columns, const QString& text, int columnIndex);
 
 } // namespace framework_detail

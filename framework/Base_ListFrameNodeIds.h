@@ -76,4 +76,26 @@ private:
     std::shared_ptr<ado::Recordset> m_clone;
 };
 
+// The keys of one list: its key fields, whether its IDs come from the recordset (each load
+// decides) and the reader that keeps its clone between reads.
+class TKeyReader {
+public:
+    const QStringList& Fields() const { return m_fields; }
+    void SetFields(const QStringList& fields) { m_fields = fields; }
+    bool FromRecordset() const { return m_fromRecordset; }
+    // Decides FromRecordset for an open dataset just loaded.
+    void Follow(const data::TDataSet& dataSet) { m_fromRecordset = TNodeIdReader::keysFromRecordset(m_fields, dataSet); }
+
+    QVariant At(const data::TDataSet& dataSet, int recNo) { return m_reader.at(m_fields, dataSet, recNo, m_fromRecordset); }
+    TNodeIdReader::Walk Rows(const data::TDataSet& dataSet)
+    {
+        return TNodeIdReader::Walk(m_reader, m_fields, dataSet, m_fromRecordset);
+    }
+
+private:
+    QStringList m_fields;
+    bool m_fromRecordset = false;
+    TNodeIdReader m_reader;
+};
+
 } // namespace framework_detail

@@ -1,6 +1,5 @@
 #include "framework/Base_ListFrameSelection.h"
 
-#include "framework/Base_ListFrame.h"
 #include "framework/Base_ListFrameNodeIds.h"
 #include "platform/ado/Recordset.h"
 #include "platform/data/DataSet.h"
@@ -21,34 +20,35 @@ bool isFiltered(const data::TDataSet& dataSet)
 
 } // namespace
 
-TFrameSelection::TFrameSelection(TBaseListFrame& frame, TNodeIdReader& reader)
-    : m_frame(frame)
-    , m_reader(reader)
+TFrameSelection::TFrameSelection(const data::TDataSource& source, TKeyReader& keys, const CanSelectEvent& canSelect)
+    : m_source(source)
+    , m_keys(keys)
+    , m_canSelect(canSelect)
 {
 }
 
 data::TDataSet* TFrameSelection::openDataSet() const
 {
-    data::TDataSet* dataSet = m_frame.dsData->DataSet();
+    data::TDataSet* dataSet = m_source.DataSet();
     return dataSet && dataSet->Active() ? dataSet : nullptr;
 }
 
 QVariant TFrameSelection::idAt(const data::TDataSet& dataSet, int recNo) const
 {
-    return m_reader.at(m_frame.KeyFields(), dataSet, recNo, m_frame.KeysFromRecordset());
+    return m_keys.At(dataSet, recNo);
 }
 
 bool TFrameSelection::Ask(const QVariant& id, int recNo) const
 {
-    if (!m_frame.OnCanSelect)
+    if (!m_canSelect)
         return true;
     bool canSelect = true;
     data::TDataSet* dataSet = openDataSet();
     if (dataSet && recNo > 0) {
         data::TDataSet::ActiveRecordScope activeRow(dataSet, recNo);
-        m_frame.OnCanSelect(id, canSelect);
+        m_canSelect(id, canSelect);
     } else {
-        m_frame.OnCanSelect(id, canSelect);
+        m_canSelect(id, canSelect);
     }
     return canSelect;
 }
@@ -72,9 +72,9 @@ void TFrameSelection::addRows(const data::TDataSet& dataSet, int fromRecNo, int 
 {
     fromRecNo = std::max(1, fromRecNo);
     toRecNo = std::min(toRecNo, dataSet.RecordCount());
-    if (m_frame.KeyFields().isEmpty() || fromRecNo > toRecNo)
+    if (m_keys.Fields().isEmpty() || fromRecNo > toRecNo)
         return;
-    const TNodeIdReader::Walk rows(m_reader, m_frame.KeyFields(), dataSet, m_frame.KeysFromRecordset());
+    const TNodeIdReader::Walk rows = m_keys.Rows(dataSet);
     for (int recNo = fromRecNo; recNo <= toRecNo; ++recNo) {
         const QVariant id = rows.at(recNo);
         // A row without a key cannot be acted on; a key met twice is one tick.
@@ -100,7 +100,7 @@ void TFrameSelection::SelectAll()
 
 QList<int> TFrameSelection::locateEach(data::TDataSet& dataSet) const
 {
-    const QString fields = m_frame.KeyFields().join(u';');
+    const QString fields = m_keys.Fields().join(u';');
     QList<int> recNos(m_list.Count(), 0);
     for (int i = m_list.Count() - 1; i >= 0; --i) {
         if (dataSet.Locate(fields, m_list.Get(i), data::loCaseInsensitive))
@@ -123,7 +123,7 @@ QList<int> TFrameSelection::matchByWalk(const data::TDataSet& dataSet) const
     int unmatched = forms.Count();
     const int count = dataSet.RecordCount();
     if (count > 0) {
-        TNodeIdReader::Walk rows(m_reader, m_frame.KeyFields(), dataSet, m_frame.KeysFromRecordset());
+        TNodeIdReader::Walk rows = m_keys.Rows(dataSet);
         for (int recNo = 1; recNo <= count && unmatched > 0; ++recNo) {
             const int form = forms.IndexOf(rows.matchFormAt(recNo));
             if (form >= 0 && recNoOfForm[form] == 0) {
@@ -156,7 +156,7 @@ QList<bool> TFrameSelection::hiddenByFilter(const data::TDataSet& dataSet, const
     const ado::RecordsetPtr all = ado->Recordset()->clone(ado::adLockReadOnly);
     int found = 0;
     for (all->moveFirst(); !all->eof() && found < missing.Count(); all->moveNext()) {
-        const int at = missing.IndexOf(TNodeIdReader::matchForm(TNodeIdReader::fromRecordset(m_frame.KeyFields(), *all)));
+        const int at = missing.IndexOf(TNodeIdReader::matchForm(TNodeIdReader::fromRecordset(m_keys.Fields(), *all)));
         if (at >= 0 && !hidden[missingAt[at]]) {
             hidden[missingAt[at]] = true;
             ++found;
@@ -168,7 +168,7 @@ QList<bool> TFrameSelection::hiddenByFilter(const data::TDataSet& dataSet, const
 void TFrameSelection::Prune()
 {
     data::TDataSet* dataSet = openDataSet();
-    if (!dataSet || m_frame.KeyFields().isEmpty()) {
+    if (!dataSet || m_keys.Fields().isEmpty()) {
         m_list.Clear();
         return;
     }
@@ -204,11 +204,11 @@ void TFrameSelection::Prune()
 
 QList<int> TFrameSelection::shownRecNos(const data::TDataSet& dataSet) const
 {
-    if (m_frame.KeyFields().isEmpty())
+    if (m_keys.Fields().isEmpty())
         return QList<int>(m_list.Count(), 0);
     // A key field the dataset lacks is the load's error to report, not the count's.
-    if (!m_frame.KeysFromRecordset()) {
-        for (const QString& key : m_frame.KeyFields()) {
+    if (!m_keys.FromRecordset()) {
+        for (const QString& key : m_keys.Fields()) {
             if (!dataSet.FindField(key))
                 return QList<int>(m_list.Count(), 0);
         }

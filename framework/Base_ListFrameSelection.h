@@ -6,22 +6,26 @@
 // made the dataset's active row, as it is while the grid paints.
 
 #include "host/Vnobjutils.h"
+#include "platform/core/Event.h"
 
 #include <QVariant>
 
-class TBaseListFrame;
-
 namespace data {
 class TDataSet;
+class TDataSource;
 }
 
 namespace framework_detail {
 
-class TNodeIdReader;
+class TKeyReader;
 
 class TFrameSelection {
 public:
-    TFrameSelection(TBaseListFrame& frame, TNodeIdReader& reader);
+    // Whether a node ID may be ticked (the list's OnCanSelect).
+    using CanSelectEvent = platform::Event<void(const QVariant& NodeID, bool& CanSelect)>;
+
+    // The ticks are of the rows of the source's dataset, whichever it is at the time.
+    TFrameSelection(const data::TDataSource& source, TKeyReader& keys, const CanSelectEvent& canSelect);
 
     TVariantList& List() { return m_list; }
     int Anchor() const { return m_anchor; }
@@ -56,8 +60,9 @@ private:
     // For each selected ID whose record number is 0: whether the filter hides its row.
     QList<bool> hiddenByFilter(const data::TDataSet& dataSet, const QList<int>& recNos) const;
 
-    TBaseListFrame& m_frame;
-    TNodeIdReader& m_reader;
+    const data::TDataSource& m_source;
+    TKeyReader& m_keys;
+    const CanSelectEvent& m_canSelect;
     TVariantList m_list;
     int m_anchor = -1;
 };

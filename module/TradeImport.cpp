@@ -14,6 +14,7 @@
 #include <QVariant>
 
 #include <array>
+#include <string_view>
 
 namespace {
 
@@ -41,6 +42,23 @@ QStringView trimmed(QStringView value)
     while (last > first && value[last - 1].unicode() <= 0x20)
         --last;
     return value.mid(first, last - first);
+}
+
+// The same rule over UTF-8 bytes: every byte up to 0x20 is an ASCII character there.
+std::string_view trimmedUtf8(std::string_view value)
+{
+    size_t first = 0;
+    size_t last = value.size();
+    while (first < last && static_cast<unsigned char>(value[first]) <= 0x20)
+        ++first;
+    while (last > first && static_cast<unsigned char>(value[last - 1]) <= 0x20)
+        --last;
+    return value.substr(first, last - first);
+}
+
+bool isAscii(std::string_view value)
+{
+    return std::all_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // XML cannot carry a NUL, and cutting the text there would import another value than the cell's.
@@ -136,9 +154,14 @@ TImportItems ReadImportItems(ado::Recordset& rows)
             if (store.isNull(row, field)) {
                 values[i] = QStringView();
             } else if (store.column(field).kind == ado::ValueKind::String) {
-                const std::string_view text = store.utf8(row, field);
-                converted[i] = QString::fromUtf8(text.data(), qsizetype(text.size()));
-                values[i] = trimmed(converted[i]);
+                const std::string_view text = trimmedUtf8(store.utf8(row, field));
+                // Codes and dates are ASCII: widened into the field's buffer, which keeps its room.
+                converted[i].resize(0);
+                if (isAscii(text))
+                    converted[i].append(QLatin1StringView(text.data(), qsizetype(text.size())));
+                else
+                    converted[i].append(QString::fromUtf8(text.data(), qsizetype(text.size())));
+                values[i] = converted[i];
             } else {
                 converted[i] = store.value(row, field).toString();
                 values[i] = trimmed(converted[i]);

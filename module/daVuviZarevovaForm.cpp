@@ -99,9 +99,9 @@ TDataSeperateForm::TDataSeperateForm(QWidget* parent)
     m_printButton = new TToolButtonLink(btnPrint, &TDataSeperateForm::ImageList);
     m_excelButton = new TToolButtonLink(btnExcel, &TDataSeperateForm::ImageList);
 
-    tvYwlb->OnChanging.set({this, "tvYwlbChanging"},
+    m_changingToken = tvYwlb->OnChanging.set(
         [this](QTreeWidgetItem* node, bool& allowChange) { tvYwlbChanging(node, allowChange); });
-    tvYwlb->OnCollapsing.set({this, "tvYwlbCollapsing"},
+    m_collapsingToken = tvYwlb->OnCollapsing.set(
         [this](QTreeWidgetItem* node, bool& allowCollapse) { tvYwlbCollapsing(node, allowCollapse); });
     connect(tvYwlb, &TYwlbTreeView::OnChange, this, &TDataSeperateForm::tvYwlbChange);
     connect(cb_ztbh, &TvnComboBook::OnChange, this, &TDataSeperateForm::cb_ztbhChange);
@@ -122,8 +122,8 @@ TDataSeperateForm::~TDataSeperateForm()
     m_destroying = true;
     // The navigation panel, tree included, may live on in the host's window.
     if (tvYwlb) {
-        tvYwlb->OnChanging.clearIf({this, "tvYwlbChanging"});
-        tvYwlb->OnCollapsing.clearIf({this, "tvYwlbCollapsing"});
+        tvYwlb->OnChanging.clearIf(m_changingToken);
+        tvYwlb->OnCollapsing.clearIf(m_collapsingToken);
         tvYwlb->disconnect(this);
     }
     cb_ztbh->disconnect(this);
@@ -134,9 +134,10 @@ TDataSeperateForm::~TDataSeperateForm()
         auto* frame = qobject_cast<TBaseListFrame*>(m_frames->widget(i));
         if (!frame)
             continue;
-        frame->acAdd->OnUpdate.clearIf({this, "SplitActionUpdate"});
-        frame->acEdit->OnUpdate.clearIf({this, "RowActionUpdate"});
-        frame->acDel->OnUpdate.clearIf({this, "RowActionUpdate"});
+        const FrameHandlers handlers = m_frameHandlers.value(frame);
+        frame->acAdd->OnUpdate.clearIf(handlers[0]);
+        frame->acEdit->OnUpdate.clearIf(handlers[1]);
+        frame->acDel->OnUpdate.clearIf(handlers[2]);
     }
 }
 
@@ -292,9 +293,10 @@ void TDataSeperateForm::tvYwlbChange(QTreeWidgetItem* item)
 
 void TDataSeperateForm::installFrame(TBaseListFrame* frame)
 {
-    frame->acAdd->OnUpdate.set({this, "SplitActionUpdate"}, [this](QAction* sender) { SplitActionUpdate(sender); });
-    for (TListAction* action : {frame->acEdit, frame->acDel})
-        action->OnUpdate.set({this, "RowActionUpdate"}, [this](QAction* sender) { RowActionUpdate(sender); });
+    const auto rowUpdate = [this](QAction* sender) { RowActionUpdate(sender); };
+    m_frameHandlers.insert(frame,
+        {frame->acAdd->OnUpdate.set([this](QAction* sender) { SplitActionUpdate(sender); }),
+            frame->acEdit->OnUpdate.set(rowUpdate), frame->acDel->OnUpdate.set(rowUpdate)});
     m_frames->addWidget(frame);
 }
 

@@ -12,6 +12,7 @@
 #include "host/NavigatorIntf.h"
 
 #include <QFrame>
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -128,8 +129,14 @@ private:
     // True when the action belongs to the frame of the selected node.
     bool ownedByVisibleFrame(const QAction* action) const;
 
+    // The form's update handlers on one frame's actions: add, edit, delete.
+    using FrameHandlers = std::array<platform::HandlerToken, 3>;
+
     std::unique_ptr<Ui::TDataSeperateForm> ui;
     QStackedLayout* m_frames = nullptr;
+    QHash<const TBaseListFrame*, FrameHandlers> m_frameHandlers;
+    platform::HandlerToken m_changingToken;
+    platform::HandlerToken m_collapsingToken;
     std::array<TToolButtonLink*, 6> m_frameButtons {};
     TToolButtonLink* m_printButton = nullptr;
     TToolButtonLink* m_excelButton = nullptr;

@@ -69,8 +69,7 @@ TDataSeperateListFrame::TDataSeperateListFrame(QWidget* owner)
     , m_selectionPanel(new QLabel(sbar))
 {
     ADODataSet1->setObjectName(QStringLiteral("ADODataSet1"));
-    ADODataSet1->AfterScroll.set({this, "ADODataSet1AfterScroll"},
-        [this](data::TDataSet* dataSet) { ADODataSet1AfterScroll(dataSet); });
+    ADODataSet1->AfterScroll.set([this](data::TDataSet* dataSet) { ADODataSet1AfterScroll(dataSet); });
 
     sbar->setObjectName(QStringLiteral("sbar"));
     sbar->setSizeGripEnabled(false);
@@ -90,8 +89,8 @@ TDataSeperateListFrame::TDataSeperateListFrame(QWidget* owner)
         hidden->setVisible(false);
 
     SetLookField(QStringLiteral("sn"));
-    OnRefresh.set({this, "QueryTrades"}, [this](data::TDataSet*& dataSet) { QueryTrades(dataSet); });
-    OnAddNode.set({this, "SplitTrades"}, [this](QVariant& nodeId) { return SplitTrades(nodeId); });
+    OnRefresh.set([this](data::TDataSet*& dataSet) { QueryTrades(dataSet); });
+    OnAddNode.set([this](QVariant& nodeId) { return SplitTrades(nodeId); });
     SetSortEnabled(true);
     SetMultiSelect(true);
     createColumns();

@@ -7,7 +7,9 @@
 // - a split of all 100,000 trades and an import of 60,000 items, each with the list reloaded
 //   afterwards, against the list load alone;
 // - a split of 10,000 items against one of 100 (the cost grows with the items, no faster).
-// The PostgreSQL server is one of the run's own (see tests/support/PgTestServer.h).
+// The PostgreSQL server is one of the run's own (see tests/support/PgTestServer.h). Ratios compare
+// wall time, the time a user waits: the server's work and the disk's are no CPU time of this
+// process.
 
 #include "bench/support/RatioReporter.h"
 #include "host/DllInterface.h"
@@ -25,8 +27,11 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <map>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -41,6 +46,49 @@ struct Trade {
     int sn;
     QString number;
 };
+
+// Wall time of the timed work of each benchmark run, per iteration, by the run's name.
+std::map<std::string, double>& wallTimes()
+{
+    static std::map<std::string, double> times;
+    return times;
+}
+
+// Times one iteration's work on the wall clock; the run's mean is kept when the run ends.
+class WallTimer {
+public:
+    explicit WallTimer(std::string name)
+        : m_name(std::move(name))
+    {
+    }
+    ~WallTimer()
+    {
+        if (m_iterations > 0)
+            wallTimes()[m_name] = m_total / double(m_iterations);
+    }
+    template <typename Work>
+    void time(Work&& work)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        m_total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++m_iterations;
+    }
+
+private:
+    std::string m_name;
+    double m_total = 0;
+    int m_iterations = 0;
+};
+
+void checkWall(benchsupport::RatioReporter& reporter, const char* name, const std::string& ours,
+    const std::string& peer, double limit)
+{
+    const auto a = wallTimes().find(ours);
+    const auto b = wallTimes().find(peer);
+    if (a != wallTimes().end() && b != wallTimes().end() && b->second > 0)
+        reporter.checkValue(name, a->second / b->second, limit);
+}
 
 // One engine's database with a day of 100,000 trades, the owner's session for upkeep and a
 // clerk's backend for the calls.
@@ -186,6 +234,7 @@ void BM_BareQuery(benchmark::State& state)
         state.SkipWithError("cannot open the database");
         return;
     }
+    WallTimer wall(std::string("BM_BareQuery"));
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(handle,
         "SELECT sn, l_ztbh, l_tzlx, l_ccfl, vc_jylb, l_sclb, vc_isin, d_cjsj, orddt, clrdt, vc_cjbh, en_sl, cjje, "
@@ -193,24 +242,26 @@ void BM_BareQuery(benchmark::State& state)
         -1, &stmt, nullptr);
     const QByteArray day = db.day().toUtf8();
     for (auto _ : state) {
-        sqlite3_bind_text(stmt, 1, day.constData(), int(day.size()), SQLITE_STATIC);
-        sqlite3_bind_int(stmt, 2, 1);
-        sqlite3_bind_int(stmt, 3, 1);
-        qint64 sum = 0;
-        int rows = 0;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            ++rows;
-            for (int column = 0; column < 15; ++column) {
-                if (sqlite3_column_type(stmt, column) == SQLITE_INTEGER)
-                    sum += sqlite3_column_int64(stmt, column);
-                else if (sqlite3_column_type(stmt, column) == SQLITE_TEXT)
-                    sum += sqlite3_column_bytes(stmt, column) + *sqlite3_column_text(stmt, column);
+        wall.time([&] {
+            sqlite3_bind_text(stmt, 1, day.constData(), int(day.size()), SQLITE_STATIC);
+            sqlite3_bind_int(stmt, 2, 1);
+            sqlite3_bind_int(stmt, 3, 1);
+            qint64 sum = 0;
+            int rows = 0;
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                ++rows;
+                for (int column = 0; column < 15; ++column) {
+                    if (sqlite3_column_type(stmt, column) == SQLITE_INTEGER)
+                        sum += sqlite3_column_int64(stmt, column);
+                    else if (sqlite3_column_type(stmt, column) == SQLITE_TEXT)
+                        sum += sqlite3_column_bytes(stmt, column) + *sqlite3_column_text(stmt, column);
+                }
             }
-        }
-        sqlite3_reset(stmt);
-        if (rows < DayTrades)
-            state.SkipWithError("the query did not find the day's trades");
-        benchmark::DoNotOptimize(sum);
+            sqlite3_reset(stmt);
+            if (rows < DayTrades)
+                state.SkipWithError("the query did not find the day's trades");
+            benchmark::DoNotOptimize(sum);
+        });
     }
     sqlite3_finalize(stmt);
     sqlite3_close(handle);
@@ -224,8 +275,9 @@ void BM_ListToGrid(benchmark::State& state)
     ListGrid grid;
     const QVariant first = db.list();
     grid.load(first);
+    WallTimer wall(std::string("BM_ListToGrid/") + std::to_string(state.range(0)));
     for (auto _ : state)
-        grid.load(db.list());
+        wall.time([&] { grid.load(db.list()); });
     state.counters["text_MB"] = double(first.toByteArray().size()) / 1e6;
 }
 BENCHMARK(BM_ListToGrid)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -235,8 +287,9 @@ void BM_Import(benchmark::State& state)
     BenchDatabase& db = database(state);
     const QString params[2] = {importParam(db, DayTrades, 0), importParam(db, DayTrades, 1)};
     int round = 0;
+    WallTimer wall(std::string("BM_Import/") + std::to_string(state.range(0)));
     for (auto _ : state) {
-        db.call("DataSperateImport", params[round++ % 2]);
+        wall.time([&] { db.call("DataSperateImport", params[round++ % 2]); });
         state.PauseTiming();
         db.clearHistory();
         state.ResumeTiming();
@@ -251,9 +304,12 @@ void BM_SplitAllThenList(benchmark::State& state)
     ListGrid grid;
     const QString params[2] = {splitParam(db, DayTrades, 0), splitParam(db, DayTrades, 1)};
     int round = 0;
+    WallTimer wall(std::string("BM_SplitAllThenList"));
     for (auto _ : state) {
-        db.call("Bank_DataSeperate_Add", params[round++ % 2]);
-        grid.load(db.list());
+        wall.time([&] {
+            db.call("Bank_DataSeperate_Add", params[round++ % 2]);
+            grid.load(db.list());
+        });
         state.PauseTiming();
         db.clearHistory();
         state.ResumeTiming();
@@ -267,9 +323,12 @@ void BM_ImportThenList(benchmark::State& state)
     ListGrid grid;
     const QString params[2] = {importParam(db, ImportedRows, 0), importParam(db, ImportedRows, 1)};
     int round = 0;
+    WallTimer wall(std::string("BM_ImportThenList"));
     for (auto _ : state) {
-        db.call("DataSperateImport", params[round++ % 2]);
-        grid.load(db.list());
+        wall.time([&] {
+            db.call("DataSperateImport", params[round++ % 2]);
+            grid.load(db.list());
+        });
         state.PauseTiming();
         db.clearHistory();
         state.ResumeTiming();
@@ -283,8 +342,9 @@ void BM_SplitItems(benchmark::State& state)
     const int count = int(state.range(0));
     const QString params[2] = {splitParam(db, count, 0), splitParam(db, count, 1)};
     int round = 0;
+    WallTimer wall(std::string("BM_SplitItems/") + std::to_string(state.range(0)));
     for (auto _ : state) {
-        db.call("Bank_DataSeperate_Add", params[round++ % 2]);
+        wall.time([&] { db.call("Bank_DataSeperate_Add", params[round++ % 2]); });
         state.PauseTiming();
         db.clearHistory();
         state.ResumeTiming();
@@ -303,12 +363,12 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.check("list 100,000 trades to the grid / bare SQLite query", "BM_ListToGrid/0", "BM_BareQuery", 2.5);
-    reporter.check("list 100,000 trades PostgreSQL / SQLite", "BM_ListToGrid/1", "BM_ListToGrid/0", 1.5);
-    reporter.check("import 100,000 items PostgreSQL / SQLite", "BM_Import/1", "BM_Import/0", 1.5);
-    reporter.check("split 100,000 ticked and list again / list", "BM_SplitAllThenList", "BM_ListToGrid/0", 3.0);
-    reporter.check("import 60,000 items and list again / list", "BM_ImportThenList", "BM_ListToGrid/0", 3.0);
-    reporter.check("split 10,000 items / 100 items", "BM_SplitItems/10000", "BM_SplitItems/100", 150.0);
+    checkWall(reporter, "list 100,000 trades to the grid / bare SQLite query", "BM_ListToGrid/0", "BM_BareQuery", 2.5);
+    checkWall(reporter, "list 100,000 trades PostgreSQL / SQLite", "BM_ListToGrid/1", "BM_ListToGrid/0", 1.5);
+    checkWall(reporter, "import 100,000 items PostgreSQL / SQLite", "BM_Import/1", "BM_Import/0", 1.5);
+    checkWall(reporter, "split 100,000 ticked and list again / list", "BM_SplitAllThenList", "BM_ListToGrid/0", 3.0);
+    checkWall(reporter, "import 60,000 items and list again / list", "BM_ImportThenList", "BM_ListToGrid/0", 3.0);
+    checkWall(reporter, "split 10,000 items / 100 items", "BM_SplitItems/10000", "BM_SplitItems/100", 150.0);
     benchmark::Shutdown();
     return reporter.exitCode();
 }

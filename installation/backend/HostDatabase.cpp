@@ -54,6 +54,20 @@ void createDatabase(const QString& path, const DemoOptions& demo)
         throw DatabaseError(QStringLiteral("无法创建数据库文件“%1”").arg(path));
 }
 
+// Only the schema's owner may change it; a clerk's host is told why it cannot start.
+void upgradeServerSchema(PgDatabase& db, int version)
+{
+    try {
+        upgradePgSchema(db, version);
+    } catch (const DatabaseError& error) {
+        throw DatabaseError(QStringLiteral("数据库“%1”的结构版本为 %2，需要由它的所有者升级到版本 %3，未作任何修改：%4")
+                                .arg(db.name())
+                                .arg(version)
+                                .arg(SchemaVersion)
+                                .arg(error.message()));
+    }
+}
+
 } // namespace
 
 std::unique_ptr<SqliteDb> openHostDatabase(const QString& path, const DemoOptions& demo)
@@ -92,7 +106,7 @@ std::unique_ptr<PgDatabase> openServerDatabase(const QString& connection, bool i
         if (version == 0)
             createPgSchema(*db);
         else if (version < SchemaVersion)
-            upgradePgSchema(*db, version);
+            upgradeServerSchema(*db, version);
         if (initDemo) {
             Statement filled(*db, "SELECT count(*) FROM account_set");
             filled.step();

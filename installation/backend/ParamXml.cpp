@@ -113,7 +113,20 @@ int ParamAttributes::requiredInt(const char* name) const
 QDate ParamAttributes::requiredDate(const char* name) const
 {
     const QString text = required(name);
-    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    // Read digit by digit: the format parser costs more than all other checks of an item.
+    const auto number = [&](qsizetype from, qsizetype count) {
+        int value = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    const bool shaped = text.size() == 10 && text[4] == u'-' && text[7] == u'-';
+    const int year = shaped ? number(0, 4) : -1;
+    const QDate date = year > 0 ? QDate(year, number(5, 2), number(8, 2)) : QDate();
     if (!date.isValid())
         throw MethodError(QStringLiteral("参数 %1 的值“%2”不是日期（yyyy-MM-dd）").arg(QLatin1String(name), text));
     return date;

@@ -130,6 +130,24 @@ void refuse(const std::optional<QString>& reason)
 // date cell carries (" 00:00:00" or "T00:00:00", milliseconds allowed).
 std::optional<QDate> importDate(const QString& text)
 {
+    // The host's own form, nearly every row, without the expression's cost.
+    if (text.size() == 10 && text[4] == u'-' && text[7] == u'-') {
+        int parts[3] = {0, 0, 0};
+        bool digits = true;
+        for (qsizetype i = 0, part = 0; i < 10 && digits; ++i) {
+            const char16_t c = text[i].unicode();
+            if (i == 4 || i == 7)
+                ++part;
+            else if (c >= u'0' && c <= u'9')
+                parts[part] = parts[part] * 10 + (c - u'0');
+            else
+                digits = false;
+        }
+        if (digits) {
+            const QDate day(parts[0], parts[1], parts[2]);
+            return day.isValid() ? std::optional<QDate>(day) : std::nullopt;
+        }
+    }
     static const QRegularExpression form(QStringLiteral(
         R"(^(\d{4})(?:([-/])(\d{1,2})\2(\d{1,2})|(\d{2})(\d{2}))(?:[ T]00:00(?::00(?:\.0{1,3})?)?)?$)"));
     const QRegularExpressionMatch match = form.match(text);

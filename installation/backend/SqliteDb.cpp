@@ -141,11 +141,6 @@ void SqliteDb::applyAssignments(
         writer.apply(assignment);
 }
 
-int SqliteDb::totalChanges() const
-{
-    return sqlite3_total_changes(m_db);
-}
-
 QString SqliteDb::lastError() const
 {
     return QString::fromUtf8(sqlite3_errmsg(m_db));

@@ -28,8 +28,6 @@ public:
     void applyAssignments(int userId, AssignmentSource source, const QDateTime& time,
         const std::vector<Assignment>& assignments) override;
 
-    // Rows changed by the connection since it was opened.
-    int totalChanges() const;
     QString lastError() const;
 
 private:

@@ -9,7 +9,7 @@ TvnComboBoxValue::TvnComboBoxValue(QWidget* parent)
 {
     setEditable(false);
     setFocusPolicy(Qt::StrongFocus);
-    m_items.OnChange.set({ this, "syncEntries" }, [this] { syncEntries(); });
+    m_items.OnChange.set([this] { syncEntries(); });
     connect(this, &QComboBox::activated, this, &TvnComboBoxValue::OnChange);
 }
 

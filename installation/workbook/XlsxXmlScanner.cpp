@@ -3,6 +3,7 @@
 #include "installation/workbook/ReadError.h"
 #include "installation/workbook/XlsxPackage.h"
 
+#include <array>
 #include <cstring>
 
 namespace workbook {
@@ -18,6 +19,19 @@ constexpr std::size_t MaxDepth = 256;
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The bytes that end a name in a tag: white space, =, /, > and <.
+constexpr std::array<bool, 256> NameEnds = [] {
+    std::array<bool, 256> ends {};
+    for (const unsigned char c : { ' ', '\t', '\n', '\r', '=', '/', '>', '<' })
+        ends[c] = true;
+    return ends;
+}();
+
+bool endsName(char c)
+{
+    return NameEnds[static_cast<unsigned char>(c)];
 }
 
 bool allBlank(std::string_view s)
@@ -230,7 +244,7 @@ std::size_t XlsxXmlScanner::scanStartTag()
     const char* tag = m_buffer.data() + m_pos;
     const std::size_t size = m_end - m_pos;
     std::size_t i = 1;
-    while (i < size && !isBlank(tag[i]) && tag[i] != '>' && tag[i] != '/')
+    while (i < size && !endsName(tag[i]))
         ++i;
     const std::string_view qualified(tag + 1, i - 1);
     m_attributes.clear();
@@ -260,7 +274,7 @@ std::size_t XlsxXmlScanner::scanStartTag()
             return i + (empty ? 2 : 1);
         }
         const std::size_t nameStart = i;
-        while (i < size && tag[i] != '=' && !isBlank(tag[i]) && tag[i] != '>' && tag[i] != '/' && tag[i] != '<')
+        while (i < size && !endsName(tag[i]))
             ++i;
         const std::string_view name(tag + nameStart, i - nameStart);
         while (i < size && isBlank(tag[i]))
@@ -277,10 +291,12 @@ std::size_t XlsxXmlScanner::scanStartTag()
         const char quote = tag[i];
         if (quote != '"' && quote != '\'')
             fail(QStringLiteral("属性值没有引号"));
-        const void* close = std::memchr(tag + i + 1, quote, size - i - 1);
-        if (close == nullptr)
+        // Values are a few bytes: looked through in place.
+        std::size_t end = i + 1;
+        while (end < size && tag[end] != quote)
+            ++end;
+        if (end >= size)
             return 0;
-        const std::size_t end = std::size_t(static_cast<const char*>(close) - tag);
         m_attributes.push_back({ localName(name), std::string_view(tag + i + 1, end - i - 1) });
         i = end + 1;
         if (i < size && !isBlank(tag[i]) && tag[i] != '>' && tag[i] != '/')

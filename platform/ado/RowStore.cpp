@@ -299,6 +299,8 @@ void RowStore::reserve(int rows)
             break;
         case ValueKind::String:
             c.offsets.reserve(n + 1);
+            if (m_rowCount > 0 && n > size_t(m_rowCount))
+                c.utf8.reserve(size_t(double(c.utf8.size()) / m_rowCount * double(n)));
             break;
         case ValueKind::Binary:
             c.bytes.reserve(n);

@@ -69,6 +69,7 @@ public:
     // Sets from a QVariant, converting to the column's kind; throws ado::Error (Kind::Xml) when the value does not fit.
     void setVariant(int col, const QVariant& v);
     void endRow();
+    // Room for `rows` rows in all; texts get room in proportion to those stored so far.
     void reserve(int rows);
 
 private:

@@ -60,6 +60,7 @@ class Reader {
 public:
     Reader(const char* begin, const char* end)
         : m_scanner(begin, end)
+        , m_end(end)
         , m_cellBudget(std::size_t(end - begin) * 4 + 1000000)
     {
     }
@@ -87,6 +88,8 @@ private:
     [[noreturn]] void notFit(int col, std::string_view value, const char* at) const;
 
     Scanner m_scanner;
+    const char* m_end;
+    const char* m_dataStart = nullptr;
     std::vector<FieldDef> m_fields;
     std::vector<FieldRule> m_rules;
     std::vector<std::string> m_names;
@@ -146,6 +149,7 @@ void Reader::setUp(RowsetSchema schema)
 
 void Reader::readData()
 {
+    m_dataStart = m_scanner.tagPosition();
     while (m_scanner.next() == Scanner::Event::Start) {
         if (atRow()) {
             readRow();
@@ -228,6 +232,18 @@ int Reader::columnOf(const RawAttribute& a)
 // take memory out of all proportion to the input.
 void Reader::beginRow()
 {
+    // After the first rows, the store is made as large as the rest of the text promises (a few
+    // rows more), so that it does not grow by doubling: no copies, and no peak of twice its size.
+    // Never more than the rest of the text could pay for, at nine bytes a cell: text whose first
+    // rows are short and the rest one long value gets no room it will not use.
+    constexpr int Sample = 1024;
+    if (m_store->rowCount() == Sample && m_dataStart) {
+        const double restBytes = double(m_end - m_scanner.tagPosition());
+        const double perRow = double(m_scanner.tagPosition() - m_dataStart) / Sample;
+        const double promised = restBytes / perRow * 1.02 + 16;
+        const double affordable = restBytes / (9.0 * double(m_fields.size()) + 4.0);
+        m_store->reserve(Sample + int(std::min(promised, affordable)));
+    }
     if (std::size_t(m_store->rowCount() + 1) * m_fields.size() > m_cellBudget)
         m_scanner.fail(m_scanner.tagPosition(), QStringLiteral("the rowset has more cells (%1 fields by %2 rows) than its text can fill")
                                                     .arg(m_fields.size()).arg(m_store->rowCount() + 1));

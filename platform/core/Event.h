@@ -1,22 +1,35 @@
 #pragma once
 // A single-handler event, as a component's published event is: at most one handler at a time;
-// assigning replaces the handler, and a handler carries an identity so that a component can
-// remove "its own" handler only while it is still the installed one.
+// assigning replaces the handler. set() returns a token for the handler it installs, so that a
+// component can remove "its own" handler only while it is still the installed one.
 
-#include <cstring>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <utility>
 
 namespace platform {
 
-// Identity of a handler: the object it belongs to and a name of the handler within it.
-struct HandlerId {
-    const void* object = nullptr;
-    const char* name = nullptr;
-    friend bool operator==(const HandlerId& a, const HandlerId& b)
+// Identity of one installed handler. Tokens are unique in the process: one handed out by one
+// event never matches the handler of another. A default token stands for no handler.
+class HandlerToken {
+public:
+    HandlerToken() = default;
+    friend bool operator==(HandlerToken, HandlerToken) = default;
+
+private:
+    template <typename Signature>
+    friend class Event;
+    static HandlerToken next()
     {
-        return a.object == b.object && (a.name == b.name || (a.name && b.name && std::strcmp(a.name, b.name) == 0));
+        static std::atomic<std::uint64_t> last { 0 };
+        return HandlerToken(++last);
     }
+    explicit HandlerToken(std::uint64_t value)
+        : m_value(value)
+    {
+    }
+    std::uint64_t m_value = 0;
 };
 
 template <typename Signature>
@@ -29,22 +42,22 @@ public:
 
     Event() = default;
 
-    void set(HandlerId id, Function fn)
+    // Installs the handler; its token, or the default token when fn is empty.
+    HandlerToken set(Function fn)
     {
         m_fn = std::move(fn);
-        m_id = m_fn ? id : HandlerId {};
+        m_token = m_fn ? HandlerToken::next() : HandlerToken {};
+        return m_token;
     }
-    // Anonymous handler (identity of no object).
-    void set(Function fn) { set(HandlerId {}, std::move(fn)); }
     void clear()
     {
         m_fn = nullptr;
-        m_id = {};
+        m_token = {};
     }
-    // Removes the handler only when it is the one with this identity.
-    bool clearIf(HandlerId id)
+    // Removes the handler only when it is the one this token was returned for.
+    bool clearIf(HandlerToken token)
     {
-        if (!m_fn || !(m_id == id))
+        if (!is(token))
             return false;
         clear();
         return true;
@@ -52,15 +65,14 @@ public:
 
     bool isSet() const { return static_cast<bool>(m_fn); }
     explicit operator bool() const { return isSet(); }
-    bool is(HandlerId id) const { return m_fn && m_id == id; }
-    HandlerId id() const { return m_id; }
+    bool is(HandlerToken token) const { return m_fn && m_token == token; }
     const Function& function() const { return m_fn; }
 
     R operator()(Args... args) const { return m_fn(std::forward<Args>(args)...); }
 
 private:
     Function m_fn;
-    HandlerId m_id;
+    HandlerToken m_token;
 };
 
 } // namespace platform

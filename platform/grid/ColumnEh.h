@@ -62,6 +62,7 @@ struct TColCellParamsEh {
     QFont Font;
     QColor FontColor;
     Qt::CheckState CheckState = Qt::Unchecked; // check-box columns
+    bool CheckEnabled = true;                  // false: the box is painted greyed and empty
     QString Text;                      // the column's display text for the row
 };
 

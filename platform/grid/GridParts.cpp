@@ -177,7 +177,8 @@ void TGridCellDelegate::paintDefault(QPainter& painter, const QRect& rect, const
     const Qt::Alignment alignment = column.Alignment();
     switch (column.GetColumnType()) {
     case ctCheckboxes:
-        PaintButtonControlEh(painter, CheckBoxRectEh(inner), params.Background, bcsCheckboxEh, false, m_grid->Flat(), true, params.CheckState);
+        PaintButtonControlEh(painter, CheckBoxRectEh(inner), params.Background, bcsCheckboxEh, false, m_grid->Flat(),
+            params.CheckEnabled, params.CheckEnabled ? params.CheckState : Qt::Unchecked);
         break;
     case ctKeyImageList: {
         const int image = column.ImageIndexAt(params.RecNo);
@@ -195,12 +196,20 @@ void TGridCellDelegate::paintDefault(QPainter& painter, const QRect& rect, const
         break;
     }
     default: {
-        const int flags = int(alignment)
-            | (column.WordWrap() ? (Qt::AlignTop | Qt::TextWordWrap) : (Qt::AlignVCenter | Qt::TextSingleLine));
         painter.save();
         painter.setFont(params.Font);
         painter.setPen(params.FontColor);
-        painter.drawText(inner.adjusted(inset, verticalInset, -inset, -verticalInset), flags, params.Text);
+        const QRect text = inner.adjusted(inset, verticalInset, -inset, -verticalInset);
+        const int horizontal = int(alignment & Qt::AlignHorizontal_Mask);
+        if (column.WordWrap()) {
+            painter.drawText(text, horizontal | Qt::AlignTop | Qt::TextWordWrap, params.Text);
+        } else {
+            // A line of a font taller than the inset box keeps its descenders (an underscore
+            // between a code and its name): the same centre line, clipped to the cell's height only.
+            const QRect line(text.left(), inner.top(), text.width(), inner.height());
+            painter.setClipRect(line, Qt::IntersectClip);
+            painter.drawText(line, horizontal | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, params.Text);
+        }
         painter.restore();
         break;
     }

@@ -22,6 +22,18 @@ QString stripHotkey(const QString& caption)
     return plain;
 }
 
+// The text without the blanks and control characters at its ends.
+QString trimBlanks(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text[first].unicode() <= 32)
+        ++first;
+    while (last > first && text[last - 1].unicode() <= 32)
+        --last;
+    return text.mid(first, last - first);
+}
+
 } // namespace
 
 TMenuItem::TMenuItem(QObject* owner, const QString& caption)
@@ -217,6 +229,28 @@ void TPopupMenu::Popup(QWidget* control, const QPoint& globalPos)
     if (OnPopup)
         OnPopup(this);
     popup(globalPos);
+}
+
+TMenuItem* TPopupMenu::FindMenuPath(const QString& path, bool create, platform::Event<void(TMenuItem*)>::Function handler)
+{
+    const QString trimmed = trimBlanks(path);
+    if (trimmed.isEmpty())
+        return nullptr;
+    TMenuItem* item = m_root;
+    for (const QString& piece : trimmed.split(u'|')) {
+        if (piece.isEmpty())
+            return nullptr;
+        TMenuItem* child = item->Find(piece);
+        if (!child && create) {
+            child = new TMenuItem(this, piece);
+            item->Add(child);
+        }
+        if (!child)
+            return nullptr;
+        item = child;
+    }
+    item->OnClick.set(std::move(handler));
+    return item;
 }
 
 } // namespace grid

@@ -88,6 +88,10 @@ public:
     // Opens the menu for the control at a screen position: OnPopup first, then the menu shows
     // without waiting for the choice.
     void Popup(QWidget* control, const QPoint& globalPos);
+    // Finds (and with create, appends) an entry by its caption path "a|b", each piece found as
+    // TMenuItem::Find finds it; its click handler becomes handler (also when none). nullptr for
+    // a blank path, an empty piece, or a missing entry without create.
+    TMenuItem* FindMenuPath(const QString& path, bool create, platform::Event<void(TMenuItem*)>::Function handler);
 
     platform::Event<void(TPopupMenu* sender)> OnPopup;
 

@@ -336,3 +336,27 @@ TEST(RowsetXmlLoader, UnsupportedFormsSayWhy)
         }
     }
 }
+
+// The store is sized from its first 1,024 rows: rows after them that are longer or shorter than
+// those load all the same.
+TEST(RowsetXmlLoader, RowsPastTheSizingSampleLoad)
+{
+    for (const bool longFirst : {true, false}) {
+        SCOPED_TRACE(longFirst ? "long rows first" : "short rows first");
+        QByteArray rows;
+        const int count = 3000;
+        for (int i = 1; i <= count; ++i) {
+            const bool longRow = (i <= 1024) == longFirst;
+            rows += "<z:row id='" + QByteArray::number(i) + "' code='"
+                + (longRow ? QByteArray(200, 'x') + QByteArray::number(i) : QByteArray::number(i)) + "'/>\n";
+        }
+        const auto rs = load(rowset(column("id", 1, "dt:type='int'") + column("code", 2, "dt:type='string'"), rows));
+        ASSERT_EQ(rs->recordCount(), count);
+        for (const int i : {1, 1024, 1025, count}) {
+            rs->setAbsolutePosition(i);
+            EXPECT_EQ(rs->value(0), i);
+            const bool longRow = (i <= 1024) == longFirst;
+            EXPECT_EQ(rs->value(1).toString().size(), (longRow ? 200 : 0) + QString::number(i).size()) << i;
+        }
+    }
+}

@@ -97,6 +97,18 @@ TEST(BackendServerDatabaseTest, OlderSchemaIsUpgradedInOneTransactionKeepingItsR
         db->exec("ALTER TABLE bank_trade_history DROP COLUMN vc_mbb; UPDATE sys_schema SET l_version = 1");
         history = count(*db, "SELECT count(*) FROM bank_trade_history");
     }
+    // A clerk's host cannot upgrade it and says who can.
+    PgTestServer::instance().ensureClerks();
+    try {
+        backend::openServerDatabase(server.connection(QStringLiteral("zhangwei")), false);
+        ADD_FAILURE() << "a clerk upgraded the schema";
+    } catch (const backend::DatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("所有者"))) << qPrintable(e.message());
+    }
+    {
+        backend::PgDatabase owner(server.connection());
+        EXPECT_EQ(count(owner, "SELECT l_version FROM sys_schema"), 1);
+    }
     auto db = backend::openServerDatabase(server.connection(), false);
     EXPECT_EQ(backend::pgSchemaVersion(*db), backend::SchemaVersion);
     EXPECT_EQ(count(*db, "SELECT count(*) FROM bank_trade_history WHERE vc_mbb IS NULL"), history);

@@ -46,7 +46,9 @@ TEST_F(FrameFixture, ActionsAndMenuEntriesAreLaidOutAsTheListExpects)
         EXPECT_EQ(e.action->isEnabled(), e.enabled) << "before the first load";
         EXPECT_EQ(e.action->isVisible(), e.visible);
     }
-    EXPECT_EQ(TBaseListFrame::ImageList().size(), 30);
+    ASSERT_EQ(TBaseListFrame::ImageList().size(), 30);
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(TBaseListFrame::ImageList()[i].pixmap(16, 16).size(), QSize(16, 16)) << "glyph " << i;
 
     const std::vector<grid::TMenuItem*> entries { frame.NacOpen, frame.NacVerify, frame.NacUnVerify, frame.Nac_Sep1,
         frame.NacAdd, frame.NacEdit, frame.NacDel, frame.NacUndo, frame.Nac_Sep2, frame.NacRefresh, frame.NacFind };

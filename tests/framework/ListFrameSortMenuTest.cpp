@@ -207,15 +207,14 @@ TEST_F(ColumnChooser, SwitchingOffHidesTheSubmenuAndTheEarlierPopupHandlerKeepsR
 
 TEST_F(ColumnChooser, MenuPathsAreFoundByCaptionAndEmptyPiecesFindNothing)
 {
-    EXPECT_EQ(TBaseListFrame::FindMenuPath(frame.PopupMenu1, QString::fromUtf8("刷新"), false, nullptr), frame.NacRefresh);
-    EXPECT_EQ(TBaseListFrame::FindMenuPath(frame.PopupMenu1, "  ", true, nullptr), nullptr);
-    EXPECT_EQ(TBaseListFrame::FindMenuPath(frame.PopupMenu1, "a||b", true, nullptr), nullptr);
-    EXPECT_EQ(TBaseListFrame::FindMenuPath(frame.PopupMenu1, "a|", true, nullptr), nullptr);
-    EXPECT_EQ(TBaseListFrame::FindMenuPath(nullptr, "a", true, nullptr), nullptr);
-    grid::TMenuItem* made = TBaseListFrame::FindMenuPath(frame.PopupMenu1, "X|Y", true, nullptr);
+    EXPECT_EQ(frame.PopupMenu1->FindMenuPath(QString::fromUtf8("刷新"), false, nullptr), frame.NacRefresh);
+    EXPECT_EQ(frame.PopupMenu1->FindMenuPath("  ", true, nullptr), nullptr);
+    EXPECT_EQ(frame.PopupMenu1->FindMenuPath("a||b", true, nullptr), nullptr);
+    EXPECT_EQ(frame.PopupMenu1->FindMenuPath("a|", true, nullptr), nullptr);
+    grid::TMenuItem* made = frame.PopupMenu1->FindMenuPath("X|Y", true, nullptr);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->Parent()->Caption(), "X");
-    EXPECT_EQ(TBaseListFrame::FindMenuPath(frame.PopupMenu1, " x|y ", false, nullptr), made);
+    EXPECT_EQ(frame.PopupMenu1->FindMenuPath(" x|y ", false, nullptr), made);
 }
 
 } // namespace

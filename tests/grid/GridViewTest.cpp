@@ -133,17 +133,19 @@ TEST_F(GridView, TitleClickAndTitleButtonClickNameTheColumn)
     }
 }
 
-TEST_F(GridView, HandlersAreRemovedOnlyByTheirOwnIdentity)
+TEST_F(GridView, HandlersAreRemovedOnlyByTheirOwnToken)
 {
-    const int frame = 0;
-    const int other = 0;
     int calls = 0;
-    grid.OnTitleClick.set({ &frame, "GridTitleClick" }, [&](TColumnEh*) { ++calls; });
-    EXPECT_FALSE(grid.OnTitleClick.clearIf({ &other, "GridTitleClick" }));
+    const platform::HandlerToken replaced = grid.OnTitleClick.set([&](TColumnEh*) { calls += 100; });
+    const platform::HandlerToken own = grid.OnTitleClick.set([&](TColumnEh*) { ++calls; });
+    const platform::HandlerToken elsewhere = grid.OnDblClick.set([](const QPoint&) {});
+    EXPECT_FALSE(grid.OnTitleClick.clearIf(replaced));
+    EXPECT_FALSE(grid.OnTitleClick.clearIf(elsewhere));
+    EXPECT_FALSE(grid.OnTitleClick.clearIf({}));
     clickAt(cellCentre(1, 0));
     EXPECT_EQ(calls, 1);
 
-    EXPECT_TRUE(grid.OnTitleClick.clearIf({ &frame, "GridTitleClick" }));
+    EXPECT_TRUE(grid.OnTitleClick.clearIf(own));
     clickAt(cellCentre(1, 0));
     EXPECT_EQ(calls, 1);
 }

@@ -1,13 +1,18 @@
-// The glyphs of the list actions, drawn once at first use. Only their indexes are fixed: the
-// actions name them (2 add, 3 edit, 4 delete, 6 undo, 11 refresh, 12 close, 19 view, 21 find,
-// 25 verify, 29 un-verify); the rest are the usual list and document glyphs.
+// Draws the list actions' glyphs (16 by 16, list_glyphs/glyph_NN.png). Only their indexes are
+// fixed: the actions name them (2 add, 3 edit, 4 delete, 6 undo, 11 refresh, 12 close, 19 view,
+// 21 find, 25 verify, 29 un-verify); the rest are the usual list and document glyphs. Not part of
+// the build: the committed images are what the build uses. Run once after a change, from this folder:
+//   g++ -std=c++20 -fPIC make_list_images.cpp $(pkg-config --cflags --libs Qt6Gui) -o /tmp/make_list_images
+//   /tmp/make_list_images .
 
-#include "framework/Base_ListFrame.h"
-
+#include <QColor>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -258,25 +263,28 @@ const std::function<void(QPainter&)> painters[30] = {
     },
 };
 
-QList<QIcon> drawGlyphs()
+} // namespace
+
+int main(int argc, char** argv)
 {
-    QList<QIcon> icons;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QDir folder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
+    folder.mkpath(QStringLiteral("list_glyphs"));
+    int index = 0;
     for (const auto& paint : painters) {
-        QPixmap pixmap(glyphSize, glyphSize);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
+        // The format a pixmap has on screen, so that the edges come out as they are painted there.
+        QImage image(glyphSize, glyphSize, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         paint(painter);
         painter.end();
-        icons.append(QIcon(pixmap));
+        const QString name = QStringLiteral("list_glyphs/glyph_%1.png").arg(index++, 2, 10, QLatin1Char('0'));
+        if (!image.save(folder.filePath(name), "PNG")) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(name));
+            return 1;
+        }
     }
-    return icons;
-}
-
-} // namespace
-
-const QList<QIcon>& TBaseListFrame::ImageList()
-{
-    static const QList<QIcon> icons = drawGlyphs();
-    return icons;
+    return 0;
 }

@@ -1,7 +1,7 @@
 #include "installation/workbook/XlsxReader.h"
 
 #include "installation/workbook/ReadError.h"
-#include "installation/workbook/XlsxNumberFormat.h"
+#include "installation/workbook/NumberFormat.h"
 #include "installation/workbook/XlsxPackage.h"
 #include "installation/workbook/XlsxXmlScanner.h"
 

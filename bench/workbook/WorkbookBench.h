@@ -7,8 +7,6 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
-
 #include <functional>
 
 namespace benchsupport {
@@ -23,11 +21,7 @@ inline int runOverWorkbook(int argc, char** argv, QString& path, const QString& 
     write(path);
 
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    checks(reporter);
-    benchmark::Shutdown();
-    return reporter.exitCode();
+    return runAndCheckRatios(checks);
 }
 
 } // namespace benchsupport

@@ -27,9 +27,11 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -47,11 +49,22 @@ struct Trade {
     QString number;
 };
 
-// Wall time of the timed work of each benchmark run, per iteration, by the run's name.
-std::map<std::string, double>& wallTimes()
+// Wall time of the timed work per iteration of each run of a benchmark, by its name.
+std::map<std::string, std::vector<double>>& wallTimes()
 {
-    static std::map<std::string, double> times;
+    static std::map<std::string, std::vector<double>> times;
     return times;
+}
+
+// The median run, so that one run slowed by the other work of a shared machine does not decide.
+std::optional<double> medianWallTime(const std::string& name)
+{
+    const auto found = wallTimes().find(name);
+    if (found == wallTimes().end() || found->second.empty())
+        return std::nullopt;
+    std::vector<double> times = found->second;
+    std::nth_element(times.begin(), times.begin() + std::ptrdiff_t(times.size() / 2), times.end());
+    return times[times.size() / 2];
 }
 
 // Times one iteration's work on the wall clock; the run's mean is kept when the run ends.
@@ -64,7 +77,7 @@ public:
     ~WallTimer()
     {
         if (m_iterations > 0)
-            wallTimes()[m_name] = m_total / double(m_iterations);
+            wallTimes()[m_name].push_back(m_total / double(m_iterations));
     }
     template <typename Work>
     void time(Work&& work)
@@ -84,10 +97,10 @@ private:
 void checkWall(benchsupport::RatioReporter& reporter, const char* name, const std::string& ours,
     const std::string& peer, double limit)
 {
-    const auto a = wallTimes().find(ours);
-    const auto b = wallTimes().find(peer);
-    if (a != wallTimes().end() && b != wallTimes().end() && b->second > 0)
-        reporter.checkValue(name, a->second / b->second, limit);
+    const std::optional<double> a = medianWallTime(ours);
+    const std::optional<double> b = medianWallTime(peer);
+    if (a && b && *b > 0)
+        reporter.checkValue(name, *a / *b, limit);
 }
 
 // One engine's database with a day of 100,000 trades, the owner's session for upkeep and a
@@ -266,7 +279,7 @@ void BM_BareQuery(benchmark::State& state)
     sqlite3_finalize(stmt);
     sqlite3_close(handle);
 }
-BENCHMARK(BM_BareQuery)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareQuery)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 // Arg 0: the file; 1: the server.
 void BM_ListToGrid(benchmark::State& state)
@@ -280,7 +293,7 @@ void BM_ListToGrid(benchmark::State& state)
         wall.time([&] { grid.load(db.list()); });
     state.counters["text_MB"] = double(first.toByteArray().size()) / 1e6;
 }
-BENCHMARK(BM_ListToGrid)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListToGrid)->Arg(0)->Arg(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 void BM_Import(benchmark::State& state)
 {
@@ -295,7 +308,7 @@ void BM_Import(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_Import)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Import)->Arg(0)->Arg(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 // What the user waits for after a write: the write and the list back in the grid.
 void BM_SplitAllThenList(benchmark::State& state)
@@ -315,7 +328,7 @@ void BM_SplitAllThenList(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_SplitAllThenList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplitAllThenList)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 void BM_ImportThenList(benchmark::State& state)
 {
@@ -334,7 +347,7 @@ void BM_ImportThenList(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ImportThenList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportThenList)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 void BM_SplitItems(benchmark::State& state)
 {

@@ -6,6 +6,8 @@
 #include "framework/Base_ListFrameSelection.h"
 #include "framework/Base_ListFrameShortcuts.h"
 #include "framework/Base_ListFrameSpec.h"
+#include "host/Vnwaitform.h"
+#include "platform/core/AsciiRules.h"
 #include "platform/core/HandlerErrors.h"
 #include "platform/data/Values.h"
 #include "services/vnPubUtils.h"
@@ -64,17 +66,9 @@ private:
     QPointer<data::TDataSet> m_dataSet;
 };
 
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 bool isField(const grid::TColumnEh* column, const QString& name)
 {
-    return column && data::values::asciiEqualNoCase(column->FieldName(), name);
+    return column && platform::asciiEqualNoCase(column->FieldName(), name);
 }
 
 } // namespace
@@ -359,7 +353,7 @@ void TBaseListFrame::LoadList(QVariant NodeID)
         std::optional<ControlsSuspended> suspended;
         if (dataSet && dataSet->Active())
             suspended.emplace(dataSet);
-        const WaitCursor cursor;
+        const WaitCursorScope cursor;
 
         int previousRecNo = 0;
         if (TNodeIdReader::isNull(NodeID))

@@ -2,6 +2,7 @@
 
 #include "framework/Base_ListFrameSpec.h"
 #include "host/Vncomboboxvalue.h"
+#include "platform/core/AsciiRules.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Values.h"
 #include "platform/grid/DBGridEh.h"
@@ -100,7 +101,7 @@ void TvnFindDialog::InsertAllScope()
 
 QString TvnFindDialog::FindText() const
 {
-    return framework_detail::TrimBlanks(m_findEdit->text());
+    return platform::trimmedBlanks(m_findEdit->text()).toString();
 }
 
 void TvnFindDialog::SetFindText(const QString& text)
@@ -133,8 +134,8 @@ namespace framework_detail {
 
 bool IsSearchableColumn(const grid::TColumnEh& column)
 {
-    return column.Visible() && !data::values::asciiEqualNoCase(column.FieldName(), u"_Select")
-        && !data::values::asciiEqualNoCase(column.FieldName(), u"L_XGBZ");
+    return column.Visible() && !platform::asciiEqualNoCase(column.FieldName(), u"_Select")
+        && !platform::asciiEqualNoCase(column.FieldName(), u"L_XGBZ");
 }
 
 bool FindNextRow(data::TDataSet* dataSet, const grid::TDBGridColumnsEh& columns, const QString& text, int columnIndex)

@@ -2,6 +2,7 @@
 
 #include "host/Psadodb.h"
 #include "platform/ado/Recordset.h"
+#include "platform/core/AsciiRules.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Values.h"
 
@@ -108,7 +109,7 @@ const data::TField& TNodeIdReader::Walk::field(size_t key) const
 {
     // OnCanSelect, called between reads, may have reopened the dataset: its fields are found again.
     const data::TField* found = m_dataSet.Fields(m_columns[key]);
-    if (found && data::values::asciiEqualNoCase(found->FieldName(), m_keys[int(key)]))
+    if (found && platform::asciiEqualNoCase(found->FieldName(), m_keys[int(key)]))
         return *found;
     return *m_dataSet.FieldByName(m_keys[int(key)]);
 }

@@ -1,5 +1,6 @@
 #include "framework/Base_ListFrameSpec.h"
 
+#include "platform/core/AsciiRules.h"
 #include "platform/grid/DBGridEh.h"
 
 #include <QLocale>
@@ -15,17 +16,6 @@ namespace {
 bool isBlank(QChar c)
 {
     return c.unicode() >= 1 && c.unicode() <= 32;
-}
-
-// Only the Latin letters change: titles in Chinese must come through as written.
-QString asciiUpper(const QString& text)
-{
-    QString result = text;
-    for (QChar& c : result) {
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - u'a' + u'A');
-    }
-    return result;
 }
 
 // Whole number as the class library reads one: optional sign, decimal digits or "$"/"0X" hex.
@@ -106,17 +96,6 @@ void applyPair(grid::TColumnEh& column, const QString& key, const QString& value
 
 } // namespace
 
-QString TrimBlanks(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first].unicode() <= 32)
-        ++first;
-    while (last > first && text[last - 1].unicode() <= 32)
-        --last;
-    return text.mid(first, last - first);
-}
-
 QStringList SplitDelimited(const QString& text, QChar delimiter)
 {
     QStringList items;
@@ -162,7 +141,7 @@ QStringList SplitDelimited(const QString& text, QChar delimiter)
 
 QString NormaliseLookField(const QString& value)
 {
-    QString result = TrimBlanks(value);
+    QString result = platform::trimmedBlanks(value).toString();
     result.replace(u';', u',').replace(u'|', u',');
     if (result.startsWith(u','))
         result.remove(0, 1);
@@ -176,11 +155,11 @@ void ApplyColumnSpec(grid::TColumnEh& column, const QString& spec, double widthS
     if (spec.isEmpty())
         return;
     const QChar delimiter = spec.contains(u';') ? u';' : u',';
-    for (const QString& pair : SplitDelimited(asciiUpper(spec), delimiter)) {
+    for (const QString& pair : SplitDelimited(platform::asciiUpper(spec), delimiter)) {
         const qsizetype equals = pair.indexOf(u'=');
         if (equals < 0)
             continue;
-        const QString value = TrimBlanks(pair.mid(equals + 1));
+        const QString value = platform::trimmedBlanks(pair.mid(equals + 1)).toString();
         if (value.isEmpty())
             continue;
         applyPair(column, pair.left(equals), value, widthScale);

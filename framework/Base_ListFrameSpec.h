@@ -12,9 +12,6 @@ class TColumnEh;
 
 namespace framework_detail {
 
-// The text without leading and trailing blanks and control characters.
-QString TrimBlanks(const QString& text);
-
 // Splits a delimited list in the manner of the class library's delimited text: blanks and control
 // characters also end an item and are dropped; an item that begins with a double quote runs to
 // the closing quote and may hold blanks and delimiters ("" inside stands for one quote). Empty

@@ -1,5 +1,6 @@
 #include "platform/data/DataSet.h"
 
+#include "platform/core/AsciiRules.h"
 #include "platform/data/Values.h"
 
 #include <utility>
@@ -196,7 +197,7 @@ TField* TDataSet::Fields(int index) const
 TField* TDataSet::FindField(const QString& name) const
 {
     for (const auto& field : m_fields) {
-        if (values::asciiEqualNoCase(field->FieldName(), name))
+        if (platform::asciiEqualNoCase(field->FieldName(), name))
             return field.get();
     }
     return nullptr;
@@ -212,7 +213,7 @@ TField* TDataSet::FieldByName(const QString& name) const
 const TFieldDef& TDataSet::FieldDefByName(const QString& name) const
 {
     for (const TFieldDef& def : m_fieldDefs) {
-        if (values::asciiEqualNoCase(def.Name, name))
+        if (platform::asciiEqualNoCase(def.Name, name))
             return def;
     }
     throw fieldNotFound(name);

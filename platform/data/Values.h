@@ -71,6 +71,4 @@ private:
     bool m_keyIsNull;
 };
 
-using platform::asciiEqualNoCase;
-
 } // namespace data::values

@@ -253,16 +253,14 @@ int main(int argc, char** argv)
 {
     benchsupport::keepFreedMemory();
     benchmark::Initialize(&argc, argv);
-    benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const int rows : Sizes) {
-        const std::string n = "/" + std::to_string(rows);
-        const std::string at = ", " + QLocale(QLocale::English).toString(rows).toStdString() + " rows";
-        reporter.check("sort numeric / std::sort of keys" + at, "BM_SortNumeric" + n, "BM_StdSortNumericKeys" + n, 3.0);
-        reporter.check("sort text / std::sort of keys" + at, "BM_SortText" + n, "BM_StdSortTextKeys" + n, 3.0);
-        reporter.check("filter / SQLite" + at, "BM_FilterPrefix" + n, "BM_SqliteFilterPrefix" + n, 1.0);
-        reporter.check("find on clone / plain loop" + at, "BM_FindPrefixOnClone" + n, "BM_LoopPrefix" + n, 3.0);
-    }
-    benchmark::Shutdown();
-    return reporter.exitCode();
+    return benchsupport::runAndCheckRatios([&](benchsupport::RatioReporter& reporter) {
+        for (const int rows : Sizes) {
+            const std::string n = "/" + std::to_string(rows);
+            const std::string at = ", " + QLocale(QLocale::English).toString(rows).toStdString() + " rows";
+            reporter.check("sort numeric / std::sort of keys" + at, "BM_SortNumeric" + n, "BM_StdSortNumericKeys" + n, 3.0);
+            reporter.check("sort text / std::sort of keys" + at, "BM_SortText" + n, "BM_StdSortTextKeys" + n, 3.0);
+            reporter.check("filter / SQLite" + at, "BM_FilterPrefix" + n, "BM_SqliteFilterPrefix" + n, 1.0);
+            reporter.check("find on clone / plain loop" + at, "BM_FindPrefixOnClone" + n, "BM_LoopPrefix" + n, 3.0);
+        }
+    });
 }

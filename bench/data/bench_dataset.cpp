@@ -170,16 +170,14 @@ int main(int argc, char** argv)
 {
     benchsupport::keepFreedMemory();
     benchmark::Initialize(&argc, argv);
-    benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const int rows : Sizes) {
-        const std::string n = "/" + std::to_string(rows);
-        const std::string at = ", " + QLocale(QLocale::English).toString(rows).toStdString() + " rows";
-        reporter.check("cell value / store read" + at, "BM_CellValueDataSet" + n, "BM_CellValueStore" + n, 1.5);
-        reporter.check("display text / Qt number text" + at, "BM_DisplayTextDataSet" + n, "BM_DisplayTextQt" + n, 2.0);
-        reporter.check("locate, first call / plain loop" + at, "BM_LocateFirstCall" + n, "BM_LocateLoop" + n, 3.0);
-        reporter.check("locate, repeated / plain loop" + at, "BM_LocateRepeated" + n, "BM_LocateLoop" + n, 3.0);
-    }
-    benchmark::Shutdown();
-    return reporter.exitCode();
+    return benchsupport::runAndCheckRatios([&](benchsupport::RatioReporter& reporter) {
+        for (const int rows : Sizes) {
+            const std::string n = "/" + std::to_string(rows);
+            const std::string at = ", " + QLocale(QLocale::English).toString(rows).toStdString() + " rows";
+            reporter.check("cell value / store read" + at, "BM_CellValueDataSet" + n, "BM_CellValueStore" + n, 1.5);
+            reporter.check("display text / Qt number text" + at, "BM_DisplayTextDataSet" + n, "BM_DisplayTextQt" + n, 2.0);
+            reporter.check("locate, first call / plain loop" + at, "BM_LocateFirstCall" + n, "BM_LocateLoop" + n, 3.0);
+            reporter.check("locate, repeated / plain loop" + at, "BM_LocateRepeated" + n, "BM_LocateLoop" + n, 3.0);
+        }
+    });
 }

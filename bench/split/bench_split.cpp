@@ -35,11 +35,9 @@ int main(int argc, char** argv)
 {
     benchsupport::keepFreedMemory();
     benchmark::Initialize(&argc, argv);
-    benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    // Linear growth is 100 times at each step.
-    reporter.check("split text 10,000 trades / 100 trades", "BM_SplitParamText/10000", "BM_SplitParamText/100", 150);
-    reporter.check("split text 1,000,000 trades / 10,000 trades", "BM_SplitParamText/1000000", "BM_SplitParamText/10000", 150);
-    benchmark::Shutdown();
-    return reporter.exitCode();
+    return benchsupport::runAndCheckRatios([&](benchsupport::RatioReporter& reporter) {
+        // Linear growth is 100 times at each step.
+        reporter.check("split text 10,000 trades / 100 trades", "BM_SplitParamText/10000", "BM_SplitParamText/100", 150);
+        reporter.check("split text 1,000,000 trades / 10,000 trades", "BM_SplitParamText/1000000", "BM_SplitParamText/10000", 150);
+    });
 }

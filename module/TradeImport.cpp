@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QVariant>
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -26,6 +27,9 @@ constexpr std::array<QLatin1StringView, 6> ItemAttributes {
     QLatin1StringView("rq"), QLatin1StringView("cjbm"), QLatin1StringView("tzlx"),
     QLatin1StringView("ztbh"), QLatin1StringView("mbb"), QLatin1StringView("ccfl"),
 };
+
+constexpr QStringView ItemOpening = u"<Item";
+constexpr QStringView ItemClosing = u"/>";
 
 struct Message {
     QString text;
@@ -59,6 +63,41 @@ std::string_view trimmedUtf8(std::string_view value)
 bool isAscii(std::string_view value)
 {
     return std::all_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Printable ASCII that goes between an attribute's quotes as it is: no reference, no NUL.
+bool isPlainAttrText(std::string_view value)
+{
+    return std::all_of(value.begin(), value.end(), [](char c) {
+        return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+    });
+}
+
+QChar* appendLatin1(QChar* out, std::string_view text)
+{
+    for (const char c : text)
+        *out++ = QChar(char16_t(static_cast<unsigned char>(c)));
+    return out;
+}
+
+QChar* appendQChars(QChar* out, const QString& text)
+{
+    return std::copy(text.cbegin(), text.cend(), out);
+}
+
+// The trimmed texts of a row whose six fields all hold plain text (the usual row of codes and
+// dates), so that its item can be written without converting each value into a QString first.
+bool plainRow(const ado::RowStore& store, int row, std::array<std::string_view, ItemAttributes.size()>& texts)
+{
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const int field = int(i);
+        if (store.column(field).kind != ado::ValueKind::String || store.isNull(row, field))
+            return false;
+        texts[i] = trimmedUtf8(store.utf8(row, field));
+        if (texts[i].empty() || !isPlainAttrText(texts[i]))
+            return false;
+    }
+    return true;
 }
 
 // XML cannot carry a NUL, and cutting the text there would import another value than the cell's.
@@ -137,6 +176,7 @@ TImportItems ReadImportItems(ado::Recordset& rows)
         attributeOpenings[i] = QLatin1Char(' ') + ItemAttributes[i] + QLatin1StringView("=\"");
     std::array<QStringView, ItemAttributes.size()> values;
     std::array<QString, ItemAttributes.size()> converted; // the texts of fields that hold no text
+    std::array<std::string_view, ItemAttributes.size()> plainTexts;
     // About what a row of codes takes, so that the text is not copied again and again as it grows.
     items.text.reserve(qsizetype(rows.recordCount()) * 96);
     const ado::RowStore& store = rows.rows();
@@ -147,6 +187,23 @@ TImportItems ReadImportItems(ado::Recordset& rows)
         if (fieldMissing)
             rows.isNull(rows.fieldCount());
         const int row = rows.currentRow();
+        if (!fieldMissing && plainRow(store, row, plainTexts)) {
+            qsizetype length = ItemOpening.size() + ItemClosing.size();
+            for (size_t i = 0; i < plainTexts.size(); ++i)
+                length += attributeOpenings[i].size() + qsizetype(plainTexts[i].size()) + 1;
+            const qsizetype at = items.text.size();
+            items.text.resize(at + length);
+            QChar* out = std::copy(ItemOpening.begin(), ItemOpening.end(), items.text.data() + at);
+            for (size_t i = 0; i < plainTexts.size(); ++i) {
+                out = appendQChars(out, attributeOpenings[i]);
+                out = appendLatin1(out, plainTexts[i]);
+                *out++ = u'"';
+            }
+            std::copy(ItemClosing.begin(), ItemClosing.end(), out);
+            ++items.count;
+            rows.moveNext();
+            continue;
+        }
         bool usable = true;
         for (size_t i = 0; i < values.size(); ++i) {
             const int field = int(i);
@@ -170,13 +227,13 @@ TImportItems ReadImportItems(ado::Recordset& rows)
         }
         if (usable) {
             refuseNul(values, items.count + 1);
-            items.text += u"<Item";
+            items.text += ItemOpening;
             for (size_t i = 0; i < values.size(); ++i) {
                 items.text += attributeOpenings[i];
                 AppendXmlAttrValue(items.text, values[i]);
                 items.text += u'"';
             }
-            items.text += u"/>";
+            items.text += ItemClosing;
             ++items.count;
         }
         rows.moveNext();

@@ -209,8 +209,12 @@ ado::RowStorePtr sheetRows(const SheetCells& sheet, const CellRange& range, cons
             const bool imported = next->col < ImportFields;
             if (imported)
                 filled[size_t(next->col)] = next->kind == Error || !blank(text);
-            if (next->kind != Error && !text.empty())
+            // Texts of numbers, dates and booleans are ASCII written here: only the cell's own
+            // text needs its UTF-8 checked.
+            if (next->kind == Text && !text.empty())
                 store->setStringUtf8(next->col, text.data(), text.size());
+            else if (next->kind != Error && !text.empty())
+                store->setCheckedUtf8(next->col, text);
             else if (next->kind == Error && imported && error == nullptr)
                 error = &*next;
         }

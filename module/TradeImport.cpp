@@ -66,11 +66,19 @@ bool isAscii(std::string_view value)
 }
 
 // Printable ASCII that goes between an attribute's quotes as it is: no reference, no NUL.
+constexpr std::array<bool, 256> PlainAttrBytes = [] {
+    std::array<bool, 256> plain {};
+    for (int c = 0x20; c < 0x7F; ++c)
+        plain[size_t(c)] = c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+    return plain;
+}();
+
 bool isPlainAttrText(std::string_view value)
 {
-    return std::all_of(value.begin(), value.end(), [](char c) {
-        return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
-    });
+    bool plain = true;
+    for (const char c : value)
+        plain &= PlainAttrBytes[static_cast<unsigned char>(c)];
+    return plain;
 }
 
 QChar* appendLatin1(QChar* out, std::string_view text)

@@ -62,39 +62,40 @@ constexpr std::array<bool, 256> PlainAttrBytes = [] {
     return plain;
 }();
 
-bool isPlainAttrText(std::string_view value)
+// The item of a row whose six fields all hold plain text (the usual row of codes and dates),
+// written straight into `text` without a QString per value, the bytes checked as they are
+// widened; false, with `text` as it was, for any other row.
+bool appendPlainItem(QString& text, const ado::RowStore& store, int row,
+    const std::array<QString, ItemAttributes.size()>& attributeOpenings)
 {
-    bool plain = true;
-    for (const char c : value)
-        plain &= PlainAttrBytes[static_cast<unsigned char>(c)];
-    return plain;
-}
-
-QChar* appendLatin1(QChar* out, std::string_view text)
-{
-    for (const char c : text)
-        *out++ = QChar(char16_t(static_cast<unsigned char>(c)));
-    return out;
-}
-
-QChar* appendQChars(QChar* out, const QString& text)
-{
-    return std::copy(text.cbegin(), text.cend(), out);
-}
-
-// The trimmed texts of a row whose six fields all hold plain text (the usual row of codes and
-// dates), so that its item can be written without converting each value into a QString first.
-bool plainRow(const ado::RowStore& store, int row, std::array<std::string_view, ItemAttributes.size()>& texts)
-{
-    for (size_t i = 0; i < texts.size(); ++i) {
+    std::array<std::string_view, ItemAttributes.size()> values;
+    qsizetype length = ItemOpening.size() + ItemClosing.size();
+    for (size_t i = 0; i < values.size(); ++i) {
         const int field = int(i);
         if (store.column(field).kind != ado::ValueKind::String || store.isNull(row, field))
             return false;
-        texts[i] = trimmedUtf8(store.utf8(row, field));
-        if (texts[i].empty() || !isPlainAttrText(texts[i]))
+        values[i] = trimmedUtf8(store.utf8(row, field));
+        if (values[i].empty())
             return false;
+        length += attributeOpenings[i].size() + qsizetype(values[i].size()) + 1;
     }
-    return true;
+    const qsizetype at = text.size();
+    text.resize(at + length);
+    QChar* out = std::copy(ItemOpening.begin(), ItemOpening.end(), text.data() + at);
+    bool plain = true;
+    for (size_t i = 0; i < values.size(); ++i) {
+        out = std::copy(attributeOpenings[i].cbegin(), attributeOpenings[i].cend(), out);
+        for (const char c : values[i]) {
+            const auto byte = static_cast<unsigned char>(c);
+            plain &= PlainAttrBytes[byte];
+            *out++ = QChar(char16_t(byte));
+        }
+        *out++ = u'"';
+    }
+    std::copy(ItemClosing.begin(), ItemClosing.end(), out);
+    if (!plain)
+        text.resize(at);
+    return plain;
 }
 
 // XML cannot carry a NUL, and cutting the text there would import another value than the cell's.
@@ -173,7 +174,6 @@ TImportItems ReadImportItems(ado::Recordset& rows)
         attributeOpenings[i] = QLatin1Char(' ') + ItemAttributes[i] + QLatin1StringView("=\"");
     std::array<QStringView, ItemAttributes.size()> values;
     std::array<QString, ItemAttributes.size()> converted; // the texts of fields that hold no text
-    std::array<std::string_view, ItemAttributes.size()> plainTexts;
     // About what a row of codes takes, so that the text is not copied again and again as it grows.
     items.text.reserve(qsizetype(rows.recordCount()) * 96);
     const ado::RowStore& store = rows.rows();
@@ -184,19 +184,7 @@ TImportItems ReadImportItems(ado::Recordset& rows)
         if (fieldMissing)
             rows.isNull(rows.fieldCount());
         const int row = rows.currentRow();
-        if (!fieldMissing && plainRow(store, row, plainTexts)) {
-            qsizetype length = ItemOpening.size() + ItemClosing.size();
-            for (size_t i = 0; i < plainTexts.size(); ++i)
-                length += attributeOpenings[i].size() + qsizetype(plainTexts[i].size()) + 1;
-            const qsizetype at = items.text.size();
-            items.text.resize(at + length);
-            QChar* out = std::copy(ItemOpening.begin(), ItemOpening.end(), items.text.data() + at);
-            for (size_t i = 0; i < plainTexts.size(); ++i) {
-                out = appendQChars(out, attributeOpenings[i]);
-                out = appendLatin1(out, plainTexts[i]);
-                *out++ = u'"';
-            }
-            std::copy(ItemClosing.begin(), ItemClosing.end(), out);
+        if (!fieldMissing && appendPlainItem(items.text, store, row, attributeOpenings)) {
             ++items.count;
             rows.moveNext();
             continue;

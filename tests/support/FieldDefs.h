@@ -23,4 +23,12 @@ inline ado::FieldDef numeric(const char* name, int scale)
     return field(name, ado::adNumeric, 18, scale);
 }
 
+// A field with its defined size (dt:maxLength) as well.
+inline ado::FieldDef sized(const char* name, ado::DataTypeEnum type, int size, int precision = 0, int scale = 0)
+{
+    ado::FieldDef f = field(name, type, precision, scale);
+    f.definedSize = size;
+    return f;
+}
+
 } // namespace testfields

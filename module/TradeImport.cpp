@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QVariant>
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -27,6 +28,9 @@ constexpr std::array<QLatin1StringView, 6> ItemAttributes {
     QLatin1StringView("rq"), QLatin1StringView("cjbm"), QLatin1StringView("tzlx"),
     QLatin1StringView("ztbh"), QLatin1StringView("mbb"), QLatin1StringView("ccfl"),
 };
+
+constexpr QStringView ItemOpening = u"<Item";
+constexpr QStringView ItemClosing = u"/>";
 
 struct Message {
     QString text;
@@ -48,6 +52,50 @@ std::string_view trimmedUtf8(std::string_view value)
 bool isAscii(std::string_view value)
 {
     return std::all_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Printable ASCII that goes between an attribute's quotes as it is: no reference, no NUL.
+constexpr std::array<bool, 256> PlainAttrBytes = [] {
+    std::array<bool, 256> plain {};
+    for (int c = 0x20; c < 0x7F; ++c)
+        plain[size_t(c)] = c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+    return plain;
+}();
+
+// The item of a row whose six fields all hold plain text (the usual row of codes and dates),
+// written straight into `text` without a QString per value, the bytes checked as they are
+// widened; false, with `text` as it was, for any other row.
+bool appendPlainItem(QString& text, const ado::RowStore& store, int row,
+    const std::array<QString, ItemAttributes.size()>& attributeOpenings)
+{
+    std::array<std::string_view, ItemAttributes.size()> values;
+    qsizetype length = ItemOpening.size() + ItemClosing.size();
+    for (size_t i = 0; i < values.size(); ++i) {
+        const int field = int(i);
+        if (store.column(field).kind != ado::ValueKind::String || store.isNull(row, field))
+            return false;
+        values[i] = trimmedUtf8(store.utf8(row, field));
+        if (values[i].empty())
+            return false;
+        length += attributeOpenings[i].size() + qsizetype(values[i].size()) + 1;
+    }
+    const qsizetype at = text.size();
+    text.resize(at + length);
+    QChar* out = std::copy(ItemOpening.begin(), ItemOpening.end(), text.data() + at);
+    bool plain = true;
+    for (size_t i = 0; i < values.size(); ++i) {
+        out = std::copy(attributeOpenings[i].cbegin(), attributeOpenings[i].cend(), out);
+        for (const char c : values[i]) {
+            const auto byte = static_cast<unsigned char>(c);
+            plain &= PlainAttrBytes[byte];
+            *out++ = QChar(char16_t(byte));
+        }
+        *out++ = u'"';
+    }
+    std::copy(ItemClosing.begin(), ItemClosing.end(), out);
+    if (!plain)
+        text.resize(at);
+    return plain;
 }
 
 // XML cannot carry a NUL, and cutting the text there would import another value than the cell's.
@@ -136,6 +184,11 @@ TImportItems ReadImportItems(ado::Recordset& rows)
         if (fieldMissing)
             rows.isNull(rows.fieldCount());
         const int row = rows.currentRow();
+        if (!fieldMissing && appendPlainItem(items.text, store, row, attributeOpenings)) {
+            ++items.count;
+            rows.moveNext();
+            continue;
+        }
         bool usable = true;
         for (size_t i = 0; i < values.size(); ++i) {
             const int field = int(i);
@@ -159,13 +212,13 @@ TImportItems ReadImportItems(ado::Recordset& rows)
         }
         if (usable) {
             refuseNul(values, items.count + 1);
-            items.text += u"<Item";
+            items.text += ItemOpening;
             for (size_t i = 0; i < values.size(); ++i) {
                 items.text += attributeOpenings[i];
                 AppendXmlAttrValue(items.text, values[i]);
                 items.text += u'"';
             }
-            items.text += u"/>";
+            items.text += ItemClosing;
             ++items.count;
         }
         rows.moveNext();

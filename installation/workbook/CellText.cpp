@@ -207,10 +207,15 @@ ado::RowStorePtr sheetRows(const SheetCells& sheet, const CellRange& range, cons
         for (; next != sheet.cells.end() && next->row == r; ++next) {
             const std::string_view text = cellText(*next, buffer);
             const bool imported = next->col < ImportFields;
+            // Only a cell's own text can be blank: numbers, dates and booleans always show digits or letters.
             if (imported)
-                filled[size_t(next->col)] = next->kind == Error || !blank(text);
-            if (next->kind != Error && !text.empty())
+                filled[size_t(next->col)] = next->kind != Text || !blank(text);
+            // Texts of numbers, dates and booleans are ASCII written here: only the cell's own
+            // text needs its UTF-8 checked.
+            if (next->kind == Text && !text.empty())
                 store->setStringUtf8(next->col, text.data(), text.size());
+            else if (next->kind != Error && !text.empty())
+                store->setCheckedUtf8(next->col, text);
             else if (next->kind == Error && imported && error == nullptr)
                 error = &*next;
         }

@@ -119,6 +119,23 @@ QStringList attributeValues(const std::vector<ParamAttributes>& items, const cha
     return values;
 }
 
+// A date as trades keep it (yyyy-MM-dd), written once for a run of items of the same day.
+class DayText {
+public:
+    const QString& operator()(const QDate& day)
+    {
+        if (day != m_day) {
+            m_day = day;
+            m_text = day.toString(Qt::ISODate);
+        }
+        return m_text;
+    }
+
+private:
+    QDate m_day;
+    QString m_text;
+};
+
 void refuse(const std::optional<QString>& reason)
 {
     if (reason)
@@ -173,6 +190,7 @@ QByteArray splitTrades(const MethodCall& call)
     Transaction transaction(call.db);
     const AssignmentRules rules(call.db, call.userId);
     const TradeFactsByKey trades(call.db, "sn", attributeValues(items, "sqbh", true));
+    DayText isoDay;
     const auto check = [&](const ParamAttributes& item) {
         Assignment assignment;
         assignment.ztbh = item.requiredInt("FundID");
@@ -188,8 +206,8 @@ QByteArray splitTrades(const MethodCall& call)
         const QString tradeDay = found->day;
         const int tradeType = found->type;
         const std::optional<int> current = found->ztbh;
-        if (tradeDay != day.toString(Qt::ISODate))
-            throw MethodError(QStringLiteral("这笔成交的业务日期是 %1，不是 %2").arg(tradeDay, day.toString(Qt::ISODate)));
+        if (tradeDay != isoDay(day))
+            throw MethodError(QStringLiteral("这笔成交的业务日期是 %1，不是 %2").arg(tradeDay, isoDay(day)));
         if (tradeType != type)
             throw MethodError(QStringLiteral("这笔成交的业务类别是 %1，不是 %2").arg(tradeType).arg(type));
         refuse(rules.reassignRefusal(current));
@@ -209,6 +227,7 @@ QByteArray importSplits(const MethodCall& call)
     Transaction transaction(call.db);
     const AssignmentRules rules(call.db, call.userId);
     const TradeFactsByKey trades(call.db, "vc_cjbh", attributeValues(items, "cjbm", false));
+    DayText isoDay;
     const auto check = [&](const ParamAttributes& item) {
         const QString dayText = item.required("rq");
         const std::optional<QDate> day = importDate(dayText);
@@ -227,8 +246,8 @@ QByteArray importSplits(const MethodCall& call)
         assignment.sn = found->sn;
         const QString tradeDay = found->day;
         const std::optional<int> current = found->ztbh;
-        if (tradeDay != day->toString(Qt::ISODate))
-            throw MethodError(QStringLiteral("这笔成交的业务日期是 %1，不是 %2").arg(tradeDay, day->toString(Qt::ISODate)));
+        if (tradeDay != isoDay(*day))
+            throw MethodError(QStringLiteral("这笔成交的业务日期是 %1，不是 %2").arg(tradeDay, isoDay(*day)));
         refuse(rules.reassignRefusal(current));
         refuse(rules.refusal(assignment.ztbh, assignment.tzlx, assignment.ccfl));
         return assignment;

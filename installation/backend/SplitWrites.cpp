@@ -71,6 +71,10 @@ public:
     TradeFactsByKey(Database& db, const char* keyColumn, const QStringList& keys)
     {
         constexpr int Chunk = 500;
+        m_trades.reserve(keys.size());
+        // The trades of a call mostly share their day: one text for all of them, not one each.
+        QString day;
+        QByteArray dayUtf8;
         for (qsizetype from = 0; from < keys.size(); from += Chunk) {
             const qsizetype count = std::min<qsizetype>(Chunk, keys.size() - from);
             QByteArray sql = QByteArray("SELECT ") + keyColumn + ", sn, d_ywrq, l_ywlb, l_ztbh FROM bank_trade WHERE " + keyColumn
@@ -81,10 +85,16 @@ public:
             Statement query(db, sql.constData());
             for (qsizetype i = 0; i < count; ++i)
                 query.bind(int(i + 1), keys[from + i]);
-            while (query.step())
+            while (query.step()) {
+                const std::string_view dayBytes = query.utf8(2);
+                if (QByteArrayView(dayBytes.data(), qsizetype(dayBytes.size())) != dayUtf8) {
+                    dayUtf8 = QByteArray(dayBytes.data(), qsizetype(dayBytes.size()));
+                    day = QString::fromUtf8(dayUtf8);
+                }
                 m_trades.insert(query.text(0),
-                    TradeFacts{query.int32(1), query.text(2), query.int32(3),
+                    TradeFacts{query.int32(1), day, query.int32(3),
                         query.isNull(4) ? std::nullopt : std::optional<int>(query.int32(4))});
+            }
         }
     }
 
@@ -103,7 +113,9 @@ private:
 QStringList attributeValues(const std::vector<ParamAttributes>& items, const char* name, bool whole)
 {
     QSet<QString> seen;
+    seen.reserve(qsizetype(items.size()));
     QStringList values;
+    values.reserve(qsizetype(items.size()));
     for (const ParamAttributes& item : items) {
         const std::optional<QString> value = item.attribute(name);
         if (!value || seen.contains(*value))

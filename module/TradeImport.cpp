@@ -9,6 +9,7 @@
 #include "host/XmlParamWriter.h"
 
 #include "platform/ado/Error.h"
+#include "platform/core/AsciiRules.h"
 
 #include <QFileInfo>
 #include <QVariant>
@@ -32,19 +33,7 @@ struct Message {
     QString caption;
 };
 
-// Spaces and ASCII control characters at both ends, nothing else.
-QStringView trimmed(QStringView value)
-{
-    qsizetype first = 0;
-    qsizetype last = value.size();
-    while (first < last && value[first].unicode() <= 0x20)
-        ++first;
-    while (last > first && value[last - 1].unicode() <= 0x20)
-        --last;
-    return value.mid(first, last - first);
-}
-
-// The same rule over UTF-8 bytes: every byte up to 0x20 is an ASCII character there.
+// platform::trimmedBlanks over UTF-8 bytes: every byte up to 0x20 is an ASCII character there.
 std::string_view trimmedUtf8(std::string_view value)
 {
     size_t first = 0;
@@ -164,7 +153,7 @@ TImportItems ReadImportItems(ado::Recordset& rows)
                 values[i] = converted[i];
             } else {
                 converted[i] = store.value(row, field).toString();
-                values[i] = trimmed(converted[i]);
+                values[i] = platform::trimmedBlanks(converted[i]);
             }
             usable = usable && !values[i].isEmpty();
         }

@@ -9,6 +9,7 @@
 #include "bench/support/RatioReporter.h"
 #include "platform/ado/Decimal.h"
 #include "platform/ado/RowsetXml.h"
+#include "tests/support/FieldDefs.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -24,18 +25,10 @@
 
 namespace {
 
-const int Sizes[] = {100000, 1000000};
+using testfields::field;
+using testfields::sized;
 
-ado::FieldDef field(const char* name, ado::DataTypeEnum type, int size = 0, int precision = 0, int scale = 0)
-{
-    ado::FieldDef f;
-    f.name = QString::fromLatin1(name);
-    f.type = type;
-    f.definedSize = size;
-    f.precision = precision;
-    f.numericScale = scale;
-    return f;
-}
+const int Sizes[] = {100000, 1000000};
 
 // The trade list's fifteen fields with values as a day's interbank trades have them.
 QByteArray tradeRowset(int rows)
@@ -48,11 +41,11 @@ QByteArray tradeRowset(int rows)
     const QString remarks[] = {QString(), QString(), QStringLiteral(""), QStringLiteral("补录"),
         QStringLiteral("O'Neil & Co 代理"), QStringLiteral("到期续作，价格 2.35%")};
     ado::RowsetXmlWriter writer({field("sn", ado::adInteger), field("l_ztbh", ado::adInteger),
-        field("l_tzlx", ado::adInteger), field("l_ccfl", ado::adInteger), field("vc_jylb", ado::adVarWChar, 20),
-        field("l_sclb", ado::adInteger), field("vc_isin", ado::adVarWChar, 20), field("d_cjsj", ado::adDBTimeStamp),
-        field("orddt", ado::adDBTimeStamp), field("clrdt", ado::adDBTimeStamp), field("vc_cjbh", ado::adVarWChar, 32),
-        field("en_sl", ado::adNumeric, 19, 18, 4), field("cjje", ado::adNumeric, 19, 18, 2),
-        field("vc_jyds", ado::adVarWChar, 100), field("vc_bz", ado::adVarWChar, 200)});
+        field("l_tzlx", ado::adInteger), field("l_ccfl", ado::adInteger), sized("vc_jylb", ado::adVarWChar, 20),
+        field("l_sclb", ado::adInteger), sized("vc_isin", ado::adVarWChar, 20), field("d_cjsj", ado::adDBTimeStamp),
+        field("orddt", ado::adDBTimeStamp), field("clrdt", ado::adDBTimeStamp), sized("vc_cjbh", ado::adVarWChar, 32),
+        sized("en_sl", ado::adNumeric, 19, 18, 4), sized("cjje", ado::adNumeric, 19, 18, 2),
+        sized("vc_jyds", ado::adVarWChar, 100), sized("vc_bz", ado::adVarWChar, 200)});
     std::mt19937 random(20240301);
     const auto pick = [&](int n) { return int(random() % unsigned(n)); };
     const QDate day(2024, 3, 1);

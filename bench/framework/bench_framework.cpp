@@ -7,6 +7,7 @@
 #include "framework/Base_ListFrame.h"
 #include "host/Vnobjutils.h"
 #include "platform/ado/RowStore.h"
+#include "tests/support/FieldDefs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,20 +21,8 @@ namespace {
 // sn: integer key; k: a numeric key of six decimals (read from the recordset); code; amount.
 ado::RecordsetPtr makeRows(int count)
 {
-    std::vector<ado::FieldDef> fields(4);
-    fields[0].name = "sn";
-    fields[0].type = ado::adInteger;
-    fields[1].name = "k";
-    fields[1].type = ado::adNumeric;
-    fields[1].precision = 18;
-    fields[1].numericScale = 6;
-    fields[2].name = "code";
-    fields[2].type = ado::adVarWChar;
-    fields[3].name = "amount";
-    fields[3].type = ado::adNumeric;
-    fields[3].precision = 18;
-    fields[3].numericScale = 2;
-    auto store = std::make_shared<ado::RowStore>(fields);
+    auto store = std::make_shared<ado::RowStore>(std::vector<ado::FieldDef> {testfields::field("sn", ado::adInteger),
+        testfields::numeric("k", 6), testfields::field("code", ado::adVarWChar), testfields::numeric("amount", 2)});
     store->reserve(count);
     for (int sn = 1; sn <= count; ++sn) {
         store->beginRow();

@@ -5,6 +5,7 @@
 #include "bench/support/WidgetBenchmarks.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/DBGridEh.h"
+#include "tests/support/FieldDefs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,20 +19,10 @@ namespace {
 
 ado::RecordsetPtr makeTrades(int count)
 {
-    std::vector<ado::FieldDef> fields(5);
-    fields[0].name = "sn";
-    fields[0].type = ado::adInteger;
-    fields[1].name = "vc_isin";
-    fields[1].type = ado::adVarWChar;
-    fields[2].name = "cjje";
-    fields[2].type = ado::adNumeric;
-    fields[2].precision = 18;
-    fields[2].numericScale = 2;
-    fields[3].name = "l_tzlx";
-    fields[3].type = ado::adVarWChar;
-    fields[4].name = "vc_bz";
-    fields[4].type = ado::adVarWChar;
-    auto rows = std::make_shared<ado::RowStore>(fields);
+    using testfields::field;
+    auto rows = std::make_shared<ado::RowStore>(std::vector<ado::FieldDef> {field("sn", ado::adInteger),
+        field("vc_isin", ado::adVarWChar), testfields::numeric("cjje", 2), field("l_tzlx", ado::adVarWChar),
+        field("vc_bz", ado::adVarWChar)});
     rows->reserve(count);
     for (int sn = 1; sn <= count; ++sn) {
         rows->beginRow();

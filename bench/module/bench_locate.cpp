@@ -13,6 +13,7 @@
 #include "platform/ado/RowStore.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/DBGridEh.h"
+#include "tests/support/FieldDefs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,13 +36,9 @@ int firstMatch(int rows)
 ado::RowStorePtr makeTrades(int rows)
 {
     const int FirstMatch = firstMatch(rows);
-    ado::FieldDef sn;
-    sn.name = QStringLiteral("sn");
-    sn.type = ado::adInteger;
-    ado::FieldDef isin;
-    isin.name = QStringLiteral("vc_isin");
+    ado::FieldDef isin = testfields::field("vc_isin", ado::adVarWChar);
     isin.definedSize = 20;
-    auto store = std::make_shared<ado::RowStore>(std::vector<ado::FieldDef>{sn, isin});
+    auto store = std::make_shared<ado::RowStore>(std::vector<ado::FieldDef>{testfields::field("sn", ado::adInteger), isin});
     store->reserve(rows);
     const char* const prefixes[] = {"IB", "SH", "SS", "10", "ib", "AR"};
     for (int r = 0; r < rows; ++r) {

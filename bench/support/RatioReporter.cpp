@@ -82,4 +82,13 @@ void keepFreedMemory()
     mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
 }
 
+int runAndCheckRatios(const std::function<void(RatioReporter&)>& checkRatios)
+{
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    checkRatios(reporter);
+    benchmark::Shutdown();
+    return reporter.exitCode();
+}
+
 } // namespace benchsupport

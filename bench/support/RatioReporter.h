@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -47,5 +48,9 @@ private:
 // that code that allocates in every iteration and a peer that reuses its buffers pay alike for
 // pages: neither hands memory back to the system to fault it in again. Called first in main.
 void keepFreedMemory();
+
+// Runs the benchmarks the command line asks for (after benchmark::Initialize), then
+// `checkRatios` over their times; the process's exit code.
+int runAndCheckRatios(const std::function<void(RatioReporter&)>& checkRatios);
 
 } // namespace benchsupport

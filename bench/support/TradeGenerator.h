@@ -4,6 +4,7 @@
 // run measures the same rows.
 
 #include "platform/ado/RowStore.h"
+#include "tests/support/FieldDefs.h"
 
 #include <QDate>
 #include <QString>
@@ -14,14 +15,7 @@
 
 namespace tradeGenerator {
 
-inline ado::FieldDef field(const char* name, ado::DataTypeEnum type, int scale = 0)
-{
-    ado::FieldDef f;
-    f.name = QString::fromLatin1(name);
-    f.type = type;
-    f.numericScale = scale;
-    return f;
-}
+using testfields::field;
 
 struct Trade {
     int sn;
@@ -55,7 +49,7 @@ inline ado::RowStorePtr store(const std::vector<Trade>& rows)
 {
     using namespace ado;
     auto s = std::make_shared<RowStore>(std::vector<FieldDef> {field("sn", adInteger), field("vc_isin", adVarWChar),
-        field("en_cjje", adNumeric, 2), field("d_cjrq", adDBDate)});
+        field("en_cjje", adNumeric, 0, 2), field("d_cjrq", adDBDate)});
     s->reserve(int(rows.size()));
     for (const Trade& t : rows) {
         s->beginRow();

@@ -13,11 +13,7 @@ WidgetBenchmarks::WidgetBenchmarks(int& argc, char** argv)
 
 int WidgetBenchmarks::run(const std::function<void(RatioReporter&)>& checkRatios)
 {
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    checkRatios(reporter);
-    benchmark::Shutdown();
-    return reporter.exitCode();
+    return runAndCheckRatios(checkRatios);
 }
 
 } // namespace benchsupport

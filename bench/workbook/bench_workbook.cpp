@@ -5,7 +5,7 @@
 // decoded into cells, each cell's value taken as its text; nothing kept), a lower bound that
 // shows what the rows, the recordset and the items cost on top (at most 2.5 times).
 
-#include "bench/support/RatioReporter.h"
+#include "bench/workbook/WorkbookBench.h"
 #include "installation/workbook/CellText.h"
 #include "installation/workbook/WorkbookReader.h"
 #include "installation/workbook/XlsCells.h"
@@ -15,7 +15,6 @@
 
 #include <QDate>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -116,19 +115,12 @@ BENCHMARK(BM_FreeXlCells)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMilli
 
 int main(int argc, char** argv)
 {
-    benchsupport::keepFreedMemory();
-    QTemporaryDir dir;
-    workbookPath = dir.filePath(QStringLiteral("trades.xls"));
-    writeTrades(workbookPath);
-
-    benchmark::Initialize(&argc, argv);
-    benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    // Medians: other work on the machine moves single runs.
-    reporter.check("xls import / FreeXL reading the same cells", "BM_Import/iterations:1",
-        "BM_FreeXlCells/iterations:1", 1.5);
-    reporter.check("xls import / own decode of the same cells (lower bound)", "BM_Import/iterations:1",
-        "BM_RawCells/iterations:1", 2.5);
-    benchmark::Shutdown();
-    return reporter.exitCode();
+    return benchsupport::runOverWorkbook(argc, argv, workbookPath, QStringLiteral("trades.xls"), writeTrades,
+        [](benchsupport::RatioReporter& reporter) {
+            // Medians: other work on the machine moves single runs.
+            reporter.check("xls import / FreeXL reading the same cells", "BM_Import/iterations:1",
+                "BM_FreeXlCells/iterations:1", 1.5);
+            reporter.check("xls import / own decode of the same cells (lower bound)", "BM_Import/iterations:1",
+                "BM_RawCells/iterations:1", 2.5);
+        });
 }

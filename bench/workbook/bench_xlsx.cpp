@@ -5,12 +5,11 @@
 // relationships, the styles, the typing of each cell, the rows and the recordset; the target is
 // at most 1.5 times the raw read.
 
-#include "bench/support/RatioReporter.h"
+#include "bench/workbook/WorkbookBench.h"
 #include "installation/workbook/WorkbookReader.h"
 #include "platform/ado/Recordset.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
@@ -111,15 +110,9 @@ BENCHMARK(BM_XlsxImportRead)->Iterations(1)->Repetitions(7)->Unit(benchmark::kMi
 
 int main(int argc, char** argv)
 {
-    benchsupport::keepFreedMemory();
-    QTemporaryDir dir;
-    workbookPath = dir.filePath(QStringLiteral("trades.xlsx"));
-    writeTrades(workbookPath);
-
-    benchmark::Initialize(&argc, argv);
-    benchsupport::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.check("xlsx import read / raw xlsx cells", "BM_XlsxImportRead/iterations:1", "BM_RawXlsxCells/iterations:1", 1.5);
-    benchmark::Shutdown();
-    return reporter.exitCode();
+    return benchsupport::runOverWorkbook(argc, argv, workbookPath, QStringLiteral("trades.xlsx"), writeTrades,
+        [](benchsupport::RatioReporter& reporter) {
+            reporter.check("xlsx import read / raw xlsx cells", "BM_XlsxImportRead/iterations:1",
+                "BM_RawXlsxCells/iterations:1", 1.5);
+        });
 }

@@ -10,6 +10,7 @@
 #include "platform/ado/RowStore.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/DBGridEh.h"
+#include "tests/support/FieldDefs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,17 +32,11 @@ constexpr int PagesLookedAt = 300;
 
 ado::RecordsetPtr makeTrades()
 {
-    const char* names[] = {"l_ztbh", "l_tzlx", "vc_isin", "d_cjsj", "vc_cjbh", "en_sl", "cjje", "vc_jyds", "vc_bz"};
-    std::vector<ado::FieldDef> fields(std::size(names));
-    for (size_t i = 0; i < fields.size(); ++i) {
-        fields[i].name = QString::fromLatin1(names[i]);
-        fields[i].type = ado::adVarWChar;
-    }
-    fields[3].type = ado::adDBTimeStamp;
-    fields[5].type = fields[6].type = ado::adNumeric;
-    fields[5].precision = fields[6].precision = 18;
-    fields[5].numericScale = fields[6].numericScale = 2;
-    auto rows = std::make_shared<ado::RowStore>(fields);
+    using testfields::field;
+    auto rows = std::make_shared<ado::RowStore>(std::vector<ado::FieldDef> {field("l_ztbh", ado::adVarWChar),
+        field("l_tzlx", ado::adVarWChar), field("vc_isin", ado::adVarWChar), field("d_cjsj", ado::adDBTimeStamp),
+        field("vc_cjbh", ado::adVarWChar), testfields::numeric("en_sl", 2), testfields::numeric("cjje", 2),
+        field("vc_jyds", ado::adVarWChar), field("vc_bz", ado::adVarWChar)});
     rows->reserve(Rows);
     const QDateTime start(QDate(2026, 12, 24), QTime(9, 0), Qt::UTC);
     for (int sn = 1; sn <= Rows; ++sn) {

@@ -11,6 +11,7 @@
 #include "platform/ado/RowStore.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/DBGridEh.h"
+#include "tests/support/FieldDefs.h"
 
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
@@ -32,16 +33,10 @@ constexpr int XlsRows = 65'536 - 2; // a sheet's rows less the title and the col
 
 ado::RecordsetPtr makeTrades(int count)
 {
-    std::vector<ado::FieldDef> fields(6);
-    const char* names[] = {"l_tzlx", "vc_isin", "vc_jyds", "en_sl", "cjje", "d_cjsj"};
-    for (int i = 0; i < 6; ++i)
-        fields[size_t(i)].name = QString::fromLatin1(names[i]);
-    fields[0].type = fields[1].type = fields[2].type = ado::adVarWChar;
-    fields[3].type = fields[4].type = ado::adNumeric;
-    fields[3].precision = fields[4].precision = 18;
-    fields[3].numericScale = fields[4].numericScale = 2;
-    fields[5].type = ado::adDBTimeStamp;
-    auto rows = std::make_shared<ado::RowStore>(fields);
+    using testfields::field;
+    auto rows = std::make_shared<ado::RowStore>(std::vector<ado::FieldDef> {field("l_tzlx", ado::adVarWChar),
+        field("vc_isin", ado::adVarWChar), field("vc_jyds", ado::adVarWChar), testfields::numeric("en_sl", 2),
+        testfields::numeric("cjje", 2), field("d_cjsj", ado::adDBTimeStamp)});
     rows->reserve(count);
     const QDateTime start(QDate(2024, 1, 2), QTime(9, 0), Qt::UTC);
     for (int sn = 1; sn <= count; ++sn) {

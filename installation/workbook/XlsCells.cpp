@@ -3,6 +3,7 @@
 #include "installation/workbook/BiffStream.h"
 #include "installation/workbook/CodePageDecoder.h"
 #include "installation/workbook/CompoundFile.h"
+#include "installation/workbook/NumberFormat.h"
 #include "installation/workbook/ReadError.h"
 
 #include <algorithm>
@@ -80,89 +81,6 @@ const char* errorText(std::uint8_t code)
     default:
         return "#ERROR!";
     }
-}
-
-// What a number format makes of a number: a date, a date-time, a time, or a plain number.
-// Letters inside quotes or brackets, escaped ones and "General" are no date parts; [h], [m]
-// and [s] are elapsed times; an E followed by a sign is an exponent.
-Kind formatKind(QStringView code)
-{
-    bool date = false, time = false, month = false;
-    for (qsizetype i = 0; i < code.size(); ++i) {
-        const char16_t c = code[i].toLower().unicode();
-        switch (c) {
-        case u';':
-            i = code.size();
-            break;
-        case u'"': {
-            const qsizetype close = code.indexOf(u'"', i + 1);
-            i = close < 0 ? code.size() : close;
-            break;
-        }
-        case u'\\':
-        case u'_':
-        case u'*':
-            ++i;
-            break;
-        case u'[': {
-            const qsizetype close = code.indexOf(u']', i + 1);
-            const QStringView inner = code.mid(i + 1, close < 0 ? -1 : close - i - 1);
-            if (!inner.isEmpty() && inner.size() <= 2 && std::all_of(inner.begin(), inner.end(), [&](QChar x) {
-                    const QChar l = x.toLower();
-                    return l == inner[0].toLower() && (l == u'h' || l == u'm' || l == u's');
-                }))
-                time = true;
-            i = close < 0 ? code.size() : close;
-            break;
-        }
-        case u'g':
-            if (code.mid(i).startsWith(u"general", Qt::CaseInsensitive))
-                i += 6;
-            break;
-        case u'e':
-            if (i + 1 < code.size() && (code[i + 1] == u'+' || code[i + 1] == u'-'))
-                ++i;
-            else
-                date = true;
-            break;
-        case u'y':
-        case u'd':
-            date = true;
-            break;
-        case u'h':
-        case u's':
-            time = true;
-            break;
-        case u'm':
-            month = true;
-            break;
-        default:
-            break;
-        }
-    }
-    // m with hours or seconds is minutes; m alone ("mmm") is a month.
-    if (month && !time)
-        date = true;
-    if (date && time)
-        return DateTime;
-    if (date)
-        return Date;
-    if (time)
-        return Time;
-    return Number;
-}
-
-// The built-in formats of the file formats, those of East Asian versions included, that show
-// dates and times; a FORMAT record of the same number overrides them.
-Kind builtInFormatKind(std::uint16_t id)
-{
-    if ((id >= 14 && id <= 17) || (id >= 27 && id <= 31) || id == 36 || (id >= 50 && id <= 54) || id == 57 || id == 58)
-        return Date;
-    if ((id >= 18 && id <= 21) || (id >= 32 && id <= 35) || (id >= 45 && id <= 47) || id == 55 || id == 56)
-        return Time;
-    if (id == 22)
-        return DateTime;
-    return Number;
 }
 
 QByteArray iconvName(std::uint16_t codePage)
@@ -284,7 +202,7 @@ Globals readGlobals(const QByteArray& stream, const CancelFlag* cancel)
                 in.unicodeString(in.u16(), code);
             else
                 g.appendBytes(in.bytes(in.u8()), code);
-            g.formats[id] = formatKind(QString::fromUtf8(code));
+            g.formats[id] = formatCodeKind(std::string_view(code.constData(), std::size_t(code.size())));
             break;
         }
         case record::BoundSheet: {

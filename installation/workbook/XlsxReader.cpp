@@ -1,9 +1,10 @@
 #include "installation/workbook/XlsxReader.h"
 
 #include "installation/workbook/ReadError.h"
-#include "installation/workbook/XlsxNumberFormat.h"
+#include "installation/workbook/NumberFormat.h"
 #include "installation/workbook/XlsxPackage.h"
 #include "installation/workbook/XlsxXmlScanner.h"
+#include "platform/ado/RowsetXmlText.h"
 
 #include <QDate>
 #include <QStringList>
@@ -288,17 +289,6 @@ std::vector<Kind> styleKinds(const XlsxPackage& package, const QString& part)
     return kinds;
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The UTF-16 unit of an escape "_x000D_" at text[i], or -1.
 int escapedUnit(std::string_view text, std::size_t i)
 {
@@ -306,7 +296,7 @@ int escapedUnit(std::string_view text, std::size_t i)
         return -1;
     int unit = 0;
     for (std::size_t k = i + 2; k < i + 6; ++k) {
-        const int d = hexDigit(text[k]);
+        const int d = ado::rowsetxml::hexValue(text[k]);
         if (d < 0)
             return -1;
         unit = unit * 16 + d;

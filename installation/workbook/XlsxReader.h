@@ -5,7 +5,7 @@
 //
 // Cells come as in XlsCells.h, the cells that are not empty, row by row:
 // - numbers as Number, unless their style's number format shows a date, date-time or time
-//   (XlsxNumberFormat.h): then Date, DateTime or Time, the number a serial of the 1900 date
+//   (NumberFormat.h): then Date, DateTime or Time, the number a serial of the 1900 date
 //   system whatever the workbook's;
 // - shared and inline strings as Text (rich runs joined, phonetic runs left out, _xHHHH_
 //   escapes decoded); ISO dates (t="d") as Date or DateTime;

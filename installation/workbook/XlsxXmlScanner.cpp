@@ -2,6 +2,7 @@
 
 #include "installation/workbook/ReadError.h"
 #include "installation/workbook/XlsxPackage.h"
+#include "platform/ado/RowsetXmlText.h"
 
 #include <array>
 #include <cstring>
@@ -41,25 +42,6 @@ bool allBlank(std::string_view s)
             return false;
     }
     return true;
-}
-
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
 }
 
 // The character of a reference such as "#x4E2D" or "amp" (without & and ;), or 0.
@@ -223,7 +205,7 @@ std::string_view XlsxXmlScanner::decoded(std::string_view raw, bool attribute)
             const char32_t ch = semicolon == std::string_view::npos ? 0 : referencedCharacter(raw.substr(i + 1, semicolon - i - 1));
             if (ch == 0)
                 fail(QStringLiteral("无效的字符引用"));
-            appendUtf8(out, ch);
+            ado::rowsetxml::appendUtf8(out, ch);
             i = semicolon;
         } else if (c == '\r') {
             if (i + 1 < raw.size() && raw[i + 1] == '\n')

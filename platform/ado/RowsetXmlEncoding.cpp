@@ -3,13 +3,11 @@
 #include "platform/ado/Error.h"
 #include "platform/ado/RowsetXmlText.h"
 #include "platform/core/AsciiRules.h"
+#include "platform/core/Iconv.h"
 
 #include <QString>
 
-#include <cerrno>
 #include <cstring>
-#include <iconv.h>
-#include <memory>
 #include <string_view>
 
 namespace ado::rowsetxml {
@@ -91,28 +89,13 @@ void convertUtf16(const unsigned char* p, std::size_t size, bool bigEndian, std:
 
 void convertIconv(const char* data, std::size_t size, const std::string& name, std::string& out)
 {
-    iconv_t cd = iconv_open("UTF-8", iconvName(name).c_str());
-    if (cd == iconv_t(-1))
+    platform::IconvConversion conversion("UTF-8", iconvName(name).c_str());
+    if (!conversion.isOpen())
         fail(QStringLiteral("the encoding \"%1\" is not supported").arg(QString::fromStdString(name)));
-    const std::unique_ptr<void, int (*)(iconv_t)> guard(cd, iconv_close);
-    out.resize(size * 2 + 16);
-    char* in = const_cast<char*>(data);
-    std::size_t inLeft = size;
-    std::size_t written = 0;
-    while (inLeft > 0) {
-        char* o = out.data() + written;
-        std::size_t outLeft = out.size() - written;
-        const std::size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
-        written = std::size_t(o - out.data());
-        if (r != std::size_t(-1))
-            break;
-        if (errno == E2BIG) {
-            out.resize(out.size() * 2);
-            continue;
-        }
-        fail(QStringLiteral("byte %1 is not valid %2 text").arg(qulonglong(size - inLeft)).arg(QString::fromStdString(name)));
-    }
-    out.resize(written);
+    out.reserve(size * 2 + 16);
+    conversion.convert(data, size, out, [&name](std::string&, std::size_t offset) -> std::size_t {
+        fail(QStringLiteral("byte %1 is not valid %2 text").arg(qulonglong(offset)).arg(QString::fromStdString(name)));
+    });
 }
 
 } // namespace

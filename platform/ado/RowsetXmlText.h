@@ -61,6 +61,18 @@ inline int decodeUtf8(const char* p, const char* end, char32_t& cp)
     return 0;
 }
 
+// A hexadecimal digit's value, or -1.
+inline int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 // Bytes: std::string or QByteArray.
 template <typename Bytes>
 void appendUtf8(Bytes& out, char32_t c)

@@ -129,17 +129,6 @@ bool appendCalendarDate(QByteArray& out, std::int64_t days)
     return true;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 std::int64_t daysFromCivil(int year, int month, int day)

@@ -42,6 +42,18 @@ inline bool asciiEqualNoCase(QStringView a, QStringView b)
     return true;
 }
 
+// The text without the blanks and control characters at its ends; other white space stays.
+inline QStringView trimmedBlanks(QStringView text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text[first].unicode() <= 0x20)
+        ++first;
+    while (last > first && text[last - 1].unicode() <= 0x20)
+        --last;
+    return text.mid(first, last - first);
+}
+
 // `lower` is already lower-case, as keywords the code names are.
 constexpr bool asciiEqualNoCase(std::string_view text, std::string_view lower)
 {

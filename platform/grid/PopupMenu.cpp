@@ -1,5 +1,6 @@
 #include "platform/grid/PopupMenu.h"
 
+#include "platform/core/AsciiRules.h"
 #include "platform/core/HandlerErrors.h"
 
 namespace grid {
@@ -20,18 +21,6 @@ QString stripHotkey(const QString& caption)
         }
     }
     return plain;
-}
-
-// The text without the blanks and control characters at its ends.
-QString trimBlanks(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first].unicode() <= 32)
-        ++first;
-    while (last > first && text[last - 1].unicode() <= 32)
-        --last;
-    return text.mid(first, last - first);
 }
 
 } // namespace
@@ -233,7 +222,7 @@ void TPopupMenu::Popup(QWidget* control, const QPoint& globalPos)
 
 TMenuItem* TPopupMenu::FindMenuPath(const QString& path, bool create, platform::Event<void(TMenuItem*)>::Function handler)
 {
-    const QString trimmed = trimBlanks(path);
+    const QString trimmed = platform::trimmedBlanks(path).toString();
     if (trimmed.isEmpty())
         return nullptr;
     TMenuItem* item = m_root;

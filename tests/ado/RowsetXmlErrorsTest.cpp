@@ -101,6 +101,8 @@ TEST(RowsetXmlErrors, SchemasThatCannotBeRead)
         {"bad number", withRow("", column("v", 1, "dt:type='string' dt:maxLength='ten'")), "not a whole number", 4},
         {"scale too fine", withRow("", column("v", 1, "dt:type='number' rs:dbtype='numeric' rs:scale='19'")), "at most 18 decimals", 4},
         {"unsupported encoding", "<?xml version='1.0' encoding='x-unknown-8'?>" + good, "not supported", 0},
+        {"byte outside the declared encoding", "<?xml version='1.0' encoding='US-ASCII'?><!-- \xE9 -->" + good,
+            "byte 46 is not valid us-ascii text", 0},
         {"declaration contradicts BOM", "\xEF\xBB\xBF<?xml version='1.0' encoding='GB18030'?>" + good, "contradicts", 0},
         {"UTF-16 declared for 8-bit text", "<?xml version='1.0' encoding='UTF-16'?>" + good, "contradicts", 0},
     });

@@ -5,6 +5,7 @@
 
 #include "platform/ado/Decimal.h"
 #include "platform/ado/RowStore.h"
+#include "tests/support/FieldDefs.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -17,17 +18,6 @@ using ado::Decimal;
 using ado::FieldDef;
 
 namespace {
-
-FieldDef def(const char* name, ado::DataTypeEnum type, int size = 0, int precision = 0, int scale = 0)
-{
-    FieldDef f;
-    f.name = QString::fromUtf8(name);
-    f.type = type;
-    f.definedSize = size;
-    f.precision = precision;
-    f.numericScale = scale;
-    return f;
-}
 
 QDateTime wall(int y, int m, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
 {
@@ -43,34 +33,34 @@ struct Cell {
 const std::vector<Cell>& everyType()
 {
     static const std::vector<Cell> cells = {
-        {def("text", ado::adVarWChar, 50), QStringLiteral("O'Neil & \"债券\" <a>\n\tend\r"), QStringLiteral("O'Neil & \"债券\" <a>\n\tend\r")},
-        {def("cjk", ado::adWChar, 4), QStringLiteral("债券回购"), QStringLiteral("债券回购")},
-        {def("ansi", ado::adVarChar, 8), QStringLiteral("中文ab"), QStringLiteral("中文ab")},
-        {def("memo", ado::adLongVarWChar), QStringLiteral("𠀀 outside the BMP"), QStringLiteral("𠀀 outside the BMP")},
-        {def("empty", ado::adVarWChar, 10), QString(""), QString("")},
-        {def("i1", ado::adTinyInt), -128, -128},
-        {def("i2", ado::adSmallInt), -32768, -32768},
-        {def("i4", ado::adInteger), -2147483647, -2147483647},
-        {def("i8", ado::adBigInt), qlonglong(-9223372036854775807LL), qlonglong(-9223372036854775807LL)},
-        {def("ui1", ado::adUnsignedTinyInt), 255u, 255u},
-        {def("ui2", ado::adUnsignedSmallInt), 65535u, 65535u},
-        {def("ui4", ado::adUnsignedInt), 4294967295u, 4294967295u},
-        {def("ui8", ado::adUnsignedBigInt), qulonglong(18446744073709551615ULL), qulonglong(18446744073709551615ULL)},
-        {def("r4", ado::adSingle), 0.1, double(0.1f)},
-        {def("r8", ado::adDouble), -1234.5e-10, -1234.5e-10},
-        {def("cur", ado::adCurrency), QVariant::fromValue(Decimal(-922337203685477LL, 0)), QVariant::fromValue(Decimal(-9223372036854770000LL, 4))},
-        {def("amt", ado::adNumeric, 19, 18, 4), QVariant::fromValue(Decimal(-12345600, 4)), QVariant::fromValue(Decimal(-12345600, 4))},
-        {def("dec", ado::adDecimal), QVariant::fromValue(Decimal(5, 3)), QVariant::fromValue(Decimal(5, 3))},
-        {def("yes", ado::adBoolean), true, true},
-        {def("no", ado::adBoolean), false, false},
-        {def("midnight", ado::adDBTimeStamp), wall(2024, 3, 1), wall(2024, 3, 1)},
-        {def("fraction", ado::adDBTimeStamp), wall(1999, 12, 31, 23, 59, 59, 250), wall(1999, 12, 31, 23, 59, 59, 250)},
-        {def("ole", ado::adDate), wall(1, 1, 1, 0, 0, 1), wall(1, 1, 1, 0, 0, 1)},
-        {def("day", ado::adDBDate), QDate(9999, 12, 31), QDate(9999, 12, 31)},
-        {def("clock", ado::adDBTime), QTime(0, 0, 0, 1), QTime(0, 0, 0, 1)},
-        {def("guid", ado::adGUID), QStringLiteral("{8ac68d3d-0f3c-4d3e-9a1b-00aa00c14882}"), QStringLiteral("{8AC68D3D-0F3C-4D3E-9A1B-00AA00C14882}")},
-        {def("bin", ado::adVarBinary, 4), QByteArray("\x00\xff\x7f", 3), QByteArray("\x00\xff\x7f", 3)},
-        {def("fixbin", ado::adBinary, 2), QByteArray("ab"), QByteArray("ab")},
+        {testfields::sized("text", ado::adVarWChar, 50), QStringLiteral("O'Neil & \"债券\" <a>\n\tend\r"), QStringLiteral("O'Neil & \"债券\" <a>\n\tend\r")},
+        {testfields::sized("cjk", ado::adWChar, 4), QStringLiteral("债券回购"), QStringLiteral("债券回购")},
+        {testfields::sized("ansi", ado::adVarChar, 8), QStringLiteral("中文ab"), QStringLiteral("中文ab")},
+        {testfields::field("memo", ado::adLongVarWChar), QStringLiteral("𠀀 outside the BMP"), QStringLiteral("𠀀 outside the BMP")},
+        {testfields::sized("empty", ado::adVarWChar, 10), QString(""), QString("")},
+        {testfields::field("i1", ado::adTinyInt), -128, -128},
+        {testfields::field("i2", ado::adSmallInt), -32768, -32768},
+        {testfields::field("i4", ado::adInteger), -2147483647, -2147483647},
+        {testfields::field("i8", ado::adBigInt), qlonglong(-9223372036854775807LL), qlonglong(-9223372036854775807LL)},
+        {testfields::field("ui1", ado::adUnsignedTinyInt), 255u, 255u},
+        {testfields::field("ui2", ado::adUnsignedSmallInt), 65535u, 65535u},
+        {testfields::field("ui4", ado::adUnsignedInt), 4294967295u, 4294967295u},
+        {testfields::field("ui8", ado::adUnsignedBigInt), qulonglong(18446744073709551615ULL), qulonglong(18446744073709551615ULL)},
+        {testfields::field("r4", ado::adSingle), 0.1, double(0.1f)},
+        {testfields::field("r8", ado::adDouble), -1234.5e-10, -1234.5e-10},
+        {testfields::field("cur", ado::adCurrency), QVariant::fromValue(Decimal(-922337203685477LL, 0)), QVariant::fromValue(Decimal(-9223372036854770000LL, 4))},
+        {testfields::sized("amt", ado::adNumeric, 19, 18, 4), QVariant::fromValue(Decimal(-12345600, 4)), QVariant::fromValue(Decimal(-12345600, 4))},
+        {testfields::field("dec", ado::adDecimal), QVariant::fromValue(Decimal(5, 3)), QVariant::fromValue(Decimal(5, 3))},
+        {testfields::field("yes", ado::adBoolean), true, true},
+        {testfields::field("no", ado::adBoolean), false, false},
+        {testfields::field("midnight", ado::adDBTimeStamp), wall(2024, 3, 1), wall(2024, 3, 1)},
+        {testfields::field("fraction", ado::adDBTimeStamp), wall(1999, 12, 31, 23, 59, 59, 250), wall(1999, 12, 31, 23, 59, 59, 250)},
+        {testfields::field("ole", ado::adDate), wall(1, 1, 1, 0, 0, 1), wall(1, 1, 1, 0, 0, 1)},
+        {testfields::field("day", ado::adDBDate), QDate(9999, 12, 31), QDate(9999, 12, 31)},
+        {testfields::field("clock", ado::adDBTime), QTime(0, 0, 0, 1), QTime(0, 0, 0, 1)},
+        {testfields::field("guid", ado::adGUID), QStringLiteral("{8ac68d3d-0f3c-4d3e-9a1b-00aa00c14882}"), QStringLiteral("{8AC68D3D-0F3C-4D3E-9A1B-00AA00C14882}")},
+        {testfields::sized("bin", ado::adVarBinary, 4), QByteArray("\x00\xff\x7f", 3), QByteArray("\x00\xff\x7f", 3)},
+        {testfields::sized("fixbin", ado::adBinary, 2), QByteArray("ab"), QByteArray("ab")},
     };
     return cells;
 }
@@ -163,13 +153,13 @@ TEST(RowsetXmlWriter, TextHasAdoShape)
 
 TEST(RowsetXmlWriter, MetadataRoundTrips)
 {
-    FieldDef key = def("trade no", ado::adInteger);
+    FieldDef key = testfields::field("trade no", ado::adInteger);
     key.nullable = false;
-    FieldDef hidden = def("rowid", ado::adInteger);
+    FieldDef hidden = testfields::field("rowid", ado::adInteger);
     hidden.hidden = true;
-    FieldDef aliased = def("sn", ado::adInteger);
+    FieldDef aliased = testfields::field("sn", ado::adInteger);
     aliased.alias = QStringLiteral("c7");
-    ado::RowsetXmlWriter writer({key, hidden, aliased, def("c0", ado::adVarWChar, 10)});
+    ado::RowsetXmlWriter writer({key, hidden, aliased, testfields::sized("c0", ado::adVarWChar, 10)});
     writer.beginRow();
     writer.setValue(0, 1);
     writer.setValue(1, 2);
@@ -201,28 +191,28 @@ TEST(RowsetXmlWriter, StreamingWriterConvertsToTheFieldType)
         const char* written; // nullptr: the value does not fit
     };
     const ConvertCase cases[] = {
-        {def("v", ado::adNumeric, 19, 18, 2), 5, "v='5.00'"},
-        {def("v", ado::adNumeric, 19, 18, 2), 1.25, "v='1.25'"},
-        {def("v", ado::adNumeric, 19, 18, 2), QStringLiteral("-0.5"), "v='-0.50'"},
-        {def("v", ado::adNumeric, 19, 18, 2), 1.005, nullptr},
-        {def("v", ado::adNumeric, 19, 4, 2), 123.0, nullptr},
-        {def("v", ado::adInteger), QStringLiteral(" 42 "), "v='42'"},
-        {def("v", ado::adInteger), 3.0, "v='3'"},
-        {def("v", ado::adInteger), QStringLiteral("abc"), nullptr},
-        {def("v", ado::adInteger), 2.5, nullptr},
-        {def("v", ado::adUnsignedTinyInt), 300, nullptr},
-        {def("v", ado::adUnsignedTinyInt), -1, nullptr},
-        {def("v", ado::adDBTimeStamp), QDate(2024, 3, 1), "v='2024-03-01T00:00:00'"},
-        {def("v", ado::adDBTimeStamp), QDateTime(QDate(2024, 3, 1), QTime(9, 30), Qt::LocalTime), "v='2024-03-01T09:30:00'"},
-        {def("v", ado::adDBTimeStamp), QStringLiteral("2024-13-01"), nullptr},
-        {def("v", ado::adBoolean), QStringLiteral("TRUE"), "v='True'"},
-        {def("v", ado::adBoolean), 1, "v='True'"},
-        {def("v", ado::adVarWChar, 3), 12, "v='12'"},
-        {def("v", ado::adVarWChar, 3), QStringLiteral("abcd"), nullptr},
-        {def("v", ado::adWChar, 3), QStringLiteral("ab"), nullptr},
-        {def("v", ado::adDouble), QVariant::fromValue(Decimal(25, 1)), "v='2.5'"},
-        {def("v", ado::adGUID), QStringLiteral("not a guid"), nullptr},
-        {def("v", ado::adVarBinary), QStringLiteral("00ff"), nullptr},
+        {testfields::sized("v", ado::adNumeric, 19, 18, 2), 5, "v='5.00'"},
+        {testfields::sized("v", ado::adNumeric, 19, 18, 2), 1.25, "v='1.25'"},
+        {testfields::sized("v", ado::adNumeric, 19, 18, 2), QStringLiteral("-0.5"), "v='-0.50'"},
+        {testfields::sized("v", ado::adNumeric, 19, 18, 2), 1.005, nullptr},
+        {testfields::sized("v", ado::adNumeric, 19, 4, 2), 123.0, nullptr},
+        {testfields::field("v", ado::adInteger), QStringLiteral(" 42 "), "v='42'"},
+        {testfields::field("v", ado::adInteger), 3.0, "v='3'"},
+        {testfields::field("v", ado::adInteger), QStringLiteral("abc"), nullptr},
+        {testfields::field("v", ado::adInteger), 2.5, nullptr},
+        {testfields::field("v", ado::adUnsignedTinyInt), 300, nullptr},
+        {testfields::field("v", ado::adUnsignedTinyInt), -1, nullptr},
+        {testfields::field("v", ado::adDBTimeStamp), QDate(2024, 3, 1), "v='2024-03-01T00:00:00'"},
+        {testfields::field("v", ado::adDBTimeStamp), QDateTime(QDate(2024, 3, 1), QTime(9, 30), Qt::LocalTime), "v='2024-03-01T09:30:00'"},
+        {testfields::field("v", ado::adDBTimeStamp), QStringLiteral("2024-13-01"), nullptr},
+        {testfields::field("v", ado::adBoolean), QStringLiteral("TRUE"), "v='True'"},
+        {testfields::field("v", ado::adBoolean), 1, "v='True'"},
+        {testfields::sized("v", ado::adVarWChar, 3), 12, "v='12'"},
+        {testfields::sized("v", ado::adVarWChar, 3), QStringLiteral("abcd"), nullptr},
+        {testfields::sized("v", ado::adWChar, 3), QStringLiteral("ab"), nullptr},
+        {testfields::field("v", ado::adDouble), QVariant::fromValue(Decimal(25, 1)), "v='2.5'"},
+        {testfields::field("v", ado::adGUID), QStringLiteral("not a guid"), nullptr},
+        {testfields::field("v", ado::adVarBinary), QStringLiteral("00ff"), nullptr},
     };
     for (const ConvertCase& c : cases) {
         SCOPED_TRACE(c.value.toString().toStdString() + " -> " + std::to_string(int(c.field.type)));
@@ -252,13 +242,13 @@ TEST(RowsetXmlWriter, CharactersXmlCannotCarryAreErrors)
         QString(QChar(0xD800)) + QStringLiteral("lone surrogate")};
     for (const QString& value : values) {
         SCOPED_TRACE(value.toUtf8().toHex().toStdString());
-        ado::RowsetXmlWriter writer({def("remark", ado::adVarWChar)});
+        ado::RowsetXmlWriter writer({testfields::field("remark", ado::adVarWChar)});
         writer.beginRow();
         EXPECT_THROW(writer.setValue(0, value), ado::Error);
         if (value.front().isSurrogate())
             continue; // the store keeps UTF-8, where a lone surrogate is already U+FFFD
 
-        auto store = std::make_shared<ado::RowStore>(std::vector<FieldDef>{def("remark", ado::adVarWChar)});
+        auto store = std::make_shared<ado::RowStore>(std::vector<FieldDef>{testfields::field("remark", ado::adVarWChar)});
         store->beginRow();
         store->setString(0, value);
         store->endRow();

@@ -3,6 +3,7 @@
 // amounts, nulls in several columns, a quote in a code and a field name with a blank.
 
 #include "platform/ado/Recordset.h"
+#include "tests/support/FieldDefs.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -12,14 +13,7 @@
 
 namespace tradeRows {
 
-inline ado::FieldDef field(const char* name, ado::DataTypeEnum type, int scale = 0)
-{
-    ado::FieldDef f;
-    f.name = QString::fromUtf8(name);
-    f.type = type;
-    f.numericScale = scale;
-    return f;
-}
+using testfields::field;
 
 // sn  vc_isin    en_cjje   d_cjrq      ok     trade name
 // 1   IB010203   1000.00   2024-03-01  True   Alpha
@@ -34,7 +28,7 @@ inline ado::RowStorePtr store()
 {
     using namespace ado;
     auto s = std::make_shared<RowStore>(std::vector<FieldDef> {field("sn", adInteger), field("vc_isin", adVarWChar),
-        field("en_cjje", adNumeric, 2), field("d_cjrq", adDBTimeStamp), field("ok", adBoolean),
+        field("en_cjje", adNumeric, 0, 2), field("d_cjrq", adDBTimeStamp), field("ok", adBoolean),
         field("trade name", adVarWChar)});
     struct Row {
         int sn;

@@ -3,6 +3,7 @@
 
 #include "platform/ado/Recordset.h"
 #include "platform/ado/RowStore.h"
+#include "tests/support/FieldDefs.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -14,15 +15,7 @@
 
 namespace fixtures {
 
-inline ado::FieldDef field(const char* name, ado::DataTypeEnum type, int precision = 0, int scale = 0)
-{
-    ado::FieldDef f;
-    f.name = QString::fromUtf8(name);
-    f.type = type;
-    f.precision = precision;
-    f.numericScale = scale;
-    return f;
-}
+using testfields::field;
 
 inline ado::RecordsetPtr recordsetOf(std::vector<ado::FieldDef> fields, const std::vector<std::vector<QVariant>>& rows)
 {

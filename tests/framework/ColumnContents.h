@@ -6,6 +6,7 @@
 #include "framework/Base_ListFrame.h"
 #include "platform/ado/RowStore.h"
 #include "platform/data/DataSet.h"
+#include "tests/support/FieldDefs.h"
 
 #include <QDateTime>
 #include <QFontMetrics>
@@ -28,12 +29,8 @@ inline void expectColumnsShowWhatTheyHold(TBaseListFrame& frame, data::TADODataS
         {"vc_cjbh", ado::adVarWChar, "width=120;title=成交编号;align=left"},
     };
     std::vector<ado::FieldDef> fields;
-    for (const Column& c : columns) {
-        ado::FieldDef f;
-        f.name = QString::fromLatin1(c.field);
-        f.type = c.type;
-        fields.push_back(f);
-    }
+    for (const Column& c : columns)
+        fields.push_back(testfields::field(c.field, c.type));
     auto store = std::make_shared<ado::RowStore>(fields);
     for (int sn = 1; sn <= 3; ++sn) {
         store->beginRow();

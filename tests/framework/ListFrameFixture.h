@@ -11,6 +11,7 @@
 #include "platform/ado/Recordset.h"
 #include "platform/ado/RowStore.h"
 #include "platform/data/DataSet.h"
+#include "tests/support/FieldDefs.h"
 
 #include <gtest/gtest.h>
 
@@ -41,20 +42,10 @@ inline std::vector<Row> numberedRows(int count)
 
 inline ado::RecordsetPtr recordsetOf(const std::vector<Row>& rows)
 {
-    std::vector<ado::FieldDef> fields(5);
-    fields[0].name = "sn";
-    fields[0].type = ado::adInteger;
-    fields[1].name = "code";
-    fields[1].type = ado::adVarWChar;
-    fields[2].name = "amount";
-    fields[2].type = ado::adNumeric;
-    fields[2].precision = 18;
-    fields[2].numericScale = 2;
-    fields[3].name = "l_xgbz";
-    fields[3].type = ado::adInteger;
-    fields[4].name = "l_tzlx";
-    fields[4].type = ado::adVarWChar;
-    auto store = std::make_shared<ado::RowStore>(fields);
+    using testfields::field;
+    auto store = std::make_shared<ado::RowStore>(std::vector<ado::FieldDef> {field("sn", ado::adInteger),
+        field("code", ado::adVarWChar), testfields::numeric("amount", 2), field("l_xgbz", ado::adInteger),
+        field("l_tzlx", ado::adVarWChar)});
     store->reserve(int(rows.size()));
     for (const Row& row : rows) {
         store->beginRow();

@@ -2,6 +2,7 @@
 // the clean-up that runs in every case.
 
 #include "ListFrameFixture.h"
+#include "tests/support/FieldDefs.h"
 
 #include <functional>
 #include <stdexcept>
@@ -141,13 +142,7 @@ TEST_F(FrameFixture, TextKeysAreLocatedWithoutLetterCase)
 // Keys of six decimals that differ only in the fifth: the dataset's own field keeps four.
 ado::RecordsetPtr wideKeys(int scale, bool hiddenCode = false)
 {
-    std::vector<ado::FieldDef> fields(2);
-    fields[0].name = "k";
-    fields[0].type = ado::adNumeric;
-    fields[0].precision = 18;
-    fields[0].numericScale = scale;
-    fields[1].name = "code";
-    fields[1].type = ado::adVarWChar;
+    std::vector<ado::FieldDef> fields {testfields::numeric("k", scale), testfields::field("code", ado::adVarWChar)};
     fields[1].hidden = hiddenCode;
     auto store = std::make_shared<ado::RowStore>(fields);
     for (const auto& [mantissa, code] : { std::pair { 1000010, "A" }, std::pair { 1000020, "B" }, std::pair { 2000000, "C" } }) {

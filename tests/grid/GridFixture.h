@@ -6,6 +6,7 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/grid/DBGridEh.h"
+#include "tests/support/FieldDefs.h"
 
 #include <gtest/gtest.h>
 
@@ -21,22 +22,11 @@ namespace gridtest {
 
 inline ado::RecordsetPtr makeTrades(int count)
 {
-    std::vector<ado::FieldDef> fields(6);
-    fields[0].name = "sn";
-    fields[0].type = ado::adInteger;
-    fields[1].name = "vc_isin";
-    fields[1].type = ado::adVarWChar;
+    using testfields::field;
+    std::vector<ado::FieldDef> fields {field("sn", ado::adInteger), field("vc_isin", ado::adVarWChar),
+        testfields::numeric("cjje", 2), field("flag", ado::adBoolean), field("l_tzlx", ado::adVarWChar),
+        field("hid", ado::adInteger)};
     fields[1].definedSize = 20;
-    fields[2].name = "cjje";
-    fields[2].type = ado::adNumeric;
-    fields[2].precision = 18;
-    fields[2].numericScale = 2;
-    fields[3].name = "flag";
-    fields[3].type = ado::adBoolean;
-    fields[4].name = "l_tzlx";
-    fields[4].type = ado::adVarWChar;
-    fields[5].name = "hid";
-    fields[5].type = ado::adInteger;
     fields[5].hidden = true;
     auto rows = std::make_shared<ado::RowStore>(fields);
     rows->reserve(count);

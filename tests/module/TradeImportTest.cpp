@@ -7,6 +7,7 @@
 #include "module/daVuviZarevovaForm.h"
 #include "tests/support/TradeTestSupport.h"
 #include "tests/support/Biff8TestWriter.h"
+#include "tests/support/FieldDefs.h"
 #include "tests/support/ModalAnswer.h"
 
 #include "services/vnPubUtils.h"
@@ -535,12 +536,8 @@ TEST_F(TradeImportTest, LineBreaksAndTabsInsideACellReachTheHistoryUnchanged)
 TEST(TradeImportItems, ANulInAUsableRowRefusesTheImportNamingTheRow)
 {
     std::vector<ado::FieldDef> fields;
-    for (const char* name : {"A", "B", "C", "D", "E", "F"}) {
-        ado::FieldDef field;
-        field.name = QLatin1String(name);
-        field.type = ado::adVarWChar;
-        fields.push_back(field);
-    }
+    for (const char* name : {"A", "B", "C", "D", "E", "F"})
+        fields.push_back(testfields::field(name, ado::adVarWChar));
     // A NUL in the skipped second row (its fifth cell is empty) and in the usable third.
     const QString withNul = QStringLiteral("C") + QChar(0) + QStringLiteral("D");
     const QList<QStringList> table {{"2024-03-20", "IMP-1", "0", "2", "A", "0"}, {withNul, "IMP-2", "0", "2", "", "0"},

@@ -197,7 +197,7 @@ TEST_F(ReportActionsTest, TheFileDialogAsksForTheFile)
                 dialog->reject();
                 return;
             }
-            dialog->selectFile(dir.filePath(c.typed));
+            typeFileName(dialog, dir.filePath(c.typed));
             answerModal<QMessageBox>(dialog, [&](QMessageBox* box) {
                 overwriteAsked = true;
                 box->button(QMessageBox::Yes)->click();
@@ -227,7 +227,7 @@ TEST_F(ReportActionsTest, ChoosingTheXlsxFilterGivesATypedNameThatExtension)
         auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
         ASSERT_NE(types, nullptr);
         QTest::keyClick(types, Qt::Key_Down);
-        dialog->selectFile(dir.filePath(QStringLiteral("列表")));
+        typeFileName(dialog, dir.filePath(QStringLiteral("列表")));
         static_cast<QDialog*>(dialog)->accept();
     });
     excel.trigger();
@@ -245,7 +245,7 @@ TEST_F(ReportActionsTest, ActionsOfTheMainFormRunTheRealLibrary)
     excel.SetReportView(&view.frame);
     const QString file = dir.filePath(QStringLiteral("交易.xls"));
     answerModal<QFileDialog>(&excel, [&](QFileDialog* dialog) {
-        dialog->selectFile(file);
+        typeFileName(dialog, file);
         static_cast<QDialog*>(dialog)->accept();
     });
     excel.trigger();

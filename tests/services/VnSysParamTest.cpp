@@ -12,6 +12,7 @@
 
 #include "platform/ado/RowsetXml.h"
 #include "tests/support/GatewaySession.h"
+#include "tests/support/FieldDefs.h"
 #include "tests/support/TemporaryHostDatabase.h"
 
 #include <QFile>
@@ -359,10 +360,7 @@ QByteArray Rowset(std::vector<ado::FieldDef> fields, const std::vector<QVariantL
 
 ado::FieldDef TextField(const char* name)
 {
-    ado::FieldDef field;
-    field.name = QString::fromLatin1(name);
-    field.type = ado::adVarWChar;
-    return field;
+    return testfields::field(name, ado::adVarWChar);
 }
 
 TEST_F(SysParamTest, AnswersOfOtherShapes)

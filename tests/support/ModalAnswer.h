@@ -4,6 +4,8 @@
 // loaded machine opens windows slowly).
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -24,6 +26,17 @@ void answerModal(QObject* context, std::function<void(Window*)> answer, int trie
         if (tries > 0)
             answerModal<Window>(context, answer, tries - 1);
     });
+}
+
+// Types a file name into a file dialog as the user does: selectFile leaves the name edit alone
+// while it has the focus, which the dialog gives it once its window is active.
+inline void typeFileName(QFileDialog* dialog, const QString& name)
+{
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (edit != nullptr)
+        edit->setText(name);
+    else
+        dialog->selectFile(name);
 }
 
 } // namespace reportstest

@@ -8,6 +8,7 @@
 #include "platform/ado/RowStore.h"
 #include "platform/data/DataSet.h"
 #include "platform/grid/DBGridEh.h"
+#include "tests/support/FieldDefs.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -55,15 +56,7 @@ inline const std::vector<Trade>& trades()
     return rows;
 }
 
-inline ado::FieldDef fieldDef(const char* name, ado::DataTypeEnum type, int precision = 0, int scale = 0)
-{
-    ado::FieldDef f;
-    f.name = QString::fromLatin1(name);
-    f.type = type;
-    f.precision = precision;
-    f.numericScale = scale;
-    return f;
-}
+using testfields::field;
 
 // Long enough, and varied enough, that the shared strings of a big sheet run over many records.
 inline QString counterparty(int sn)
@@ -75,9 +68,9 @@ inline QString counterparty(int sn)
 inline ado::RecordsetPtr tradeRecordset(int count = -1)
 {
     auto rows = std::make_shared<ado::RowStore>(std::vector<ado::FieldDef> {
-        fieldDef("sn", ado::adInteger), fieldDef("l_tzlx", ado::adVarWChar), fieldDef("vc_isin", ado::adVarWChar),
-        fieldDef("vc_jyds", ado::adVarWChar), fieldDef("en_sl", ado::adNumeric, 18, 2),
-        fieldDef("cjje", ado::adNumeric, 18, 2), fieldDef("d_cjsj", ado::adDBTimeStamp), fieldDef("vc_bz", ado::adVarWChar)});
+        field("sn", ado::adInteger), field("l_tzlx", ado::adVarWChar), field("vc_isin", ado::adVarWChar),
+        field("vc_jyds", ado::adVarWChar), field("en_sl", ado::adNumeric, 18, 2),
+        field("cjje", ado::adNumeric, 18, 2), field("d_cjsj", ado::adDBTimeStamp), field("vc_bz", ado::adVarWChar)});
     auto decimal = [](const char* text) { return *ado::Decimal::parse(QStringView(QString::fromLatin1(text))); };
     if (count < 0) {
         for (const Trade& t : trades()) {

@@ -25,43 +25,27 @@ std::string textOf(Kind kind, double number, std::int32_t whole = 0)
 
 TEST(CellText, NumbersDatesAndBooleans)
 {
+    // Numbers as the shortest text that reads back the same, never with an exponent; serials
+    // of the 1900 system, its 29 February 1900 included; serials no date has as numbers.
     const struct {
-        const char* name;
         Kind kind;
         double number;
-        std::int32_t whole;
         const char* text;
     } cases[] = {
-        { "whole", Whole, 0, -42, "-42" },
-        { "whole as a double", Number, 5, 0, "5" },
-        { "fifteen digits", Number, 100000000000000, 0, "100000000000000" },
-        { "a trade number", Number, 20261221000123, 0, "20261221000123" },
-        { "beyond 2^53, no exponent", Number, 1e20, 0, "100000000000000000000" },
-        { "shortest fraction", Number, 0.1, 0, "0.1" },
-        { "money", Number, 99.99, 0, "99.99" },
-        { "small, no exponent", Number, 1e-7, 0, "0.0000001" },
-        { "negative zero", Number, -0.0, 0, "0" },
-        { "date", Date, 45371, 0, "2024-03-20" },
-        { "date of a serial with a time", Date, 45371.75, 0, "2024-03-20" },
-        { "first day", Date, 1, 0, "1900-01-01" },
-        { "before the day that never was", Date, 59, 0, "1900-02-28" },
-        { "the day that never was", Date, 60, 0, "1900-02-29" },
-        { "after it", Date, 61, 0, "1900-03-01" },
-        { "last day", Date, 2958465, 0, "9999-12-31" },
-        { "date-time", DateTime, 45371 + (9 * 3600 + 30 * 60 + 15) / 86400.0, 0, "2024-03-20 09:30:15" },
-        { "date-time rounded to the second", DateTime, 45371 + 0.99999999, 0, "2024-03-21 00:00:00" },
-        { "time", Time, 0.5, 0, "12:00:00" },
-        { "time of a date-time", Time, 45371.25, 0, "06:00:00" },
-        { "serial 0 is no date", Date, 0, 0, "0" },
-        { "negative serial is no date", DateTime, -3.5, 0, "-3.5" },
-        { "past the year 9999", Date, 2958466, 0, "2958466" },
-        { "true", Boolean, 0, 1, "TRUE" },
-        { "false", Boolean, 0, 0, "FALSE" },
+        { Number, 5, "5" }, { Number, 100000000000000, "100000000000000" }, { Number, 20261221000123, "20261221000123" },
+        { Number, 1e20, "100000000000000000000" }, { Number, 0.1, "0.1" }, { Number, 99.99, "99.99" },
+        { Number, 1e-7, "0.0000001" }, { Number, -0.0, "0" },
+        { Date, 45371, "2024-03-20" }, { Date, 45371.75, "2024-03-20" }, { Date, 1, "1900-01-01" }, { Date, 59, "1900-02-28" },
+        { Date, 60, "1900-02-29" }, { Date, 61, "1900-03-01" }, { Date, 2958465, "9999-12-31" },
+        { DateTime, 45371 + (9 * 3600 + 30 * 60 + 15) / 86400.0, "2024-03-20 09:30:15" },
+        { DateTime, 45371 + 0.99999999, "2024-03-21 00:00:00" }, { Time, 0.5, "12:00:00" }, { Time, 45371.25, "06:00:00" },
+        { Date, 0, "0" }, { DateTime, -3.5, "-3.5" }, { Date, 2958466, "2958466" },
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(textOf(c.kind, c.number, c.whole), c.text);
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(textOf(c.kind, c.number), c.text) << "kind " << int(c.kind) << ", " << c.number;
+    EXPECT_EQ(textOf(Whole, 0, -42), "-42");
+    EXPECT_EQ(textOf(Boolean, 0, 1), "TRUE");
+    EXPECT_EQ(textOf(Boolean, 0, 0), "FALSE");
     // Every double fits the buffer.
     EXPECT_EQ(textOf(Number, -1.7976931348623157e308).size(), 310u);
     EXPECT_EQ(textOf(Number, 4.9406564584124654e-324).size(), 326u);

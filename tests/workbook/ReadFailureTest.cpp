@@ -86,7 +86,7 @@ TEST(ReadFailure, EveryFailureSaysWhatIsWrong)
 // A damaged workbook on which FreeXL 1.0.6 crashes: a clear message, the caller lives on.
 TEST(ReadFailure, WorkbookThatCrashesFreeXlIsAFailedRead)
 {
-    const QString path = QStringLiteral(WORKBOOK_FIXTURES "/crashes-freexl.xls");
+    const QString path = workbooktest::fixture("crashes-freexl.xls");
     ASSERT_TRUE(QFile::exists(path));
     const auto result = WorkbookReader::read(QStringLiteral("select * from [$A1:IU65535]"), path);
     EXPECT_FALSE(result.ok());

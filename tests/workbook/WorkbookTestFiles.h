@@ -1,6 +1,7 @@
 #pragma once
-// Files for the reader tests: a temporary folder and the values of a read as the import sees
-// them (each value converted to text, "<null>" for a null).
+// Files for the reader tests: the committed fixtures, a temporary folder, the query the import
+// reads with, and the values of a read as the import sees them (each value converted to text,
+// "<null>" for a null).
 
 #include "installation/workbook/WorkbookReader.h"
 
@@ -10,6 +11,14 @@
 #include <gtest/gtest.h>
 
 namespace workbooktest {
+
+inline const QString ImportQuery = QStringLiteral("select * from [$A2:IU65535]");
+
+// A workbook in tests/fixtures/workbooks.
+inline QString fixture(const char* name)
+{
+    return QStringLiteral(WORKBOOK_FIXTURES "/") + QLatin1String(name);
+}
 
 class TempFolder {
 public:

@@ -13,14 +13,9 @@ namespace {
 
 using workbook::WorkbookReader;
 using workbooktest::columnTexts;
+using workbooktest::fixture;
+using workbooktest::ImportQuery;
 using workbooktest::readOk;
-
-const QString importQuery = QStringLiteral("select * from [$A2:IU65535]");
-
-QString fixture(const char* name)
-{
-    return QStringLiteral(WORKBOOK_FIXTURES "/") + QLatin1String(name);
-}
 
 QList<QStringList> firstSixColumns(const ado::RowStore& rows)
 {
@@ -33,6 +28,17 @@ QList<QStringList> firstSixColumns(const ado::RowStore& rows)
     }
     return out;
 }
+
+const QList<QStringList> importRows {
+    { "2024-03-20", "IMP-1", "5", "2", "100000000000000", "103" },
+    { "2024-03-20", "  IMP-2 ", "0", "2", "0.1", "0" },
+    { "2024-03-20", "IMP-3", "0", "2", "20261221000123", "0" },
+    { "2024-03-20", "IMP-4", "0", "2", "99.99", "0" },
+    { "2024-03-20", "IMP-9", "0", "2", "TRUE", "0" },
+    { "2024-03-20", "IMP-1", "5", "2", "2024-03-20 09:30:15", "103" },
+    { "2024-03-20", "IMP-2", "0", "2", QStringLiteral("富文本"), "0" },
+    { "2024-03-20 09:30:15", "IMP-3", "0", "2", "x", "<null>" },
+};
 
 const QList<QStringList> formulaRows {
     { "2024-03-20", "IMP-1", "5", "2", "42", "103" },
@@ -51,34 +57,14 @@ TEST(XlsFixture, EveryWriterReadsAsTheCellsShow)
         const char* file;
         QList<QStringList> rows;
     } cases[] = {
-        { "xlwt-import.xls",
-            {
-                { "2024-03-20", "IMP-1", "5", "2", "100000000000000", "103" },
-                { "2024-03-20", "  IMP-2 ", "0", "2", "0.1", "0" },
-                { "2024-03-20", "IMP-3", "0", "2", "20261221000123", "0" },
-                { "2024-03-20", "IMP-4", "0", "2", "99.99", "0" },
-                { "2024-03-20", "IMP-9", "0", "2", "TRUE", "0" },
-                { "2024-03-20", "IMP-1", "5", "2", "2024-03-20 09:30:15", "103" },
-                { "2024-03-20", "IMP-2", "0", "2", QStringLiteral("富文本"), "0" },
-                { "2024-03-20 09:30:15", "IMP-3", "0", "2", "x", "<null>" },
-            } },
-        { "libreoffice-resaved.xls",
-            {
-                { "2024-03-20", "IMP-1", "5", "2", "100000000000000", "103" },
-                { "2024-03-20", "  IMP-2 ", "0", "2", "0.1", "0" },
-                { "2024-03-20", "IMP-3", "0", "2", "20261221000123", "0" },
-                { "2024-03-20", "IMP-4", "0", "2", "99.99", "0" },
-                { "2024-03-20", "IMP-9", "0", "2", "TRUE", "0" },
-                { "2024-03-20", "IMP-1", "5", "2", "2024-03-20 09:30:15", "103" },
-                { "2024-03-20", "IMP-2", "0", "2", QStringLiteral("富文本"), "0" },
-                { "2024-03-20 09:30:15", "IMP-3", "0", "2", "x", "<null>" },
-            } },
+        { "xlwt-import.xls", importRows },
+        { "libreoffice-resaved.xls", importRows },
         { "libreoffice-formulas.xls", formulaRows },
         { "gnumeric-excel95.xls", formulaRows },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        const auto rows = readOk(importQuery, fixture(c.file));
+        const auto rows = readOk(ImportQuery, fixture(c.file));
         ASSERT_TRUE(rows);
         const QList<QStringList> read = firstSixColumns(*rows);
         ASSERT_GE(read.size(), c.rows.size());
@@ -92,7 +78,7 @@ TEST(XlsFixture, LongStringTableReadsWhole)
 {
     for (const char* file : { "libreoffice-formulas.xls", "gnumeric-excel95.xls" }) {
         SCOPED_TRACE(file);
-        const auto rows = readOk(importQuery, fixture(file));
+        const auto rows = readOk(ImportQuery, fixture(file));
         ASSERT_TRUE(rows);
         ASSERT_EQ(rows->fieldCount(), 8);
         const QStringList remarks = columnTexts(*rows, 7);
@@ -107,7 +93,7 @@ TEST(XlsFixture, LongStringTableReadsWhole)
 TEST(XlsFixture, ErrorResultTheImportWouldSendIsRefusedWithTheCellNamed)
 {
     const QString file = fixture("libreoffice-formula-error.xls");
-    const auto result = WorkbookReader::read(importQuery, file);
+    const auto result = WorkbookReader::read(ImportQuery, file);
     EXPECT_FALSE(result.ok());
     EXPECT_TRUE(result.error.contains(u"D7 单元格是公式")) << result.error.toStdString();
     EXPECT_TRUE(result.error.contains(u"#DIV/0!")) << result.error.toStdString();

@@ -13,11 +13,10 @@ namespace {
 using testsupport::Biff8TestWriter;
 using workbooktest::columnTexts;
 using workbooktest::fieldNames;
+using workbooktest::ImportQuery;
 using workbooktest::readOk;
 using workbooktest::TempFolder;
 using workbook::WorkbookReader;
-
-const QString importQuery = QStringLiteral("select * from [$A2:IU65535]");
 
 QStringList list(std::initializer_list<const char16_t*> texts)
 {
@@ -59,7 +58,7 @@ TEST(XlsRead, ImportRangeGivesEveryRowOfTheRangeUpToTheLastUsedOne)
     w.setBlank(9, 5);
     ASSERT_TRUE(w.save(dir.path(QStringLiteral("import.xls"))));
 
-    const auto rows = readOk(importQuery, dir.path(QStringLiteral("import.xls")));
+    const auto rows = readOk(ImportQuery, dir.path(QStringLiteral("import.xls")));
     ASSERT_TRUE(rows);
     EXPECT_EQ(fieldNames(*rows), QStringList({ "F1", "F2", "F3", "F4", "F5", "F6" }));
     ASSERT_EQ(rows->rowCount(), 4);
@@ -276,7 +275,7 @@ TEST(XlsRead, CancelledReadGivesNoRows)
     w.setText(0, 0, QStringLiteral("CJ0001"));
     ASSERT_TRUE(w.save(file));
     const workbook::CancelFlag cancel { true };
-    const auto result = WorkbookReader::read(importQuery, file, &cancel);
+    const auto result = WorkbookReader::read(ImportQuery, file, &cancel);
     EXPECT_FALSE(result.ok());
     EXPECT_EQ(result.error, workbook::readCancelled(file));
 }
@@ -291,7 +290,7 @@ TEST(XlsRead, FieldsEndAtTheLastUsedColumn)
     w.setText(1, 2, QStringLiteral("5"));
     w.setBlank(1, 4);
     ASSERT_TRUE(w.save(file));
-    const auto rows = readOk(importQuery, file);
+    const auto rows = readOk(ImportQuery, file);
     ASSERT_TRUE(rows);
     EXPECT_EQ(fieldNames(*rows), QStringList({ "F1", "F2", "F3" }));
     EXPECT_EQ(rows->rowCount(), 1);
@@ -299,7 +298,7 @@ TEST(XlsRead, FieldsEndAtTheLastUsedColumn)
     Biff8TestWriter empty;
     empty.setText(0, 0, QStringLiteral("heading only"));
     ASSERT_TRUE(empty.save(file));
-    const auto none = readOk(importQuery, file);
+    const auto none = readOk(ImportQuery, file);
     ASSERT_TRUE(none);
     EXPECT_EQ(fieldNames(*none), QStringList({ "F1" }));
     EXPECT_EQ(none->rowCount(), 0);

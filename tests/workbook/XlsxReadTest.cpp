@@ -21,15 +21,10 @@ namespace {
 
 using namespace workbook;
 using workbooktest::columnTexts;
+using workbooktest::fixture;
+using workbooktest::ImportQuery;
 using workbooktest::readOk;
 using workbooktest::TempFolder;
-
-const QString ImportQuery = QStringLiteral("select * from [$A2:IU65535]");
-
-QString fixture(const char* name)
-{
-    return QStringLiteral(WORKBOOK_FIXTURES "/") + QLatin1String(name);
-}
 
 QString cellName(int row, int col)
 {

@@ -1,4 +1,4 @@
-#include "installation/workbook/XlsxNumberFormat.h"
+#include "installation/workbook/NumberFormat.h"
 
 #include <cctype>
 

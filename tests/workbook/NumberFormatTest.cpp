@@ -1,6 +1,6 @@
 // Which number formats show dates and times.
 
-#include "installation/workbook/XlsxNumberFormat.h"
+#include "installation/workbook/NumberFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 using namespace workbook;
 using namespace workbook::xlscells;
 
-TEST(XlsxNumberFormat, FormatCodesOfDatesAndTimes)
+TEST(NumberFormat, FormatCodesOfDatesAndTimes)
 {
     const struct {
         const char* code;
@@ -34,7 +34,7 @@ TEST(XlsxNumberFormat, FormatCodesOfDatesAndTimes)
         EXPECT_EQ(builtInFormatKind(id), Number) << id;
 }
 
-TEST(XlsxNumberFormat, SerialsOfThe1904SystemMoveToThe1900System)
+TEST(NumberFormat, SerialsOfThe1904SystemMoveToThe1900System)
 {
     EXPECT_EQ(serial1900(43909, true), 45371); // 2024-03-20
     EXPECT_EQ(serial1900(0.5, true), 1462.5);

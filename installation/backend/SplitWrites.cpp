@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 namespace backend {
@@ -66,9 +67,11 @@ struct TradeFacts {
 
 // The trades that the items name by one key column, read in a few statements rather than one
 // per item (a server is a round trip away). Keys that name no trade are missing from the map.
+// Trade numbers are looked up as integers: no text to write, hash and compare per item.
+template <typename Key>
 class TradeFactsByKey {
 public:
-    TradeFactsByKey(Database& db, const char* keyColumn, const QStringList& keys)
+    TradeFactsByKey(Database& db, const char* keyColumn, const QList<Key>& keys)
     {
         constexpr int Chunk = 500;
         m_trades.reserve(keys.size());
@@ -91,26 +94,33 @@ public:
                     dayUtf8 = QByteArray(dayBytes.data(), qsizetype(dayBytes.size()));
                     day = QString::fromUtf8(dayUtf8);
                 }
-                m_trades.insert(query.text(0),
+                m_trades.insert(key(query),
                     TradeFacts{query.int32(1), day, query.int32(3),
                         query.isNull(4) ? std::nullopt : std::optional<int>(query.int32(4))});
             }
         }
     }
 
-    const TradeFacts* find(const QString& key) const
+    const TradeFacts* find(const Key& key) const
     {
         const auto found = m_trades.constFind(key);
         return found == m_trades.constEnd() ? nullptr : &*found;
     }
 
 private:
-    QHash<QString, TradeFacts> m_trades;
+    static Key key(const Statement& query)
+    {
+        if constexpr (std::is_same_v<Key, int>)
+            return query.int32(0);
+        else
+            return query.text(0);
+    }
+
+    QHash<Key, TradeFacts> m_trades;
 };
 
-// The distinct values of an attribute over the items; `whole` keeps only whole numbers, as
-// the checks will read them.
-QStringList attributeValues(const std::vector<ParamAttributes>& items, const char* name, bool whole)
+// The distinct values of an attribute over the items.
+QStringList attributeValues(const std::vector<ParamAttributes>& items, const char* name)
 {
     QSet<QString> seen;
     seen.reserve(qsizetype(items.size()));
@@ -118,14 +128,30 @@ QStringList attributeValues(const std::vector<ParamAttributes>& items, const cha
     values.reserve(qsizetype(items.size()));
     for (const ParamAttributes& item : items) {
         const std::optional<QString> value = item.attribute(name);
-        if (!value || seen.contains(*value))
-            continue;
-        bool ok = true;
-        if (whole)
-            value->toInt(&ok);
-        if (ok && (!whole || *value == value->trimmed())) {
+        if (value && !seen.contains(*value)) {
             seen.insert(*value);
             values.append(*value);
+        }
+    }
+    return values;
+}
+
+// The distinct whole numbers of an attribute over the items, as the checks will read them.
+QList<int> wholeAttributeValues(const std::vector<ParamAttributes>& items, const char* name)
+{
+    QSet<int> seen;
+    seen.reserve(qsizetype(items.size()));
+    QList<int> values;
+    values.reserve(qsizetype(items.size()));
+    for (const ParamAttributes& item : items) {
+        const std::optional<QString> value = item.attribute(name);
+        if (!value || *value != value->trimmed())
+            continue;
+        bool ok = false;
+        const int number = value->toInt(&ok);
+        if (ok && !seen.contains(number)) {
+            seen.insert(number);
+            values.append(number);
         }
     }
     return values;
@@ -201,7 +227,7 @@ QByteArray splitTrades(const MethodCall& call)
 
     Transaction transaction(call.db);
     const AssignmentRules rules(call.db, call.userId);
-    const TradeFactsByKey trades(call.db, "sn", attributeValues(items, "sqbh", true));
+    const TradeFactsByKey<int> trades(call.db, "sn", wholeAttributeValues(items, "sqbh"));
     DayText isoDay;
     const auto check = [&](const ParamAttributes& item) {
         Assignment assignment;
@@ -212,7 +238,7 @@ QByteArray splitTrades(const MethodCall& call)
         assignment.tzlx = item.requiredInt("tzlx");
         assignment.ccfl = item.requiredInt("ccfl");
 
-        const TradeFacts* found = trades.find(QString::number(assignment.sn));
+        const TradeFacts* found = trades.find(assignment.sn);
         if (!found)
             throw MethodError(QStringLiteral("没有这笔成交"));
         const QString tradeDay = found->day;
@@ -238,7 +264,7 @@ QByteArray importSplits(const MethodCall& call)
 
     Transaction transaction(call.db);
     const AssignmentRules rules(call.db, call.userId);
-    const TradeFactsByKey trades(call.db, "vc_cjbh", attributeValues(items, "cjbm", false));
+    const TradeFactsByKey<QString> trades(call.db, "vc_cjbh", attributeValues(items, "cjbm"));
     DayText isoDay;
     const auto check = [&](const ParamAttributes& item) {
         const QString dayText = item.required("rq");

@@ -78,12 +78,12 @@ void BM_Import(benchmark::State& state)
             break;
         }
         const ado::RecordsetPtr recordset = ado::Recordset::create(result.rows);
-        const TImportItems items = ReadImportItems(*recordset);
+        TImportItems items = ReadImportItems(*recordset);
         if (items.count != TradeRows) {
             state.SkipWithError("not every trade became an item");
             break;
         }
-        benchmark::DoNotOptimize(ImportParamText(items.text).size());
+        benchmark::DoNotOptimize(ImportParamText(std::move(items.text)).size());
     }
 }
 BENCHMARK(BM_Import)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);

@@ -87,7 +87,9 @@ bool appendPlainItem(QString& text, const ado::RowStore& store, int row,
     QChar* out = std::copy(ItemOpening.begin(), ItemOpening.end(), text.data() + at);
     bool plain = true;
     for (size_t i = 0; i < values.size(); ++i) {
-        out = std::copy(attributeOpenings[i].cbegin(), attributeOpenings[i].cend(), out);
+        // Openings are a few characters: copied in place rather than through a call.
+        for (const QChar c : attributeOpenings[i])
+            *out++ = c;
         for (const char c : values[i]) {
             const auto byte = static_cast<unsigned char>(c);
             plain &= PlainAttrBytes[byte];

@@ -101,11 +101,15 @@ QString ParamAttributes::required(const char* name) const
 
 int ParamAttributes::requiredInt(const char* name) const
 {
-    static const QRegularExpression wholeNumber(QStringLiteral("^(?:0|-?[1-9][0-9]*)$"));
     const QString text = required(name);
+    // Checked character by character: an expression per value costs more than the rest of an item.
+    const qsizetype digitsFrom = text.startsWith(u'-') ? 1 : 0;
+    bool shaped = text.size() > digitsFrom && (text[digitsFrom] != u'0' || text.size() == 1);
+    for (qsizetype i = digitsFrom; i < text.size() && shaped; ++i)
+        shaped = text[i] >= u'0' && text[i] <= u'9';
     bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok || !wholeNumber.match(text).hasMatch())
+    const int value = shaped ? text.toInt(&ok) : 0;
+    if (!ok)
         throw MethodError(QStringLiteral("参数 %1 的值“%2”不是整数").arg(QLatin1String(name), text));
     return value;
 }

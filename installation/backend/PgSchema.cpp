@@ -116,6 +116,8 @@ DECLARE
     v_setting text;
     v_now timestamp(0);
     v_bad record;
+    v_sets integer[];
+    v_types text[];
 BEGIN
     SELECT l_id INTO v_user FROM app_user WHERE vc_code = session_user;
     IF v_user IS NULL THEN
@@ -136,15 +138,17 @@ BEGIN
 
     PERFORM 1 FROM bank_trade WHERE sn = ANY (p_sn) ORDER BY sn FOR UPDATE;
 
+    -- Read once, not once per item.
+    v_sets := ARRAY(SELECT l_ztbh FROM user_account_set WHERE l_user = v_user);
+    v_types := ARRAY(SELECT vc_code FROM dictionary_item WHERE vc_dict = '投资类型');
+
     SELECT i.ord, i.sn INTO v_bad
     FROM unnest(p_sn, p_ztbh, p_tzlx, p_ccfl) WITH ORDINALITY AS i (sn, ztbh, tzlx, ccfl, ord)
     LEFT JOIN bank_trade t ON t.sn = i.sn
     WHERE t.sn IS NULL OR i.ztbh IS NULL OR i.tzlx IS NULL OR i.ccfl IS NULL
-        OR NOT EXISTS (SELECT 1 FROM user_account_set u WHERE u.l_user = v_user AND u.l_ztbh = i.ztbh)
-        OR (t.l_ztbh IS NOT NULL
-            AND NOT EXISTS (SELECT 1 FROM user_account_set u WHERE u.l_user = v_user AND u.l_ztbh = t.l_ztbh))
-        OR NOT (i.tzlx IN (0, 5)
-            OR EXISTS (SELECT 1 FROM dictionary_item d WHERE d.vc_dict = '投资类型' AND d.vc_code = i.tzlx::text))
+        OR i.ztbh <> ALL (v_sets)
+        OR (t.l_ztbh IS NOT NULL AND t.l_ztbh <> ALL (v_sets))
+        OR NOT (i.tzlx IN (0, 5) OR i.tzlx::text = ANY (v_types))
         OR (i.tzlx = 5 AND i.ccfl NOT IN (103, 203))
         OR (i.tzlx <> 5 AND i.ccfl <> 0)
     ORDER BY i.ord

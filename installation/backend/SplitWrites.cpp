@@ -71,6 +71,10 @@ public:
     TradeFactsByKey(Database& db, const char* keyColumn, const QStringList& keys)
     {
         constexpr int Chunk = 500;
+        m_trades.reserve(keys.size());
+        // The trades of a call mostly share their day: one text for all of them, not one each.
+        QString day;
+        QByteArray dayUtf8;
         for (qsizetype from = 0; from < keys.size(); from += Chunk) {
             const qsizetype count = std::min<qsizetype>(Chunk, keys.size() - from);
             QByteArray sql = QByteArray("SELECT ") + keyColumn + ", sn, d_ywrq, l_ywlb, l_ztbh FROM bank_trade WHERE " + keyColumn
@@ -81,10 +85,16 @@ public:
             Statement query(db, sql.constData());
             for (qsizetype i = 0; i < count; ++i)
                 query.bind(int(i + 1), keys[from + i]);
-            while (query.step())
+            while (query.step()) {
+                const std::string_view dayBytes = query.utf8(2);
+                if (QByteArrayView(dayBytes.data(), qsizetype(dayBytes.size())) != dayUtf8) {
+                    dayUtf8 = QByteArray(dayBytes.data(), qsizetype(dayBytes.size()));
+                    day = QString::fromUtf8(dayUtf8);
+                }
                 m_trades.insert(query.text(0),
-                    TradeFacts{query.int32(1), query.text(2), query.int32(3),
+                    TradeFacts{query.int32(1), day, query.int32(3),
                         query.isNull(4) ? std::nullopt : std::optional<int>(query.int32(4))});
+            }
         }
     }
 
@@ -103,7 +113,9 @@ private:
 QStringList attributeValues(const std::vector<ParamAttributes>& items, const char* name, bool whole)
 {
     QSet<QString> seen;
+    seen.reserve(qsizetype(items.size()));
     QStringList values;
+    values.reserve(qsizetype(items.size()));
     for (const ParamAttributes& item : items) {
         const std::optional<QString> value = item.attribute(name);
         if (!value || seen.contains(*value))
@@ -118,6 +130,23 @@ QStringList attributeValues(const std::vector<ParamAttributes>& items, const cha
     }
     return values;
 }
+
+// A date as trades keep it (yyyy-MM-dd), written once for a run of items of the same day.
+class DayText {
+public:
+    const QString& operator()(const QDate& day)
+    {
+        if (day != m_day) {
+            m_day = day;
+            m_text = day.toString(Qt::ISODate);
+        }
+        return m_text;
+    }
+
+private:
+    QDate m_day;
+    QString m_text;
+};
 
 void refuse(const std::optional<QString>& reason)
 {
@@ -173,6 +202,7 @@ QByteArray splitTrades(const MethodCall& call)
     Transaction transaction(call.db);
     const AssignmentRules rules(call.db, call.userId);
     const TradeFactsByKey trades(call.db, "sn", attributeValues(items, "sqbh", true));
+    DayText isoDay;
     const auto check = [&](const ParamAttributes& item) {
         Assignment assignment;
         assignment.ztbh = item.requiredInt("FundID");
@@ -188,8 +218,8 @@ QByteArray splitTrades(const MethodCall& call)
         const QString tradeDay = found->day;
         const int tradeType = found->type;
         const std::optional<int> current = found->ztbh;
-        if (tradeDay != day.toString(Qt::ISODate))
-            throw MethodError(QStringLiteral("这笔成交的业务日期是 %1，不是 %2").arg(tradeDay, day.toString(Qt::ISODate)));
+        if (tradeDay != isoDay(day))
+            throw MethodError(QStringLiteral("这笔成交的业务日期是 %1，不是 %2").arg(tradeDay, isoDay(day)));
         if (tradeType != type)
             throw MethodError(QStringLiteral("这笔成交的业务类别是 %1，不是 %2").arg(tradeType).arg(type));
         refuse(rules.reassignRefusal(current));
@@ -209,6 +239,7 @@ QByteArray importSplits(const MethodCall& call)
     Transaction transaction(call.db);
     const AssignmentRules rules(call.db, call.userId);
     const TradeFactsByKey trades(call.db, "vc_cjbh", attributeValues(items, "cjbm", false));
+    DayText isoDay;
     const auto check = [&](const ParamAttributes& item) {
         const QString dayText = item.required("rq");
         const std::optional<QDate> day = importDate(dayText);
@@ -227,8 +258,8 @@ QByteArray importSplits(const MethodCall& call)
         assignment.sn = found->sn;
         const QString tradeDay = found->day;
         const std::optional<int> current = found->ztbh;
-        if (tradeDay != day->toString(Qt::ISODate))
-            throw MethodError(QStringLiteral("这笔成交的业务日期是 %1，不是 %2").arg(tradeDay, day->toString(Qt::ISODate)));
+        if (tradeDay != isoDay(*day))
+            throw MethodError(QStringLiteral("这笔成交的业务日期是 %1，不是 %2").arg(tradeDay, isoDay(*day)));
         refuse(rules.reassignRefusal(current));
         refuse(rules.refusal(assignment.ztbh, assignment.tzlx, assignment.ccfl));
         return assignment;

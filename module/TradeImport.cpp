@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -31,6 +32,8 @@ constexpr std::array<QLatin1StringView, 6> ItemAttributes {
 
 constexpr QStringView ItemOpening = u"<Item";
 constexpr QStringView ItemClosing = u"/>";
+constexpr QStringView ParamOpening = u"<param > ";
+constexpr QStringView ParamClosing = u"</param>";
 
 struct Message {
     QString text;
@@ -84,7 +87,9 @@ bool appendPlainItem(QString& text, const ado::RowStore& store, int row,
     QChar* out = std::copy(ItemOpening.begin(), ItemOpening.end(), text.data() + at);
     bool plain = true;
     for (size_t i = 0; i < values.size(); ++i) {
-        out = std::copy(attributeOpenings[i].cbegin(), attributeOpenings[i].cend(), out);
+        // Openings are a few characters: copied in place rather than through a call.
+        for (const QChar c : attributeOpenings[i])
+            *out++ = c;
         for (const char c : values[i]) {
             const auto byte = static_cast<unsigned char>(c);
             plain &= PlainAttrBytes[byte];
@@ -154,7 +159,7 @@ Message readAndSend(const QString& fileName, const std::function<void()>& reload
     ShowWaitForm(QStringLiteral("导入拆分数据开始，请稍候..."));
     QVariant result;
     QString hostError;
-    if (BussinessMethod(QStringLiteral("DataSperateImport"), ImportParamText(items.text), result, hostError) < 0) {
+    if (BussinessMethod(QStringLiteral("DataSperateImport"), ImportParamText(std::move(items.text)), result, hostError) < 0) {
         if (hostError.isEmpty())
             hostError = QStringLiteral("导入拆分数据失败：主机没有说明原因。");
         return Message {hostError, ImportCaption};
@@ -174,8 +179,9 @@ TImportItems ReadImportItems(ado::Recordset& rows)
         attributeOpenings[i] = QLatin1Char(' ') + ItemAttributes[i] + QLatin1StringView("=\"");
     std::array<QStringView, ItemAttributes.size()> values;
     std::array<QString, ItemAttributes.size()> converted; // the texts of fields that hold no text
-    // About what a row of codes takes, so that the text is not copied again and again as it grows.
-    items.text.reserve(qsizetype(rows.recordCount()) * 96);
+    // More than a row of codes and dates takes (about 100 characters), so that the text is not
+    // copied as it grows: pages of the room that stays unused are never touched.
+    items.text.reserve(qsizetype(rows.recordCount()) * 128 + ParamOpening.size() + ParamClosing.size());
     const ado::RowStore& store = rows.rows();
     const bool fieldMissing = rows.fieldCount() < int(values.size());
     rows.moveFirst();
@@ -226,9 +232,15 @@ TImportItems ReadImportItems(ado::Recordset& rows)
     return items;
 }
 
-QString ImportParamText(const QString& items)
+QString ImportParamText(QString items)
 {
-    return QStringLiteral("<param > ") + items + QStringLiteral("</param>");
+    const qsizetype size = items.size();
+    items.resize(size + ParamOpening.size() + ParamClosing.size());
+    QChar* data = items.data();
+    std::memmove(data + ParamOpening.size(), data, size_t(size) * sizeof(QChar));
+    std::copy(ParamOpening.begin(), ParamOpening.end(), data);
+    std::copy(ParamClosing.begin(), ParamClosing.end(), data + ParamOpening.size() + size);
+    return items;
 }
 
 void ImportTradeSplits(const QString& fileName, const std::function<void()>& reloadVisibleList)

@@ -23,8 +23,9 @@ struct TImportItems {
 // or when a usable row holds a NUL character.
 TImportItems ReadImportItems(ado::Recordset& rows);
 
-// The parameter of "DataSperateImport": "<param > " + items + "</param>".
-QString ImportParamText(const QString& items);
+// The parameter of "DataSperateImport": "<param > " + items + "</param>". Items handed over
+// whole (as ReadImportItems leaves them, with room to spare) are wrapped in their own buffer.
+QString ImportParamText(QString items);
 
 // Reads the file, sends its usable rows to the host and tells the user the outcome in a message
 // box; a success names the number of trades imported on a line of its own. The read can be

@@ -1,9 +1,9 @@
 // The import of a full .xls workbook (65,534 trade rows of six columns: the file read, every
 // cell made text, the recordset, the items for the host) against two raw reads of the same
-// cells in the same run: FreeXL reading each cell (the peer; the target is at most 1.5 times
-// its time), and the reader's own decode (the file read, the container and the record stream
-// decoded into cells, each cell's value taken as its text; nothing kept), a lower bound that
-// shows what the rows, the recordset and the items cost on top (at most 1.8 times).
+// cells in the same run: FreeXL reading each cell (an independent peer), and the reader's own
+// decode (the file read, the container and the record stream decoded into cells, each cell's
+// value taken as its text; nothing kept), the raw read that the import must stay within 1.5
+// times of: what the rows, the recordset and the items cost on top.
 
 #include "bench/workbook/WorkbookBench.h"
 #include "installation/workbook/CellText.h"
@@ -78,12 +78,12 @@ void BM_Import(benchmark::State& state)
             break;
         }
         const ado::RecordsetPtr recordset = ado::Recordset::create(result.rows);
-        const TImportItems items = ReadImportItems(*recordset);
+        TImportItems items = ReadImportItems(*recordset);
         if (items.count != TradeRows) {
             state.SkipWithError("not every trade became an item");
             break;
         }
-        benchmark::DoNotOptimize(ImportParamText(items.text).size());
+        benchmark::DoNotOptimize(ImportParamText(std::move(items.text)).size());
     }
 }
 BENCHMARK(BM_Import)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
@@ -121,6 +121,6 @@ int main(int argc, char** argv)
             reporter.check("xls import / FreeXL reading the same cells", "BM_Import/iterations:1",
                 "BM_FreeXlCells/iterations:1", 1.5);
             reporter.check("xls import / own decode of the same cells (lower bound)", "BM_Import/iterations:1",
-                "BM_RawCells/iterations:1", 1.8);
+                "BM_RawCells/iterations:1", 1.5);
         });
 }

@@ -1,12 +1,12 @@
-// The import's read of a 100,000-row .xlsx workbook (six columns, as libxlsxwriter writes it)
-// against a raw read of the same cells in the same run: the sheet and its shared strings
-// inflated with libzip and parsed by pugixml into a document, each cell's attributes and value
-// looked at once, nothing converted. The import adds the
-// relationships, the styles, the typing of each cell, the rows and the recordset; the target is
-// at most 1.5 times the raw read.
+// The import of a 100,000-row .xlsx workbook (six columns, as libxlsxwriter writes it) against
+// a raw read of the same cells in the same run: the sheet and its shared strings inflated with
+// libzip and parsed by pugixml into a document, each cell's attributes and value looked at once,
+// nothing converted. The import adds the relationships, the styles, the typing of each cell, the
+// rows, the recordset and the items for the host; the target is at most 1.5 times the raw read.
 
 #include "bench/workbook/WorkbookBench.h"
 #include "installation/workbook/WorkbookReader.h"
+#include "module/TradeImport.h"
 #include "platform/ado/Recordset.h"
 
 #include <QFile>
@@ -92,7 +92,7 @@ void BM_RawXlsxCells(benchmark::State& state)
 }
 BENCHMARK(BM_RawXlsxCells)->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
 
-void BM_XlsxImportRead(benchmark::State& state)
+void BM_XlsxImport(benchmark::State& state)
 {
     for (auto _ : state) {
         const auto result = workbook::WorkbookReader::read(QStringLiteral("select * from [$A2:IU65535]"), workbookPath);
@@ -101,10 +101,15 @@ void BM_XlsxImportRead(benchmark::State& state)
             break;
         }
         const ado::RecordsetPtr recordset = ado::Recordset::create(result.rows);
-        benchmark::DoNotOptimize(recordset->recordCount());
+        TImportItems items = ReadImportItems(*recordset);
+        if (items.count != TradeRows) {
+            state.SkipWithError("not every trade became an item");
+            break;
+        }
+        benchmark::DoNotOptimize(ImportParamText(std::move(items.text)).size());
     }
 }
-BENCHMARK(BM_XlsxImportRead)->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XlsxImport)->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -112,7 +117,7 @@ int main(int argc, char** argv)
 {
     return benchsupport::runOverWorkbook(argc, argv, workbookPath, QStringLiteral("trades.xlsx"), writeTrades,
         [](benchsupport::RatioReporter& reporter) {
-            reporter.check("xlsx import read / raw xlsx cells", "BM_XlsxImportRead/iterations:1",
+            reporter.check("xlsx import / raw xlsx cells", "BM_XlsxImport/iterations:1",
                 "BM_RawXlsxCells/iterations:1", 1.5);
         });
 }

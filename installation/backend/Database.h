@@ -49,6 +49,10 @@ struct Assignment {
     int tzlx = 0;
     int ccfl = 0;
     std::optional<QString> mbb; // the import's fifth column, kept in the history
+    // The trade's values as the checks read them, before this call changed anything.
+    std::optional<int> ztbhBefore;
+    std::optional<int> tzlxBefore;
+    std::optional<int> ccflBefore;
 };
 
 enum class AssignmentSource { Split, Import };

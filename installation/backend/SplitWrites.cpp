@@ -63,7 +63,14 @@ struct TradeFacts {
     QString day;
     int type = 0;
     std::optional<int> ztbh; // the account set it is assigned to, if any
+    std::optional<int> tzlx;
+    std::optional<int> ccfl;
 };
+
+std::optional<int> optionalInt(const Statement& query, int column)
+{
+    return query.isNull(column) ? std::nullopt : std::optional<int>(query.int32(column));
+}
 
 // The trades that the items name by one key column, read in a few statements rather than one
 // per item (a server is a round trip away). Keys that name no trade are missing from the map.
@@ -80,7 +87,7 @@ public:
         QByteArray dayUtf8;
         for (qsizetype from = 0; from < keys.size(); from += Chunk) {
             const qsizetype count = std::min<qsizetype>(Chunk, keys.size() - from);
-            QByteArray sql = QByteArray("SELECT ") + keyColumn + ", sn, d_ywrq, l_ywlb, l_ztbh FROM bank_trade WHERE " + keyColumn
+            QByteArray sql = QByteArray("SELECT ") + keyColumn + ", sn, d_ywrq, l_ywlb, l_ztbh, l_tzlx, l_ccfl FROM bank_trade WHERE " + keyColumn
                 + " IN (";
             for (qsizetype i = 0; i < count; ++i)
                 sql += i ? ",?" : "?";
@@ -95,8 +102,8 @@ public:
                     day = QString::fromUtf8(dayUtf8);
                 }
                 m_trades.insert(key(query),
-                    TradeFacts{query.int32(1), day, query.int32(3),
-                        query.isNull(4) ? std::nullopt : std::optional<int>(query.int32(4))});
+                    TradeFacts{query.int32(1), day, query.int32(3), optionalInt(query, 4), optionalInt(query, 5),
+                        optionalInt(query, 6)});
             }
         }
     }
@@ -244,6 +251,9 @@ QByteArray splitTrades(const MethodCall& call)
         const QString tradeDay = found->day;
         const int tradeType = found->type;
         const std::optional<int> current = found->ztbh;
+        assignment.ztbhBefore = found->ztbh;
+        assignment.tzlxBefore = found->tzlx;
+        assignment.ccflBefore = found->ccfl;
         if (tradeDay != isoDay(day))
             throw MethodError(QStringLiteral("这笔成交的业务日期是 %1，不是 %2").arg(tradeDay, isoDay(day)));
         if (tradeType != type)
@@ -284,6 +294,9 @@ QByteArray importSplits(const MethodCall& call)
         assignment.sn = found->sn;
         const QString tradeDay = found->day;
         const std::optional<int> current = found->ztbh;
+        assignment.ztbhBefore = found->ztbh;
+        assignment.tzlxBefore = found->tzlx;
+        assignment.ccflBefore = found->ccfl;
         if (tradeDay != isoDay(*day))
             throw MethodError(QStringLiteral("这笔成交的业务日期是 %1，不是 %2").arg(tradeDay, isoDay(*day)));
         refuse(rules.reassignRefusal(current));

@@ -70,8 +70,7 @@ std::optional<QString> AssignmentRules::reassignRefusal(std::optional<int> curre
 AssignmentWriter::AssignmentWriter(Database& db, int userId, AssignmentSource source, const QDateTime& time)
     : m_history(db,
           "INSERT INTO bank_trade_history (sn, l_ztbh_old, l_tzlx_old, l_ccfl_old, l_ztbh, l_tzlx, l_ccfl, l_user, "
-          "d_time, vc_source, vc_mbb) SELECT sn, l_ztbh, l_tzlx, l_ccfl, ?2, ?3, ?4, ?5, ?6, ?7, ?8 "
-          "FROM bank_trade WHERE sn = ?1")
+          "d_time, vc_source, vc_mbb) VALUES (?1, ?9, ?10, ?11, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
     , m_update(db, "UPDATE bank_trade SET l_ztbh = ?2, l_tzlx = ?3, l_ccfl = ?4 WHERE sn = ?1")
     , m_userId(userId)
     , m_time(time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")))
@@ -87,9 +86,27 @@ void AssignmentWriter::apply(const Assignment& assignment)
         m_history.bind(8, *assignment.mbb);
     else
         m_history.bindNull(8);
+    // A trade named again in this call changes from what the earlier item made of it.
+    const auto earlier = m_written.constFind(assignment.sn);
+    if (earlier == m_written.constEnd()) {
+        bindOptional(9, assignment.ztbhBefore);
+        bindOptional(10, assignment.tzlxBefore);
+        bindOptional(11, assignment.ccflBefore);
+    } else {
+        m_history.bind(9, earlier->ztbh).bind(10, earlier->tzlx).bind(11, earlier->ccfl);
+    }
     m_history.run();
+    m_written.insert(assignment.sn, assignment);
     m_update.bind(1, assignment.sn).bind(2, assignment.ztbh).bind(3, assignment.tzlx).bind(4, assignment.ccfl);
     m_update.run();
+}
+
+void AssignmentWriter::bindOptional(int index, std::optional<int> value)
+{
+    if (value)
+        m_history.bind(index, *value);
+    else
+        m_history.bindNull(index);
 }
 
 } // namespace backend

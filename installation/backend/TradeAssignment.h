@@ -6,6 +6,7 @@
 #include "installation/backend/Database.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -40,7 +41,8 @@ private:
 };
 
 // Applies checked assignments one by one with statements prepared once: the history row takes
-// the trade's values before the change, so a trade assigned twice in one call has two rows.
+// the trade's values before the change (as the checks read them, or as an earlier item of the
+// call left them), so a trade assigned twice in one call has two rows.
 class AssignmentWriter {
 public:
     AssignmentWriter(Database& db, int userId, AssignmentSource source, const QDateTime& time);
@@ -48,11 +50,14 @@ public:
     void apply(const Assignment& assignment);
 
 private:
+    void bindOptional(int index, std::optional<int> value);
+
     Statement m_history;
     Statement m_update;
     int m_userId;
     QString m_time;
     QString m_source;
+    QHash<int, Assignment> m_written;
 };
 
 } // namespace backend

@@ -73,7 +73,7 @@ const QString RefusedInSingleLineEdits = QStringLiteral("\"&'<>");
 } // namespace
 
 TBaseDialogForm::TBaseDialogForm(QWidget* parent)
-    : TBaseDialogForm(LayoutOnly {}, parent)
+    : TBaseDialogForm(LayoutOnly{}, parent)
 {
     FormCreate();
 }
@@ -178,7 +178,8 @@ bool TBaseDialogForm::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    QChar key = IsEnter(keyEvent) ? EnterKey : keyEvent->text().size() == 1 ? keyEvent->text().front() : QChar();
+    QChar key = IsEnter(keyEvent) ? EnterKey : keyEvent->text().size() == 1 ? keyEvent->text().front()
+                                                                            : QChar();
     if (key.isNull())
         return false;
     FormKeyPress(this, key);

@@ -153,8 +153,8 @@ TBaseListFrame::TBaseListFrame(QWidget* parent)
 
     // What the update handlers read changes with the dataset and its current row; which ticks
     // are shown, with the rows and the filter.
-    for (auto signal : { &data::TDataSource::dataSetReplaced, &data::TDataSource::dataSetChanged,
-             &data::TDataSource::stateChanged }) {
+    for (auto signal : {&data::TDataSource::dataSetReplaced, &data::TDataSource::dataSetChanged,
+             &data::TDataSource::stateChanged}) {
         connect(dsData, signal, this, [this] {
             countShownTicks();
             UpdateActions();
@@ -190,16 +190,16 @@ void TBaseListFrame::createActions()
         void (TBaseListFrame::*execute)(QObject*);
     };
     const Spec specs[] = {
-        { &acAdd, "新建", 2, { Qt::Key_Insert }, true, true, &TBaseListFrame::acAddExecute },
-        { &acOpen, "查看", 19, { Qt::Key_Return, Qt::Key_Enter }, true, false, &TBaseListFrame::acOpenExecute },
-        { &acEdit, "编辑", 3, {}, true, true, &TBaseListFrame::acEditExecute },
-        { &acDel, "删除", 4, { Qt::Key_Delete }, true, true, &TBaseListFrame::acDelExecute },
-        { &acUndo, "撤销", 6, {}, false, false, &TBaseListFrame::acUndoExecute },
-        { &acVerify, "复核", 25, {}, false, false, &TBaseListFrame::acVerifyExecute },
-        { &acUnVerify, "取消复核", 29, {}, false, false, &TBaseListFrame::acUnVerifyExecute },
-        { &acRefresh, "刷新", 11, { Qt::Key_F5 }, true, true, &TBaseListFrame::acRefreshExecute },
-        { &acFind, "查找", 21, { QKeySequence(Qt::CTRL | Qt::Key_F) }, true, true, &TBaseListFrame::acFindExecute },
-        { &acClose, "关闭", 12, {}, true, true, &TBaseListFrame::acCloseExecute },
+        {&acAdd, "新建", 2, {Qt::Key_Insert}, true, true, &TBaseListFrame::acAddExecute},
+        {&acOpen, "查看", 19, {Qt::Key_Return, Qt::Key_Enter}, true, false, &TBaseListFrame::acOpenExecute},
+        {&acEdit, "编辑", 3, {}, true, true, &TBaseListFrame::acEditExecute},
+        {&acDel, "删除", 4, {Qt::Key_Delete}, true, true, &TBaseListFrame::acDelExecute},
+        {&acUndo, "撤销", 6, {}, false, false, &TBaseListFrame::acUndoExecute},
+        {&acVerify, "复核", 25, {}, false, false, &TBaseListFrame::acVerifyExecute},
+        {&acUnVerify, "取消复核", 29, {}, false, false, &TBaseListFrame::acUnVerifyExecute},
+        {&acRefresh, "刷新", 11, {Qt::Key_F5}, true, true, &TBaseListFrame::acRefreshExecute},
+        {&acFind, "查找", 21, {QKeySequence(Qt::CTRL | Qt::Key_F)}, true, true, &TBaseListFrame::acFindExecute},
+        {&acClose, "关闭", 12, {}, true, true, &TBaseListFrame::acCloseExecute},
     };
     for (const Spec& spec : specs) {
         auto* action = new TListAction(QString::fromUtf8(spec.caption), spec.glyph, this);
@@ -215,7 +215,7 @@ void TBaseListFrame::createActions()
         *spec.action = action;
         m_actions.append(action);
     }
-    for (TListAction* action : { acOpen, acEdit, acDel })
+    for (TListAction* action : {acOpen, acEdit, acDel})
         action->OnUpdate.set([this](QAction* sender) { acSelectUpdate(sender); });
     acFind->OnUpdate.set([this](QAction* sender) { acFindUpdate(sender); });
     m_shortcuts = new framework_detail::TFrameShortcuts(*this, m_actions);
@@ -613,7 +613,8 @@ void TBaseListFrame::SortByField(grid::TDBGridEh* grid, const QString& fieldName
     dataSet->SetSort(fieldName + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
     for (int i = 0; i < columns.Count(); ++i) {
         grid::TColumnEh* column = columns.Items(i);
-        column->Title()->SetSortMarker(!isField(column, fieldName) ? grid::smNoneEh : descending ? grid::smDownEh : grid::smUpEh);
+        column->Title()->SetSortMarker(!isField(column, fieldName) ? grid::smNoneEh : descending ? grid::smDownEh
+                                                                                                 : grid::smUpEh);
     }
 }
 
@@ -802,7 +803,8 @@ void TBaseListFrame::DBGridEh1GetCellParams(grid::TColumnEh*, grid::TColCellPara
         highlighted = m_selection->List().Count() > 0 && m_selection->List().IndexOf(paintedRowId()) >= 0;
     else
         highlighted = params.State.testFlag(grid::gdSelected) && hasRows();
-    params.Background = highlighted ? rowTicked : (open && params.RecNo % 2 == 0) ? rowGreen : rowWhite;
+    params.Background = highlighted ? rowTicked : (open && params.RecNo % 2 == 0) ? rowGreen
+                                                                                  : rowWhite;
     params.FontColor = Qt::black;
     if (m_verifyEnabled && open) {
         // A status that is not a number marks nothing: painting cannot report it.
@@ -862,15 +864,15 @@ void TBaseListFrame::SetVerifyEnabled(bool on)
         SetColumnSpec(status, QStringLiteral("Width=30;Title=状态;align=left;Index=") + (MultiSelect() ? u'1' : u'0'));
         status->KeyList().Assign(framework_detail::SplitDelimited(QStringLiteral("1,2,3"), u','));
         status->PickList().Assign(framework_detail::SplitDelimited(QStringLiteral("新增,修改,删除"), u','));
-        for (const auto& [field, spec] : { std::pair { makerField, QStringLiteral("Width=60;Title=修改人") },
-                 std::pair { verifierField, QStringLiteral("Width=60;Title=复核人") } }) {
+        for (const auto& [field, spec] : {std::pair{makerField, QStringLiteral("Width=60;Title=修改人")},
+                 std::pair{verifierField, QStringLiteral("Width=60;Title=复核人")}}) {
             grid::TColumnEh* column = FindColumn(field, true);
             SetColumnSpec(column, spec);
             LoadDictionary(QStringLiteral("用户列表"), column->KeyList(), column->PickList());
         }
         changeFrozenCols(+1);
     } else {
-        for (const QString& field : { statusField, makerField, verifierField })
+        for (const QString& field : {statusField, makerField, verifierField})
             delete FindColumn(field, false);
         changeFrozenCols(-1);
     }

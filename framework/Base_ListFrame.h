@@ -56,7 +56,7 @@ class TKeyReader;
 class TFrameSelection;
 class TColumnMenu;
 class TFrameShortcuts;
-}
+} // namespace framework_detail
 
 // Events of the frame. Arguments the handler may change are references.
 using TRefreshEvent = platform::Event<void(data::TDataSet*& ADataSet)>;
@@ -109,7 +109,8 @@ class TBaseListFrame : public QWidget {
     Q_PROPERTY(TVerifyModes VerifyModes READ VerifyModes WRITE SetVerifyModes)
 
 public:
-    enum TVerifyMode { vmUndo = 0x1, vmUnVerify = 0x2 };
+    enum TVerifyMode { vmUndo = 0x1,
+        vmUnVerify = 0x2 };
     Q_DECLARE_FLAGS(TVerifyModes, TVerifyMode)
     Q_FLAG(TVerifyModes)
 
@@ -123,16 +124,16 @@ public:
     data::TDataSource* dsData = nullptr;
     grid::TPopupMenu* PopupMenu1 = nullptr;
 
-    TListAction* acAdd = nullptr;      // "新建", Insert
-    TListAction* acOpen = nullptr;     // "查看", Enter; hidden until OnOpenNode is set
-    TListAction* acEdit = nullptr;     // "编辑"
-    TListAction* acDel = nullptr;      // "删除", Delete
-    TListAction* acUndo = nullptr;     // "撤销"
-    TListAction* acVerify = nullptr;   // "复核"
+    TListAction* acAdd = nullptr; // "新建", Insert
+    TListAction* acOpen = nullptr; // "查看", Enter; hidden until OnOpenNode is set
+    TListAction* acEdit = nullptr; // "编辑"
+    TListAction* acDel = nullptr; // "删除", Delete
+    TListAction* acUndo = nullptr; // "撤销"
+    TListAction* acVerify = nullptr; // "复核"
     TListAction* acUnVerify = nullptr; // "取消复核"
-    TListAction* acRefresh = nullptr;  // "刷新", F5
-    TListAction* acFind = nullptr;     // "查找", Ctrl+F
-    TListAction* acClose = nullptr;    // "关闭"
+    TListAction* acRefresh = nullptr; // "刷新", F5
+    TListAction* acFind = nullptr; // "查找", Ctrl+F
+    TListAction* acClose = nullptr; // "关闭"
     // The actions in their declared order (the action list).
     const QList<TListAction*>& ActionList1() const { return m_actions; }
 

@@ -149,7 +149,7 @@ bool FindNextRow(data::TDataSet* dataSet, const grid::TDBGridColumnsEh& columns,
     QList<SearchColumn> searched;
     auto add = [&](const grid::TColumnEh* column) {
         const data::TField* field = column->Field();
-        searched.append({ column, field && field->IsNumeric() ? field : nullptr });
+        searched.append({column, field && field->IsNumeric() ? field : nullptr});
     };
     if (columnIndex < 0) {
         for (int i = 0; i < columns.Count(); ++i) {

@@ -23,7 +23,7 @@ class TDataSet;
 namespace grid {
 class TColumnEh;
 class TDBGridColumnsEh;
-}
+} // namespace grid
 
 class TvnFindDialog : public QObject {
     Q_OBJECT

@@ -19,7 +19,7 @@ namespace data {
 class TADODataSet;
 class TDataSet;
 class TField;
-}
+} // namespace data
 
 namespace framework_detail {
 

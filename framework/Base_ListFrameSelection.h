@@ -13,7 +13,7 @@
 namespace data {
 class TDataSet;
 class TDataSource;
-}
+} // namespace data
 
 namespace framework_detail {
 

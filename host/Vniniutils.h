@@ -10,7 +10,6 @@
 #include <QString>
 #include <QVariant>
 
-
 inline constexpr qint64 MaxSettingsFileSize = 1024 * 1024;
 
 // A settings file that cannot be written.

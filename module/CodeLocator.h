@@ -15,7 +15,8 @@ namespace grid {
 class TDBGridEh;
 }
 
-enum class TCodePosMode { Locate, Filter };
+enum class TCodePosMode { Locate,
+    Filter };
 
 // vc_isin like '<text with every single quote doubled>%'
 QString CodePosCondition(const QString& text);

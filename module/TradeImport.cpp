@@ -25,9 +25,13 @@ const QString ReadCaption = QStringLiteral("导入数据");
 const QString RowCaption = QStringLiteral("导入导入读取拆分数据");
 const QString ImportCaption = QStringLiteral("导入拆分数据");
 
-constexpr std::array<QLatin1StringView, 6> ItemAttributes {
-    QLatin1StringView("rq"), QLatin1StringView("cjbm"), QLatin1StringView("tzlx"),
-    QLatin1StringView("ztbh"), QLatin1StringView("mbb"), QLatin1StringView("ccfl"),
+constexpr std::array<QLatin1StringView, 6> ItemAttributes{
+    QLatin1StringView("rq"),
+    QLatin1StringView("cjbm"),
+    QLatin1StringView("tzlx"),
+    QLatin1StringView("ztbh"),
+    QLatin1StringView("mbb"),
+    QLatin1StringView("ccfl"),
 };
 
 constexpr QStringView ItemOpening = u"<Item";
@@ -59,7 +63,7 @@ bool isAscii(std::string_view value)
 
 // Printable ASCII that goes between an attribute's quotes as it is: no reference, no NUL.
 constexpr std::array<bool, 256> PlainAttrBytes = [] {
-    std::array<bool, 256> plain {};
+    std::array<bool, 256> plain{};
     for (int c = 0x20; c < 0x7F; ++c)
         plain[size_t(c)] = c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
     return plain;
@@ -136,11 +140,11 @@ Message readAndSend(const QString& fileName, const std::function<void()>& reload
     ado::RecordsetPtr rows;
     QString error;
     if (!ReadWorkbook(query, fileName, false, rows, error) && !error.isEmpty())
-        return Message {error, ReadCaption};
+        return Message{error, ReadCaption};
     if (!rows) {
         // The reader gave neither rows nor a reason (its library may be missing): say so.
-        return Message {QStringLiteral("无法读取导入文件“%1”：没有得到任何数据，也没有说明原因。未导入任何数据。")
-                            .arg(QFileInfo(fileName).fileName()),
+        return Message{QStringLiteral("无法读取导入文件“%1”：没有得到任何数据，也没有说明原因。未导入任何数据。")
+                           .arg(QFileInfo(fileName).fileName()),
             ReadCaption};
     }
 
@@ -148,11 +152,11 @@ Message readAndSend(const QString& fileName, const std::function<void()>& reload
     try {
         items = ReadImportItems(*rows);
     } catch (const ado::Error& e) {
-        return Message {QStringLiteral("读取导入读取拆分数据！\r") + e.message(), RowCaption};
+        return Message{QStringLiteral("读取导入读取拆分数据！\r") + e.message(), RowCaption};
     }
     if (items.count == 0) {
-        return Message {QStringLiteral("导入文件中没有可导入的行（每行的前六列：日期、成交编号、投资类型、账套、"
-                                       "第五列和持仓分类都须有值），未导入任何数据。"),
+        return Message{QStringLiteral("导入文件中没有可导入的行（每行的前六列：日期、成交编号、投资类型、账套、"
+                                      "第五列和持仓分类都须有值），未导入任何数据。"),
             ImportCaption};
     }
 
@@ -162,10 +166,10 @@ Message readAndSend(const QString& fileName, const std::function<void()>& reload
     if (BussinessMethod(QStringLiteral("DataSperateImport"), ImportParamText(std::move(items.text)), result, hostError) < 0) {
         if (hostError.isEmpty())
             hostError = QStringLiteral("导入拆分数据失败：主机没有说明原因。");
-        return Message {hostError, ImportCaption};
+        return Message{hostError, ImportCaption};
     }
     reloadVisibleList();
-    return Message {QStringLiteral("导入拆分数据成功\n共导入 %1 笔成交").arg(items.count), ImportCaption};
+    return Message{QStringLiteral("导入拆分数据成功\n共导入 %1 笔成交").arg(items.count), ImportCaption};
 }
 
 } // namespace

@@ -69,7 +69,8 @@ TYwlbTreeView::TYwlbTreeView(QWidget* parent)
     // The list widget's own current-item signal stays with the model replaced here: OnChange
     // stands in for it.
     QItemSelectionModel* previous = selectionModel();
-    auto* guard = new TChangeGuardSelectionModel(model(), [this](const QModelIndex& index) { return allowed(index); }, this);
+    auto* guard = new TChangeGuardSelectionModel(
+        model(), [this](const QModelIndex& index) { return allowed(index); }, this);
     setSelectionModel(guard);
     delete previous;
     connect(guard, &QItemSelectionModel::currentChanged, this,

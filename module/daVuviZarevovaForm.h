@@ -137,7 +137,7 @@ private:
     QHash<const TBaseListFrame*, FrameHandlers> m_frameHandlers;
     platform::HandlerToken m_changingToken;
     platform::HandlerToken m_collapsingToken;
-    std::array<TToolButtonLink*, 6> m_frameButtons {};
+    std::array<TToolButtonLink*, 6> m_frameButtons{};
     TToolButtonLink* m_printButton = nullptr;
     TToolButtonLink* m_excelButton = nullptr;
     TYwlbNode* m_firstCategory = nullptr;

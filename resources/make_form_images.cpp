@@ -72,7 +72,9 @@ QImage New()
         p.setPen(QPen(QColor(255, 190, 0), 1.6));
         const QPointF c(11.5, 4.5);
         for (int i = 0; i < 4; ++i) {
-            const QPointF d = i == 0 ? QPointF(3, 0) : i == 1 ? QPointF(0, 3) : i == 2 ? QPointF(2.1, 2.1) : QPointF(2.1, -2.1);
+            const QPointF d = i == 0 ? QPointF(3, 0) : i == 1 ? QPointF(0, 3)
+                : i == 2                                      ? QPointF(2.1, 2.1)
+                                                              : QPointF(2.1, -2.1);
             p.drawLine(c - d, c + d);
         }
     });

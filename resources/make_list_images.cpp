@@ -30,8 +30,8 @@ void page(QPainter& p)
 {
     p.setPen(ink);
     p.setBrush(paper);
-    p.drawPolygon(QPolygon({ { 3, 1 }, { 10, 1 }, { 13, 4 }, { 13, 14 }, { 3, 14 } }));
-    p.drawPolyline(QPolygon({ { 10, 1 }, { 10, 4 }, { 13, 4 } }));
+    p.drawPolygon(QPolygon({{3, 1}, {10, 1}, {13, 4}, {13, 14}, {3, 14}}));
+    p.drawPolyline(QPolygon({{10, 1}, {10, 4}, {13, 4}}));
 }
 
 void plus(QPainter& p, const QColor& color)
@@ -51,7 +51,7 @@ void cross(QPainter& p, const QRect& r, const QColor& color)
 void check(QPainter& p, const QColor& color)
 {
     p.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawPolyline(QPolygon({ { 2, 8 }, { 6, 12 }, { 14, 3 } }));
+    p.drawPolyline(QPolygon({{2, 8}, {6, 12}, {14, 3}}));
 }
 
 void arrow(QPainter& p, const QColor& color, bool left)
@@ -65,9 +65,9 @@ void arrow(QPainter& p, const QColor& color, bool left)
     p.setPen(Qt::NoPen);
     p.setBrush(color);
     if (left)
-        p.drawPolygon(QPolygon({ { 1, 5 }, { 6, 4 }, { 5, 10 } }));
+        p.drawPolygon(QPolygon({{1, 5}, {6, 4}, {5, 10}}));
     else
-        p.drawPolygon(QPolygon({ { 15, 5 }, { 10, 4 }, { 11, 10 } }));
+        p.drawPolygon(QPolygon({{15, 5}, {10, 4}, {11, 10}}));
 }
 
 void triangle(QPainter& p, bool pointsLeft, int x)
@@ -75,9 +75,9 @@ void triangle(QPainter& p, bool pointsLeft, int x)
     p.setPen(Qt::NoPen);
     p.setBrush(blue);
     if (pointsLeft)
-        p.drawPolygon(QPolygon({ { x + 5, 3 }, { x + 5, 13 }, { x, 8 } }));
+        p.drawPolygon(QPolygon({{x + 5, 3}, {x + 5, 13}, {x, 8}}));
     else
-        p.drawPolygon(QPolygon({ { x, 3 }, { x, 13 }, { x + 5, 8 } }));
+        p.drawPolygon(QPolygon({{x, 3}, {x, 13}, {x + 5, 8}}));
 }
 
 void magnifier(QPainter& p)
@@ -95,7 +95,7 @@ const std::function<void(QPainter&)> painters[30] = {
     [](QPainter& p) {
         p.setPen(ink);
         p.setBrush(yellow);
-        p.drawPolygon(QPolygon({ { 1, 4 }, { 6, 4 }, { 7, 5 }, { 14, 5 }, { 14, 13 }, { 1, 13 } }));
+        p.drawPolygon(QPolygon({{1, 4}, {6, 4}, {7, 5}, {14, 5}, {14, 13}, {1, 13}}));
     },
     /* 2 add */ [](QPainter& p) { page(p); plus(p, green); },
     /* 3 edit */
@@ -150,8 +150,8 @@ const std::function<void(QPainter&)> painters[30] = {
         p.drawArc(QRect(3, 3, 10, 10), 210 * 16, 150 * 16);
         p.setPen(Qt::NoPen);
         p.setBrush(green);
-        p.drawPolygon(QPolygon({ { 13, 1 }, { 14, 7 }, { 9, 5 } }));
-        p.drawPolygon(QPolygon({ { 3, 15 }, { 2, 9 }, { 7, 11 } }));
+        p.drawPolygon(QPolygon({{13, 1}, {14, 7}, {9, 5}}));
+        p.drawPolygon(QPolygon({{3, 15}, {2, 9}, {7, 11}}));
     },
     /* 12 close */
     [](QPainter& p) {
@@ -180,7 +180,7 @@ const std::function<void(QPainter&)> painters[30] = {
     [](QPainter& p) {
         p.setPen(ink);
         p.setBrush(blue);
-        p.drawPolygon(QPolygon({ { 1, 2 }, { 15, 2 }, { 9, 8 }, { 9, 14 }, { 7, 14 }, { 7, 8 } }));
+        p.drawPolygon(QPolygon({{1, 2}, {15, 2}, {9, 8}, {9, 14}, {7, 14}, {7, 8}}));
     },
     /* 19 view */
     [](QPainter& p) {
@@ -205,14 +205,14 @@ const std::function<void(QPainter&)> painters[30] = {
     [](QPainter& p) {
         p.setPen(Qt::NoPen);
         p.setBrush(blue);
-        p.drawPolygon(QPolygon({ { 8, 2 }, { 14, 9 }, { 2, 9 } }));
+        p.drawPolygon(QPolygon({{8, 2}, {14, 9}, {2, 9}}));
         p.drawRect(6, 9, 4, 5);
     },
     /* 23 down */
     [](QPainter& p) {
         p.setPen(Qt::NoPen);
         p.setBrush(blue);
-        p.drawPolygon(QPolygon({ { 8, 14 }, { 14, 7 }, { 2, 7 } }));
+        p.drawPolygon(QPolygon({{8, 14}, {14, 7}, {2, 7}}));
         p.drawRect(6, 2, 4, 5);
     },
     /* 24 lock */

@@ -14,7 +14,7 @@ using Sm4Key = std::array<unsigned char, SM4_BLOCK_SIZE>;
 
 // Wipes the key when the call ends, however it ends.
 struct KeyBytes {
-    Sm4Key bytes {};
+    Sm4Key bytes{};
     ~KeyBytes() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
 };
 

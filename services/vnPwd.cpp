@@ -17,7 +17,10 @@ namespace {
 // The plain text is a secret: the working buffers are wiped before they are freed.
 class WipedBuffer {
 public:
-    explicit WipedBuffer(qsizetype size) : bytes(size, '\0') { }
+    explicit WipedBuffer(qsizetype size)
+        : bytes(size, '\0')
+    {
+    }
     ~WipedBuffer() { OPENSSL_cleanse(bytes.data(), size_t(bytes.size())); }
     WipedBuffer(const WipedBuffer&) = delete;
     WipedBuffer& operator=(const WipedBuffer&) = delete;

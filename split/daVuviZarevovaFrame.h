@@ -18,7 +18,7 @@ class QStatusBar;
 namespace data {
 class TADODataSet;
 class TDataSet;
-}
+} // namespace data
 
 // Completes the XML parameter text of a query (an empty text becomes a whole parameter);
 // false when no query can be made, the text then unchanged.

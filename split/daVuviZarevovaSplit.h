@@ -7,7 +7,7 @@
 class TVariantList;
 
 struct TSplitChoice {
-    QString fundId;        // account set chosen in the dialog
+    QString fundId; // account set chosen in the dialog
     int investType = 0;
     QString positionClass;
 };

@@ -14,8 +14,8 @@ void* __libc_memalign(size_t, size_t);
 
 namespace {
 
-std::atomic<std::size_t> heldBytes {0};
-std::atomic<std::size_t> peakBytes {0};
+std::atomic<std::size_t> heldBytes{0};
+std::atomic<std::size_t> peakBytes{0};
 
 void added(void* p)
 {

@@ -11,7 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -21,7 +20,7 @@ namespace {
 // sn: integer key; k: a numeric key of six decimals (read from the recordset); code; amount.
 ado::RecordsetPtr makeRows(int count)
 {
-    auto store = std::make_shared<ado::RowStore>(std::vector<ado::FieldDef> {testfields::field("sn", ado::adInteger),
+    auto store = std::make_shared<ado::RowStore>(std::vector<ado::FieldDef>{testfields::field("sn", ado::adInteger),
         testfields::numeric("k", 6), testfields::field("code", ado::adVarWChar), testfields::numeric("amount", 2)});
     store->reserve(count);
     for (int sn = 1; sn <= count; ++sn) {
@@ -45,7 +44,7 @@ struct ShownFrame {
         });
         frame.SetLookField(QString::fromLatin1(key));
         frame.SetMultiSelect(true);
-        for (const char* field : { "sn", "code", "amount" })
+        for (const char* field : {"sn", "code", "amount"})
             frame.SetColumnSpec(frame.FindColumn(QString::fromLatin1(field), true), "width=100");
         frame.resize(800, 600);
         frame.show();
@@ -112,7 +111,6 @@ void BM_HighlightLookupWideKey(benchmark::State& state)
     highlightLookup(state, "k");
 }
 BENCHMARK(BM_HighlightLookupWideKey)->Arg(10)->Arg(100000)->Arg(1000000)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
-
 
 } // namespace
 

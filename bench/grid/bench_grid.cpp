@@ -20,7 +20,7 @@ namespace {
 ado::RecordsetPtr makeTrades(int count)
 {
     using testfields::field;
-    auto rows = std::make_shared<ado::RowStore>(std::vector<ado::FieldDef> {field("sn", ado::adInteger),
+    auto rows = std::make_shared<ado::RowStore>(std::vector<ado::FieldDef>{field("sn", ado::adInteger),
         field("vc_isin", ado::adVarWChar), testfields::numeric("cjje", 2), field("l_tzlx", ado::adVarWChar),
         field("vc_bz", ado::adVarWChar)});
     rows->reserve(count);
@@ -48,13 +48,13 @@ struct ShownGrid {
         select->SetFieldName("_Select");
         select->SetCheckboxes(true);
         select->SetWidth(30);
-        for (const char* name : { "sn", "vc_isin", "cjje", "l_tzlx", "vc_bz" }) {
+        for (const char* name : {"sn", "vc_isin", "cjje", "l_tzlx", "vc_bz"}) {
             grid::TColumnEh* column = grid.Columns().Add();
             column->SetFieldName(QString::fromLatin1(name));
             column->SetWidth(120);
         }
-        grid.Columns()[4]->KeyList().Assign({ "0", "5" });
-        grid.Columns()[4]->PickList().Assign({ "交易性金融资产", "交易性金融负债" });
+        grid.Columns()[4]->KeyList().Assign({"0", "5"});
+        grid.Columns()[4]->PickList().Assign({"交易性金融资产", "交易性金融负债"});
         grid.OnGetCellParams.set([](grid::TColumnEh*, grid::TColCellParamsEh& params) {
             if (params.RecNo % 2 == 0)
                 params.Background = QColor(245, 255, 240);

@@ -114,7 +114,6 @@ void BM_PrefixLoopPerKeystroke(benchmark::State& state)
 }
 BENCHMARK(BM_PrefixLoopPerKeystroke)->Arg(100000)->Arg(1000000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
-
 } // namespace
 
 int main(int argc, char** argv)

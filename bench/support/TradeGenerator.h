@@ -48,7 +48,7 @@ inline std::vector<Trade> trades(int count)
 inline ado::RowStorePtr store(const std::vector<Trade>& rows)
 {
     using namespace ado;
-    auto s = std::make_shared<RowStore>(std::vector<FieldDef> {field("sn", adInteger), field("vc_isin", adVarWChar),
+    auto s = std::make_shared<RowStore>(std::vector<FieldDef>{field("sn", adInteger), field("vc_isin", adVarWChar),
         field("en_cjje", adNumeric, 0, 2), field("d_cjrq", adDBDate)});
     s->reserve(int(rows.size()));
     for (const Trade& t : rows) {

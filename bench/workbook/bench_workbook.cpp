@@ -34,10 +34,10 @@ void writeTrades(const QString& path)
 {
     testsupport::Biff8TestWriter w;
     w.addSheet(QStringLiteral("拆分"));
-    const char16_t* headings[] = { u"日期", u"成交编号", u"投资类型", u"账套", u"mbb", u"持仓分类" };
+    const char16_t* headings[] = {u"日期", u"成交编号", u"投资类型", u"账套", u"mbb", u"持仓分类"};
     for (int c = 0; c < 6; ++c)
         w.setText(0, c, QString::fromUtf16(headings[c]));
-    const int positions[] = { 0, 103, 203 };
+    const int positions[] = {0, 103, 203};
     for (int r = 1; r <= TradeRows; ++r) {
         w.setDate(r, 0, QDate(2024, 1, 2).addDays(r % 250));
         w.setText(r, 1, QStringLiteral("YH%1").arg(202401020000LL + r));
@@ -52,7 +52,7 @@ void writeTrades(const QString& path)
 
 void BM_RawCells(benchmark::State& state)
 {
-    const workbook::SheetQuery query { QString(), { 1, 0, 65534, 254 } };
+    const workbook::SheetQuery query{QString(), {1, 0, 65534, 254}};
     for (auto _ : state) {
         QFile file(workbookPath);
         if (!file.open(QIODevice::ReadOnly)) {

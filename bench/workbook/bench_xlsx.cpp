@@ -31,10 +31,10 @@ void writeTrades(const QString& path)
     lxw_worksheet* sheet = workbook_add_worksheet(book, "拆分");
     lxw_format* date = workbook_add_format(book);
     format_set_num_format(date, "yyyy-mm-dd");
-    const char* headings[] = { "日期", "成交编号", "投资类型", "账套", "mbb", "持仓分类" };
+    const char* headings[] = {"日期", "成交编号", "投资类型", "账套", "mbb", "持仓分类"};
     for (int c = 0; c < 6; ++c)
         worksheet_write_string(sheet, 0, lxw_col_t(c), headings[c], nullptr);
-    const int positions[] = { 0, 103, 203 };
+    const int positions[] = {0, 103, 203};
     for (int r = 1; r <= TradeRows; ++r) {
         const lxw_row_t row = lxw_row_t(r);
         worksheet_write_number(sheet, row, 0, 45293 + r % 250, date);

@@ -33,7 +33,7 @@ constexpr int PagesLookedAt = 300;
 ado::RecordsetPtr makeTrades()
 {
     using testfields::field;
-    auto rows = std::make_shared<ado::RowStore>(std::vector<ado::FieldDef> {field("l_ztbh", ado::adVarWChar),
+    auto rows = std::make_shared<ado::RowStore>(std::vector<ado::FieldDef>{field("l_ztbh", ado::adVarWChar),
         field("l_tzlx", ado::adVarWChar), field("vc_isin", ado::adVarWChar), field("d_cjsj", ado::adDBTimeStamp),
         field("vc_cjbh", ado::adVarWChar), testfields::numeric("en_sl", 2), testfields::numeric("cjje", 2),
         field("vc_jyds", ado::adVarWChar), field("vc_bz", ado::adVarWChar)});

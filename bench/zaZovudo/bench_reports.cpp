@@ -34,7 +34,7 @@ constexpr int XlsRows = 65'536 - 2; // a sheet's rows less the title and the col
 ado::RecordsetPtr makeTrades(int count)
 {
     using testfields::field;
-    auto rows = std::make_shared<ado::RowStore>(std::vector<ado::FieldDef> {field("l_tzlx", ado::adVarWChar),
+    auto rows = std::make_shared<ado::RowStore>(std::vector<ado::FieldDef>{field("l_tzlx", ado::adVarWChar),
         field("vc_isin", ado::adVarWChar), field("vc_jyds", ado::adVarWChar), testfields::numeric("en_sl", 2),
         testfields::numeric("cjje", 2), field("d_cjsj", ado::adDBTimeStamp)});
     rows->reserve(count);
@@ -157,7 +157,7 @@ void BM_LibxlsxwriterDirect(benchmark::State& state)
     QTemporaryDir dir;
     const QByteArray file = QFile::encodeName(dir.filePath(QStringLiteral("direct.xlsx")));
     for (auto _ : state) {
-        lxw_workbook_options options {};
+        lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
         lxw_workbook* workbook = workbook_new_opt(file.constData(), &options);
         lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);

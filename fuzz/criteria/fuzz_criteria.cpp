@@ -24,7 +24,7 @@ ado::FieldDef field(const char* name, ado::DataTypeEnum type, int scale = 0)
 ado::RowStorePtr makeStore()
 {
     using namespace ado;
-    auto s = std::make_shared<RowStore>(std::vector<FieldDef> {field("sn", adInteger), field("vc_isin", adVarWChar),
+    auto s = std::make_shared<RowStore>(std::vector<FieldDef>{field("sn", adInteger), field("vc_isin", adVarWChar),
         field("en_cjje", adNumeric, 4), field("en_rate", adDouble), field("ok", adBoolean), field("d", adDBTimeStamp),
         field("dd", adDBDate), field("t", adDBTime), field("u", adUnsignedBigInt), field("b", adVarBinary),
         field("my name", adVarWChar)});

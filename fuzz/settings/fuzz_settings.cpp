@@ -24,7 +24,7 @@ void check(bool condition)
 const QString& settingsPath()
 {
     static const QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/fuzz_settings-XXXXXX")
-                                                                              : QDir::tempPath() + QStringLiteral("/fuzz_settings-XXXXXX"));
+                                                                             : QDir::tempPath() + QStringLiteral("/fuzz_settings-XXXXXX"));
     static const QString path = dir.filePath(QStringLiteral("fuzz.ini"));
     return path;
 }

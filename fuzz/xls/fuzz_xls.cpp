@@ -57,9 +57,9 @@ void check(const workbook::SheetCells& sheet, const workbook::CellRange& range)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray file = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
-    for (const workbook::CellRange& range : { workbook::CellRange {}, workbook::CellRange { 1, 0, 65534, 254 } }) {
+    for (const workbook::CellRange& range : {workbook::CellRange{}, workbook::CellRange{1, 0, 65534, 254}}) {
         try {
-            const workbook::SheetCells sheet = workbook::readXlsCells(file, QStringLiteral("fuzz.xls"), { QString(), range }, nullptr);
+            const workbook::SheetCells sheet = workbook::readXlsCells(file, QStringLiteral("fuzz.xls"), {QString(), range}, nullptr);
             check(sheet, range);
             if (gridCells(sheet) <= MaxGridCells)
                 workbook::sheetRows(sheet, range, QStringLiteral("fuzz.xls"));

@@ -5,7 +5,6 @@
 
 #include <QString>
 
-
 class INavigator;
 class QWidget;
 
@@ -15,7 +14,7 @@ public:
 };
 
 struct LoadedModule {
-    QWidget* form = nullptr;       // created without parent; the host places it
+    QWidget* form = nullptr; // created without parent; the host places it
     INavigator* navigator = nullptr;
 };
 

@@ -55,7 +55,8 @@ struct Assignment {
     std::optional<int> ccflBefore;
 };
 
-enum class AssignmentSource { Split, Import };
+enum class AssignmentSource { Split,
+    Import };
 
 class Database {
 public:
@@ -85,7 +86,8 @@ public:
     // before and after, the user, `time`). Inside the caller's transaction. A server that
     // knows the login and keeps the time takes both from itself.
     virtual void applyAssignments(int userId, AssignmentSource source, const QDateTime& time,
-        const std::vector<Assignment>& assignments) = 0;
+        const std::vector<Assignment>& assignments)
+        = 0;
 };
 
 class Statement {

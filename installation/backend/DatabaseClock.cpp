@@ -17,7 +17,7 @@ QDateTime databaseNow(Database& db)
     const QDateTime fixed = rowset::wallClock(value);
     if (!fixed.isValid())
         throw DatabaseError(QStringLiteral("数据库设置 %1 的值“%2”不是日期（yyyy-MM-dd 或 yyyy-MM-ddTHH:mm:ss）")
-                              .arg(QLatin1String(DatabaseDateSetting), value));
+                                .arg(QLatin1String(DatabaseDateSetting), value));
     return value.size() == 10 ? QDateTime(fixed.date(), timeOfDay, Qt::UTC) : fixed;
 }
 

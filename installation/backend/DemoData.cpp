@@ -299,7 +299,7 @@ void writeDemoTrades(Database& db, QDate today)
                 trade.type = category.type;
                 // Mostly fund account sets; now and then the management set.
                 trade.accountSet = random.between(0, 7) == 0 ? AccountSets.back().code
-                                                              : AccountSets[random.between(0, 4)].code;
+                                                             : AccountSets[random.between(0, 4)].code;
                 trade.side = QString::fromUtf8(category.sides[random.between(0, 1)]);
                 trade.code = QString::fromLatin1(category.codes[random.between(0, codeCount(category) - 1)]);
                 trade.timeOfDay = times[i];

@@ -5,7 +5,6 @@
 
 #include <QString>
 
-
 namespace backend {
 
 class MethodError : public platform::MessageError {

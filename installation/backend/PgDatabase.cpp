@@ -182,7 +182,8 @@ PgDatabase::PgDatabase(const QString& connectionString)
         throw DatabaseError(QStringLiteral("无法连接数据库服务器：%1").arg(reason));
     }
     // The server's notices (NOTICE, WARNING) are for a person at a console, not for clerks.
-    PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        m_conn, [](void*, const char*) {}, nullptr);
     const char* host = PQhost(m_conn);
     m_name = QStringLiteral("%1（服务器 %2）")
                  .arg(QString::fromUtf8(PQdb(m_conn)), QString::fromUtf8(host && *host ? host : "localhost"));

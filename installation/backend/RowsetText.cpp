@@ -153,15 +153,32 @@ bool RowsetText::text(int field, std::string_view utf8)
         ++codePageBytes;
         ++p;
         switch (c) {
-        case '&': m_out += "&amp;"; continue;
-        case '<': m_out += "&lt;"; continue;
-        case '>': m_out += "&gt;"; continue;
-        case '\'': m_out += "&#x27;"; continue;
-        case '"': m_out += "&quot;"; continue;
-        case '\t': m_out += "&#x9;"; continue;
-        case '\n': m_out += "&#xA;"; continue;
-        case '\r': m_out += "&#xD;"; continue;
-        default: break;
+        case '&':
+            m_out += "&amp;";
+            continue;
+        case '<':
+            m_out += "&lt;";
+            continue;
+        case '>':
+            m_out += "&gt;";
+            continue;
+        case '\'':
+            m_out += "&#x27;";
+            continue;
+        case '"':
+            m_out += "&quot;";
+            continue;
+        case '\t':
+            m_out += "&#x9;";
+            continue;
+        case '\n':
+            m_out += "&#xA;";
+            continue;
+        case '\r':
+            m_out += "&#xD;";
+            continue;
+        default:
+            break;
         }
         m_out.truncate(start);
         return false;

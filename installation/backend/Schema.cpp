@@ -129,9 +129,9 @@ int checkSchemaMarker(SqliteDb& db)
         throw DatabaseError(QStringLiteral("“%1”不是本系统的数据库（缺少本系统的标记），未作任何修改。").arg(db.path()));
     if (version < 1 || version > SchemaVersion)
         throw DatabaseError(QStringLiteral("数据库“%1”的结构版本为 %2，本程序只支持版本 1 到 %3，未作任何修改。")
-                              .arg(db.path())
-                              .arg(version)
-                              .arg(SchemaVersion));
+                                .arg(db.path())
+                                .arg(version)
+                                .arg(SchemaVersion));
     return version;
 }
 

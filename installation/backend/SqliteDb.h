@@ -10,7 +10,9 @@ namespace backend {
 
 class SqliteDb final : public Database {
 public:
-    enum class Mode { ReadOnly, ReadWrite, Create };
+    enum class Mode { ReadOnly,
+        ReadWrite,
+        Create };
 
     SqliteDb(const QString& path, Mode mode);
     ~SqliteDb() override;

@@ -69,8 +69,8 @@ std::optional<QString> AssignmentRules::reassignRefusal(std::optional<int> curre
 
 AssignmentWriter::AssignmentWriter(Database& db, int userId, AssignmentSource source, const QDateTime& time)
     : m_history(db,
-          "INSERT INTO bank_trade_history (sn, l_ztbh_old, l_tzlx_old, l_ccfl_old, l_ztbh, l_tzlx, l_ccfl, l_user, "
-          "d_time, vc_source, vc_mbb) VALUES (?1, ?9, ?10, ?11, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
+        "INSERT INTO bank_trade_history (sn, l_ztbh_old, l_tzlx_old, l_ccfl_old, l_ztbh, l_tzlx, l_ccfl, l_user, "
+        "d_time, vc_source, vc_mbb) VALUES (?1, ?9, ?10, ?11, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
     , m_update(db, "UPDATE bank_trade SET l_ztbh = ?2, l_tzlx = ?3, l_ccfl = ?4 WHERE sn = ?1")
     , m_userId(userId)
     , m_time(time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")))

@@ -34,7 +34,21 @@ std::vector<ado::FieldDef> tradeFields()
     };
 }
 
-enum Column { Sn, Ztbh, Tzlx, Ccfl, Jylb, Sclb, Isin, Cjsj, Orddt, Clrdt, Cjbh, Sl, Cjje, Jyds, Bz };
+enum Column { Sn,
+    Ztbh,
+    Tzlx,
+    Ccfl,
+    Jylb,
+    Sclb,
+    Isin,
+    Cjsj,
+    Orddt,
+    Clrdt,
+    Cjbh,
+    Sl,
+    Cjje,
+    Jyds,
+    Bz };
 
 const char* const ColumnNames[] = {"sn", "l_ztbh", "l_tzlx", "l_ccfl", "vc_jylb", "l_sclb", "vc_isin", "d_cjsj",
     "orddt", "clrdt", "vc_cjbh", "en_sl", "cjje", "vc_jyds", "vc_bz"};

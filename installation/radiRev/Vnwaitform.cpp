@@ -103,7 +103,7 @@ void RunInWaitForm(const QString& message, const std::function<void(const std::a
         shown = QStringLiteral("请稍候...");
     ShowWaitForm(shown);
     const QPointer<WaitForm> form = current();
-    std::atomic<bool> cancel { false };
+    std::atomic<bool> cancel{false};
     std::exception_ptr failure;
     QEventLoop loop;
     const std::unique_ptr<QThread> thread(QThread::create([&] {

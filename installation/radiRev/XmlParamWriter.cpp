@@ -65,7 +65,7 @@ void AppendXmlAttr(QString& out, QLatin1StringView name, QStringView value)
 void AppendXmlAttrId(QString& out, const QVariant& id)
 {
     char digits[24];
-    std::to_chars_result written {};
+    std::to_chars_result written{};
     switch (id.typeId()) {
     case QMetaType::Int:
     case QMetaType::LongLong:

@@ -39,7 +39,7 @@ QList<Entry> loadDictionary(const QString& dictionary, QString& error)
     }
     QList<Entry> entries;
     for (rows->moveFirst(); !rows->eof(); rows->moveNext())
-        entries.append({ rows->value(codeField).toString().trimmed(), rows->value(nameField).toString() });
+        entries.append({rows->value(codeField).toString().trimmed(), rows->value(nameField).toString()});
     return entries;
 }
 
@@ -75,7 +75,7 @@ void TvnComboBook::Reload()
     const QStringList parts = m_bookType.split(QLatin1Char('+'), Qt::SkipEmptyParts);
     for (const QString& part : parts) {
         if (part.trimmed() == common)
-            entries.prepend({ QString::fromUtf8(CommonAccountSetCode), common });
+            entries.prepend({QString::fromUtf8(CommonAccountSetCode), common});
     }
     for (const QString& part : parts) {
         const QString dictionary = part.trimmed();

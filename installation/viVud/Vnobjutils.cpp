@@ -21,7 +21,15 @@ namespace {
 // (unsigned above that range) whatever their type; fractions as double or as a decimal without
 // trailing zeros; texts, arrays and other types where they lie in the variant.
 struct Canon {
-    enum Kind : quint8 { Null, Signed, Unsigned, Double, Decimal, Bool, Text, List, Other };
+    enum Kind : quint8 { Null,
+        Signed,
+        Unsigned,
+        Double,
+        Decimal,
+        Bool,
+        Text,
+        List,
+        Other };
     Kind kind = Null;
     int scale = 0; // Decimal
     qint64 i = 0; // Signed, Bool, the mantissa of Decimal
@@ -265,10 +273,10 @@ struct TVariantList::Private {
         for (size_t slot = hash & mask();; slot = (slot + 1) & mask()) {
             const int taken = table[slot];
             if (taken == 0)
-                return { -1, slot };
+                return {-1, slot};
             const int position = taken - 1;
             if (hashes[size_t(position)] == hash && same(canonOf(items[position]), value))
-                return { position, slot };
+                return {position, slot};
         }
     }
 

@@ -5,7 +5,7 @@ QStringList StrToArray(const QString& text, const QString& delimiter)
     if (text.isEmpty())
         return {};
     if (delimiter.isEmpty())
-        return { text };
+        return {text};
     return text.split(delimiter, Qt::KeepEmptyParts, Qt::CaseSensitive);
 }
 

@@ -24,26 +24,26 @@ struct ButtonChoice {
 
 QList<ButtonChoice> buttonsOf(int flags)
 {
-    const ButtonChoice ok { IDOK, "确定", QMessageBox::AcceptRole };
-    const ButtonChoice cancel { IDCANCEL, "取消", QMessageBox::RejectRole };
-    const ButtonChoice abort { IDABORT, "中止", QMessageBox::RejectRole };
-    const ButtonChoice retry { IDRETRY, "重试", QMessageBox::AcceptRole };
-    const ButtonChoice ignore { IDIGNORE, "忽略", QMessageBox::AcceptRole };
-    const ButtonChoice yes { IDYES, "是", QMessageBox::YesRole };
-    const ButtonChoice no { IDNO, "否", QMessageBox::NoRole };
+    const ButtonChoice ok{IDOK, "确定", QMessageBox::AcceptRole};
+    const ButtonChoice cancel{IDCANCEL, "取消", QMessageBox::RejectRole};
+    const ButtonChoice abort{IDABORT, "中止", QMessageBox::RejectRole};
+    const ButtonChoice retry{IDRETRY, "重试", QMessageBox::AcceptRole};
+    const ButtonChoice ignore{IDIGNORE, "忽略", QMessageBox::AcceptRole};
+    const ButtonChoice yes{IDYES, "是", QMessageBox::YesRole};
+    const ButtonChoice no{IDNO, "否", QMessageBox::NoRole};
     switch (flags & 0xF) {
     case MB_OKCANCEL:
-        return { ok, cancel };
+        return {ok, cancel};
     case MB_ABORTRETRYIGNORE:
-        return { abort, retry, ignore };
+        return {abort, retry, ignore};
     case MB_YESNOCANCEL:
-        return { yes, no, cancel };
+        return {yes, no, cancel};
     case MB_YESNO:
-        return { yes, no };
+        return {yes, no};
     case MB_RETRYCANCEL:
-        return { retry, cancel };
+        return {retry, cancel};
     default:
-        return { ok };
+        return {ok};
     }
 }
 
@@ -67,7 +67,7 @@ QMessageBox::Icon iconOf(int flags)
 // No or Abort.
 int cautiousAnswer(const QList<ButtonChoice>& choices)
 {
-    for (const int id : { IDCANCEL, IDNO, IDABORT }) {
+    for (const int id : {IDCANCEL, IDNO, IDABORT}) {
         for (const ButtonChoice& choice : choices) {
             if (choice.id == id)
                 return id;
@@ -121,7 +121,7 @@ int vnMsgBoxRedirect::Intercept(const Box& box)
 int vnMsgBox(const QString& text, const QString& caption, int flags)
 {
     if (vnMsgBoxInterceptor* interceptor = activeInterceptor())
-        return interceptor->Intercept({ text, caption, flags });
+        return interceptor->Intercept({text, caption, flags});
 
     QMessageBox box(iconOf(flags), caption, text, QMessageBox::NoButton, QApplication::activeWindow());
     const QList<ButtonChoice> choices = buttonsOf(flags);

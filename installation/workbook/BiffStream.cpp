@@ -130,15 +130,15 @@ std::uint16_t BiffRecords::peekType() const
 
 BiffReader::BiffReader(const BiffRecord& first, BiffRecords& records)
 {
-    m_segments.push_back({ first.data, first.length });
+    m_segments.push_back({first.data, first.length});
     BiffRecord more;
     while (records.peekType() == Continue && records.next(more))
-        m_segments.push_back({ more.data, more.length });
+        m_segments.push_back({more.data, more.length});
 }
 
 BiffReader::BiffReader(const BiffRecord& only)
 {
-    m_segments.push_back({ only.data, only.length });
+    m_segments.push_back({only.data, only.length});
 }
 
 bool BiffReader::segmentEnded()

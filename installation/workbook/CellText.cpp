@@ -25,7 +25,7 @@ std::string_view put(CellTextBuffer& buffer, const char* text)
 {
     const size_t n = std::strlen(text);
     std::memcpy(buffer.chars, text, n);
-    return { buffer.chars, n };
+    return {buffer.chars, n};
 }
 
 std::string_view numberText(double v, CellTextBuffer& buffer)
@@ -36,7 +36,7 @@ std::string_view numberText(double v, CellTextBuffer& buffer)
     const auto end = std::trunc(v) == v && std::fabs(v) < MaxExactWhole
         ? std::to_chars(buffer.chars, buffer.chars + sizeof buffer.chars, static_cast<std::int64_t>(v))
         : std::to_chars(buffer.chars, buffer.chars + sizeof buffer.chars, v, std::chars_format::fixed);
-    return { buffer.chars, size_t(end.ptr - buffer.chars) };
+    return {buffer.chars, size_t(end.ptr - buffer.chars)};
 }
 
 char* twoDigits(char* out, int v)
@@ -101,7 +101,7 @@ std::string_view serialText(const XlsCell& cell, CellTextBuffer& buffer)
         *out++ = ' ';
     if (cell.kind != Date)
         out = timeText(out, secondOfDay);
-    return { buffer.chars, size_t(out - buffer.chars) };
+    return {buffer.chars, size_t(out - buffer.chars)};
 }
 
 bool blank(std::string_view text)
@@ -119,7 +119,7 @@ std::string_view cellText(const XlsCell& cell, CellTextBuffer& buffer)
     switch (cell.kind) {
     case Whole: {
         const auto end = std::to_chars(buffer.chars, buffer.chars + sizeof buffer.chars, cell.whole);
-        return { buffer.chars, size_t(end.ptr - buffer.chars) };
+        return {buffer.chars, size_t(end.ptr - buffer.chars)};
     }
     case Number:
         return numberText(cell.number, buffer);
@@ -131,7 +131,7 @@ std::string_view cellText(const XlsCell& cell, CellTextBuffer& buffer)
         return put(buffer, cell.whole != 0 ? "TRUE" : "FALSE");
     case Text:
     case Error:
-        return { cell.text, cell.length };
+        return {cell.text, cell.length};
     }
     return {};
 }
@@ -201,7 +201,7 @@ ado::RowStorePtr sheetRows(const SheetCells& sheet, const CellRange& range, cons
     for (int r = 0; r < usedRows; ++r) {
         // The import sends a row whose first six fields are all filled: an error among them
         // would go out as its text.
-        std::array<bool, ImportFields> filled {};
+        std::array<bool, ImportFields> filled{};
         const XlsCell* error = nullptr;
         store->beginRow();
         for (; next != sheet.cells.end() && next->row == r; ++next) {
@@ -222,7 +222,7 @@ ado::RowStorePtr sheetRows(const SheetCells& sheet, const CellRange& range, cons
         store->endRow();
         if (error != nullptr && std::all_of(filled.begin(), filled.end(), [](bool f) { return f; }))
             throw ReadError(QStringLiteral("工作表的 %1 单元格是公式，它的结果是错误值 %2：%3。请改正公式后再导入。")
-                                .arg(cellName({ range.firstRow + error->row, range.firstCol + error->col }),
+                                .arg(cellName({range.firstRow + error->row, range.firstCol + error->col}),
                                     QString::fromUtf8(error->text, error->length), fileName));
     }
     return store;

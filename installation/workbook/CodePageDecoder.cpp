@@ -87,7 +87,7 @@ bool readsByteWise(iconv_t cd)
     const QByteArray plain = "0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     if (decoded(cd, plain) != QLatin1StringView(plain))
         return false;
-    for (const QByteArray shift : { "\x1B$B!!\x1B(B", "\x1B$)A\x0E!!\x0F", "~{!!~}", "+AGE-" }) {
+    for (const QByteArray shift : {"\x1B$B!!\x1B(B", "\x1B$)A\x0E!!\x0F", "~{!!~}", "+AGE-"}) {
         if (decoded(cd, shift).size() != shift.size())
             return false;
     }

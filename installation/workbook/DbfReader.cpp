@@ -67,17 +67,40 @@ QByteArray codecOfWindowsCodePage(int codePage)
 // Language-driver IDs and their Windows code pages; 0x57 is the system's ANSI code page.
 int codePageOfDriver(int driver)
 {
-    static const std::map<int, int> table {
-        { 0x01, 437 }, { 0x02, 850 }, { 0x03, 1252 }, { 0x13, 932 }, { 0x4D, 936 }, { 0x4E, 949 }, { 0x4F, 950 },
-        { 0x50, 874 }, { 0x58, 1252 }, { 0x59, 1252 }, { 0x64, 852 }, { 0x65, 866 }, { 0x78, 950 }, { 0x79, 949 },
-        { 0x7A, 936 }, { 0x7B, 932 }, { 0x7C, 874 }, { 0x7D, 1255 }, { 0x7E, 1256 }, { 0xC8, 1250 }, { 0xC9, 1251 },
-        { 0xCA, 1254 }, { 0xCB, 1253 }, { 0xCC, 1257 },
+    static const std::map<int, int> table{
+        {0x01, 437},
+        {0x02, 850},
+        {0x03, 1252},
+        {0x13, 932},
+        {0x4D, 936},
+        {0x4E, 949},
+        {0x4F, 950},
+        {0x50, 874},
+        {0x58, 1252},
+        {0x59, 1252},
+        {0x64, 852},
+        {0x65, 866},
+        {0x78, 950},
+        {0x79, 949},
+        {0x7A, 936},
+        {0x7B, 932},
+        {0x7C, 874},
+        {0x7D, 1255},
+        {0x7E, 1256},
+        {0xC8, 1250},
+        {0xC9, 1251},
+        {0xCA, 1254},
+        {0xCB, 1253},
+        {0xCC, 1257},
     };
     const auto it = table.find(driver);
     return it == table.end() ? 936 : it->second;
 }
 
-enum class Kind { Text, Number, Date, Logical };
+enum class Kind { Text,
+    Number,
+    Date,
+    Logical };
 
 struct Column {
     QString name;
@@ -169,7 +192,7 @@ QByteArray dbfTextCodec(const QByteArray& codePage)
     if (!CodePageDecoder::isDecodable(text))
         refuseCodePage(text);
     return text.compare("GBK", Qt::CaseInsensitive) == 0 || text.compare("CP936", Qt::CaseInsensitive) == 0 ? QByteArray(HostCodec)
-                                                                                                             : text;
+                                                                                                            : text;
 }
 
 ado::RowStorePtr readDbfTable(const QString& fileName)

@@ -95,7 +95,7 @@ std::optional<std::pair<int, int>> parseCell(QStringView ref)
     }
     if (row < 1 || row > MaxRows)
         return std::nullopt;
-    return std::pair { row - 1, col - 1 };
+    return std::pair{row - 1, col - 1};
 }
 
 CellRange parseRange(QStringView text, QStringView query)

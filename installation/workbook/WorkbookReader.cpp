@@ -62,11 +62,11 @@ ado::RowStorePtr readFile(const QString& query, const QString& fileName, const C
 WorkbookReader::Result WorkbookReader::read(const QString& query, const QString& fileName, const CancelFlag* cancel)
 {
     try {
-        return { readFile(query, fileName, cancel), {} };
+        return {readFile(query, fileName, cancel), {}};
     } catch (const ReadError& e) {
-        return { nullptr, e.message() };
+        return {nullptr, e.message()};
     } catch (const std::bad_alloc&) {
-        return { nullptr, QStringLiteral("内存不足，无法读取文件：%1").arg(fileName) };
+        return {nullptr, QStringLiteral("内存不足，无法读取文件：%1").arg(fileName)};
     }
 }
 

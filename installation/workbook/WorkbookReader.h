@@ -21,7 +21,7 @@ class WorkbookReader {
 public:
     struct Result {
         ado::RowStorePtr rows; // null on failure
-        QString error;         // empty on success
+        QString error; // empty on success
 
         bool ok() const { return rows != nullptr; }
     };

@@ -362,7 +362,7 @@ public:
         if (!inRange(row, col))
             return;
         if (index >= m_globals.strings.size())
-            throw ReadError(QStringLiteral("%1 单元格引用的共享文字不存在").arg(cellName({ row, col })));
+            throw ReadError(QStringLiteral("%1 单元格引用的共享文字不存在").arg(cellName({row, col})));
         const auto [start, length] = m_globals.strings[index];
         if (length == 0)
             return;
@@ -444,7 +444,7 @@ CellHeader cellHeader(BiffReader& in)
 {
     const int row = in.u16();
     const int col = in.u16();
-    return { row, col, in.u16() };
+    return {row, col, in.u16()};
 }
 
 SheetCells readSheet(const QByteArray& stream, const Globals& g, int sheetIndex, const CellRange& range, const CancelFlag* cancel)
@@ -545,7 +545,7 @@ SheetCells readSheet(const QByteArray& stream, const Globals& g, int sheetIndex,
             switch (result[0]) {
             case 0:
                 textPending = true;
-                pending = { h.row, h.col };
+                pending = {h.row, h.col};
                 break;
             case 1:
                 cells.boolean(h.row, h.col, result[2] != 0);

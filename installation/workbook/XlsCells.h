@@ -20,7 +20,14 @@
 namespace workbook {
 
 namespace xlscells {
-enum Kind : std::uint8_t { Whole = 1, Number, Text, Date, DateTime, Time, Boolean, Error };
+enum Kind : std::uint8_t { Whole = 1,
+    Number,
+    Text,
+    Date,
+    DateTime,
+    Time,
+    Boolean,
+    Error };
 } // namespace xlscells
 
 // A cell's value as stored, by kind:

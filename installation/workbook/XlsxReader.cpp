@@ -162,7 +162,7 @@ std::map<QString, Relationship> relationshipsOf(const XlsxPackage& package, cons
         if (id == nullptr || type == nullptr || target == nullptr || (mode != nullptr && std::string_view(mode) == "External"))
             continue;
         if (const auto part = resolve(source, QString::fromUtf8(target)))
-            found[QString::fromUtf8(id)] = { QString::fromUtf8(type), *part };
+            found[QString::fromUtf8(id)] = {QString::fromUtf8(type), *part};
     }
     return found;
 }
@@ -238,7 +238,7 @@ WorkbookParts workbookParts(const XlsxPackage& package, const QString& sheetName
         if (r == rels.end() || !isType(r->second, QLatin1StringView("worksheet")))
             continue;
         const char* name = attributeOf(sheetNodes[i], "name");
-        sheets.push_back({ QString::fromUtf8(name == nullptr ? "" : name), r->second.target, int(i) });
+        sheets.push_back({QString::fromUtf8(name == nullptr ? "" : name), r->second.target, int(i)});
     }
     if (sheets.empty())
         throw ReadError(QStringLiteral("工作簿中没有工作表：%1").arg(fileName));
@@ -305,7 +305,8 @@ int escapedUnit(std::string_view text, std::size_t i)
 }
 
 // Characters that XML cannot hold are stored as _xHHHH_ (a literal "_x" as _x005F_x).
-template <typename Bytes> void appendUnescaped(Bytes& out, std::string_view text)
+template <typename Bytes>
+void appendUnescaped(Bytes& out, std::string_view text)
 {
     std::size_t done = 0;
     for (std::size_t i = text.find("_x"); i != std::string_view::npos; i = text.find("_x", i)) {
@@ -316,7 +317,7 @@ template <typename Bytes> void appendUnescaped(Bytes& out, std::string_view text
         }
         out.append(text.data() + done, i - done);
         i += 7;
-        char16_t units[2] = { char16_t(unit), 0 };
+        char16_t units[2] = {char16_t(unit), 0};
         int count = 1;
         if (QChar::isHighSurrogate(char16_t(unit))) {
             const int low = escapedUnit(text, i);
@@ -376,7 +377,7 @@ std::vector<Span> readSharedStrings(const XlsxPackage& package, const QString& p
             if (spans.size() == MaxSharedStrings)
                 throw ReadError(QStringLiteral("工作簿的共享文字过多（超过 %L1 个），无法读取：%2").arg(MaxSharedStrings).arg(package.fileName()));
             const std::string text = stringItem(xml);
-            spans.push_back({ std::uint32_t(data.size()), std::uint32_t(text.size()) });
+            spans.push_back({std::uint32_t(data.size()), std::uint32_t(text.size())});
             data.append(text.data(), qsizetype(text.size()));
         } else {
             xml.skipElement();
@@ -405,7 +406,7 @@ std::optional<std::pair<int, int>> cellReference(std::string_view ref, const QSt
     }
     if (digits == 0 || i == digits || i != ref.size() || row == 0)
         return std::nullopt;
-    return std::pair { int(row - 1), int(col - 1) };
+    return std::pair{int(row - 1), int(col - 1)};
 }
 
 // "XFD9" for row 8, column 16383.
@@ -442,7 +443,14 @@ std::optional<double> isoSerial(std::string_view text)
 }
 
 // The t attribute of a cell.
-enum class CellType { Number, Shared, Inline, FormulaText, Boolean, Error, IsoDate, Unknown };
+enum class CellType { Number,
+    Shared,
+    Inline,
+    FormulaText,
+    Boolean,
+    Error,
+    IsoDate,
+    Unknown };
 
 CellType cellType(std::optional<std::string_view> t)
 {

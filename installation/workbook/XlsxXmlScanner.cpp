@@ -24,8 +24,8 @@ bool isBlank(char c)
 
 // The bytes that end a name in a tag: white space, =, /, > and <.
 constexpr std::array<bool, 256> NameEnds = [] {
-    std::array<bool, 256> ends {};
-    for (const unsigned char c : { ' ', '\t', '\n', '\r', '=', '/', '>', '<' })
+    std::array<bool, 256> ends{};
+    for (const unsigned char c : {' ', '\t', '\n', '\r', '=', '/', '>', '<'})
         ends[c] = true;
     return ends;
 }();
@@ -86,7 +86,7 @@ XlsxXmlScanner::OpenElement openElement(std::string_view qualified)
     std::uint32_t hash = 2166136261u; // FNV-1a
     for (const char c : qualified)
         hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    return { hash, std::uint32_t(qualified.size()) };
+    return {hash, std::uint32_t(qualified.size())};
 }
 
 // Names are a few bytes: compared in place rather than by a call.
@@ -279,7 +279,7 @@ std::size_t XlsxXmlScanner::scanStartTag()
             ++end;
         if (end >= size)
             return 0;
-        m_attributes.push_back({ localName(name), std::string_view(tag + i + 1, end - i - 1) });
+        m_attributes.push_back({localName(name), std::string_view(tag + i + 1, end - i - 1)});
         i = end + 1;
         if (i < size && !isBlank(tag[i]) && tag[i] != '>' && tag[i] != '/')
             fail(QStringLiteral("属性之间没有空白"));

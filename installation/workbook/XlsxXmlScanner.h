@@ -21,7 +21,10 @@ class XlsxPartStream;
 
 class XlsxXmlScanner {
 public:
-    enum Token { StartElement, EndElement, Text, Finished };
+    enum Token { StartElement,
+        EndElement,
+        Text,
+        Finished };
 
     struct OpenElement {
         std::uint32_t hash;

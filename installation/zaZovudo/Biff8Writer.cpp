@@ -20,18 +20,36 @@ constexpr int MaxTextLength = 32'767;
 constexpr int RowBlock = 32;
 constexpr int FirstCustomFormat = 164;
 constexpr int FirstCellXf = 16; // 15 style XFs and the default cell XF come first
-constexpr std::uint16_t DefaultRowHeight = 285;   // twips: 14.25 points
+constexpr std::uint16_t DefaultRowHeight = 285; // twips: 14.25 points
 constexpr std::uint16_t TitleRowHeight = 420;
 
 enum Record : std::uint16_t {
-    BOF = 0x0809, EOF_ = 0x000A, CODEPAGE = 0x0042, WINDOW1 = 0x003D, DATEMODE = 0x0022, FONT = 0x0031,
-    FORMAT = 0x041E, XF = 0x00E0, STYLE = 0x0293, BOUNDSHEET = 0x0085, SST = 0x00FC, CONTINUE = 0x003C,
-    EXTSST = 0x00FF, COLINFO = 0x007D, DIMENSIONS = 0x0200, ROW = 0x0208, LABELSST = 0x00FD, NUMBER = 0x0203,
-    WINDOW2 = 0x023E, DEFCOLWIDTH = 0x0055,
+    BOF = 0x0809,
+    EOF_ = 0x000A,
+    CODEPAGE = 0x0042,
+    WINDOW1 = 0x003D,
+    DATEMODE = 0x0022,
+    FONT = 0x0031,
+    FORMAT = 0x041E,
+    XF = 0x00E0,
+    STYLE = 0x0293,
+    BOUNDSHEET = 0x0085,
+    SST = 0x00FC,
+    CONTINUE = 0x003C,
+    EXTSST = 0x00FF,
+    COLINFO = 0x007D,
+    DIMENSIONS = 0x0200,
+    ROW = 0x0208,
+    LABELSST = 0x00FD,
+    NUMBER = 0x0203,
+    WINDOW2 = 0x023E,
+    DEFCOLWIDTH = 0x0055,
 };
 
 // Fonts by their BIFF index (the index 4 does not exist).
-enum Font : std::uint16_t { RegularFont = 0, BoldFont = 5, TitleFont = 6 };
+enum Font : std::uint16_t { RegularFont = 0,
+    BoldFont = 5,
+    TitleFont = 6 };
 
 class Bytes {
 public:
@@ -224,7 +242,7 @@ class Styles {
 public:
     int xf(std::uint16_t font, const QString& format, Qt::Alignment alignment, bool border = false)
     {
-        const XfKey key {font, formatIndex(format), horizontal(alignment), border};
+        const XfKey key{font, formatIndex(format), horizontal(alignment), border};
         const auto found = m_xfIndex.constFind(key);
         if (found != m_xfIndex.constEnd())
             return *found;
@@ -254,7 +272,7 @@ public:
             writeXf(out, key, false, false);
         Bytes style;
         style.u16(0x8000); // built-in style on XF 0
-        style.u8(0);       // Normal
+        style.u8(0); // Normal
         style.u8(0xFF);
         out.record(STYLE, style);
     }
@@ -304,7 +322,7 @@ private:
         b.u16(key.font);
         b.u16(key.format);
         b.u16(style ? 0xFFF5 : 0x0001); // locked; style XFs have no parent, cells take XF 0
-        b.u8(key.align | 0x20);         // bottom aligned
+        b.u8(key.align | 0x20); // bottom aligned
         b.u8(0);
         b.u8(0);
         b.u8(style ? (normal ? 0 : 0xF4) : 0xF8);
@@ -354,7 +372,7 @@ SheetCells gather(const ReportTable& table, const QString& title, Styles& styles
         const std::uint16_t xf = std::uint16_t(styles.xf(TitleFont, QString(), {}));
         sheet.rows.push_back({TitleRowHeight, {{0, xf, true, std::uint32_t(strings.indexOf(title.left(MaxTextLength))), 0}}});
     }
-    SheetCells::Row header {DefaultRowHeight, {}};
+    SheetCells::Row header{DefaultRowHeight, {}};
     const std::uint16_t headerXf = std::uint16_t(styles.xf(BoldFont, QString(), Qt::AlignHCenter, true));
     // Some readers refuse an empty shared string: an untitled column gets no title cell.
     for (int c = 0; c < columns.size(); ++c)
@@ -368,7 +386,7 @@ SheetCells gather(const ReportTable& table, const QString& title, Styles& styles
     const int count = table.rowCount();
     sheet.rows.reserve(sheet.rows.size() + size_t(count));
     for (int r = 0; r < count; ++r) {
-        SheetCells::Row row {DefaultRowHeight, {}};
+        SheetCells::Row row{DefaultRowHeight, {}};
         row.cells.reserve(size_t(columns.size()));
         for (int c = 0; c < columns.size(); ++c) {
             const ReportCell cell = table.cell(r, c);

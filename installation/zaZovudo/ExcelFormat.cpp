@@ -54,7 +54,7 @@ bool isExponent(QStringView s, qsizetype at)
 QString numberSection(QStringView section)
 {
     QString before; // output before the integer digits
-    QString after;  // decimal point, fraction, exponent and what follows
+    QString after; // decimal point, fraction, exponent and what follows
     QString pendingLiteral;
     int zeros = 0;
     int hashes = 0;
@@ -173,7 +173,7 @@ QString excelDateFormat(const QString& pattern)
             i += n;
             break;
         case u'D':
-            put(n <= 2 ? QString(n, u'd')
+            put(n <= 2       ? QString(n, u'd')
                     : n == 3 ? QStringLiteral("ddd")
                     : n == 4 ? QStringLiteral("dddd")
                     : n == 5 ? ExcelDateFormat

@@ -99,8 +99,8 @@ PrintPreviewDialog::PrintPreviewDialog(PrintRenderer& renderer, QPrinter& printe
     tools->addSeparator();
 
     auto* orientations = new QActionGroup(this);
-    for (const auto& [text, orientation] : {std::pair {QStringLiteral("纵向"), QPageLayout::Portrait},
-             std::pair {QStringLiteral("横向"), QPageLayout::Landscape}}) {
+    for (const auto& [text, orientation] : {std::pair{QStringLiteral("纵向"), QPageLayout::Portrait},
+             std::pair{QStringLiteral("横向"), QPageLayout::Landscape}}) {
         QAction* action = tools->addAction(text, this, [this, orientation] { setOrientation(orientation); });
         action->setCheckable(true);
         action->setChecked(m_printer.pageLayout().orientation() == orientation);
@@ -109,7 +109,7 @@ PrintPreviewDialog::PrintPreviewDialog(PrintRenderer& renderer, QPrinter& printe
     }
     tools->addSeparator();
     auto* zooms = new QActionGroup(this);
-    for (const auto& [text, fitWidth] : {std::pair {QStringLiteral("适合宽度"), true}, std::pair {QStringLiteral("整页"), false}}) {
+    for (const auto& [text, fitWidth] : {std::pair{QStringLiteral("适合宽度"), true}, std::pair{QStringLiteral("整页"), false}}) {
         QAction* action = tools->addAction(text, this, [this, fitWidth] {
             m_fitWidth = fitWidth;
             updateZoom();

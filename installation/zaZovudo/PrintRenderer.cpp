@@ -67,7 +67,7 @@ PrintRenderer::PrintRenderer(const ReportTable& table, PrintOptions options)
 PrintRenderer::Fonts PrintRenderer::fontsAt(double dpi, double scale) const
 {
     const double points = m_options.font.pointSizeF() > 0 ? m_options.font.pointSizeF() : DefaultPoints;
-    return Fonts {
+    return Fonts{
         sized(m_options.font, points * scale, dpi, false),
         sized(m_options.font, points * scale, dpi, true),
         sized(m_options.font, points + 6, dpi, true),

@@ -40,11 +40,11 @@ namespace reports {
 class ReportTable;
 
 struct PrintOptions {
-    QString title;           // empty: no title
+    QString title; // empty: no title
     bool fitColumns = false; // narrower columns widen to fill the page width
-    QString footText;        // left of the page number
+    QString footText; // left of the page number
     QString pagePattern = QStringLiteral("第 %1 页 / 共 %2 页"); // %1 the page, %2 the page count
-    QFont font;              // of the rows; its point size is used, 9 when it has none
+    QFont font; // of the rows; its point size is used, 9 when it has none
 };
 
 class PrintRenderer {
@@ -93,7 +93,7 @@ private:
     Fonts fontsAt(double dpi, double scale) const;
     struct ColumnWidths {
         std::vector<double> natural; // what the column holds on one line
-        std::vector<double> floor;   // as narrow as its texts may wrap: the title, the longest word
+        std::vector<double> floor; // as narrow as its texts may wrap: the title, the longest word
     };
     ColumnWidths contentWidths(const Fonts& fonts) const;
     // Narrows the text columns towards their floors until the widths fit; false, leaving the
@@ -120,7 +120,7 @@ private:
     double m_lineHeight = 0;
     mutable std::vector<QHash<QString, int>> m_knownLines; // lines of measured texts, by column
     double m_maxCharWidth = 0;
-    std::array<double, 95> m_asciiAdvances {}; // of the printable ASCII characters
+    std::array<double, 95> m_asciiAdvances{}; // of the printable ASCII characters
     double m_headerHeight = 0;
     double m_titleHeight = 0;
     double m_footHeight = 0;

@@ -5,7 +5,6 @@
 
 #include <QString>
 
-
 namespace reports {
 
 class ReportError : public platform::MessageError {

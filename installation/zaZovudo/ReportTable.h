@@ -26,28 +26,33 @@ class TField;
 namespace grid {
 class TColumnEh;
 class TDBGridEh;
-}
+} // namespace grid
 
 namespace reports {
 
-enum class CellKind { Blank, Text, Number, Date, DateTime, Time };
+enum class CellKind { Blank,
+    Text,
+    Number,
+    Date,
+    DateTime,
+    Time };
 
 struct ReportCell {
     CellKind kind = CellKind::Blank;
-    QString text;      // Text cells; also the grid's text of every other kind
-    double value = 0;  // Number; Date, DateTime and Time: days since 1899-12-30 (Excel's serial)
+    QString text; // Text cells; also the grid's text of every other kind
+    double value = 0; // Number; Date, DateTime and Time: days since 1899-12-30 (Excel's serial)
 };
 
 struct ReportColumn {
     QString title;
-    int width = 64;                            // pixels at 96 dots per inch
-    Qt::Alignment alignment = Qt::AlignLeft;   // horizontal
-    QString numberFormat;                      // Excel format of Number cells; empty: General
-    QString dateFormat;                        // Excel formats of Date, DateTime and Time cells
+    int width = 64; // pixels at 96 dots per inch
+    Qt::Alignment alignment = Qt::AlignLeft; // horizontal
+    QString numberFormat; // Excel format of Number cells; empty: General
+    QString dateFormat; // Excel formats of Date, DateTime and Time cells
     QString dateTimeFormat;
     QString timeFormat;
-    bool freeText = false;                     // texts of any length (not numbers, dates or picks)
-    bool wrappable = false;                    // texts, free or picked, that may take several lines
+    bool freeText = false; // texts of any length (not numbers, dates or picks)
+    bool wrappable = false; // texts, free or picked, that may take several lines
 
     // The Excel format of a cell of this column; empty: General.
     const QString& formatOf(CellKind kind) const;
@@ -69,7 +74,9 @@ public:
     int keyColumns() const { return m_keyColumns; }
 
 private:
-    enum class Source { Text, Number, Date };
+    enum class Source { Text,
+        Number,
+        Date };
     struct Binding {
         const grid::TColumnEh* column;
         const data::TField* field;

@@ -37,7 +37,7 @@ public:
     Sheet(const ReportTable& table, const QString& path)
         : m_table(table)
     {
-        lxw_workbook_options options {};
+        lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
         m_workbook.reset(workbook_new_opt(QFile::encodeName(path).constData(), &options));
         if (!m_workbook)
@@ -127,7 +127,7 @@ private:
     const ReportTable& m_table;
     std::unique_ptr<lxw_workbook, WorkbookFree> m_workbook;
     lxw_worksheet* m_sheet = nullptr;
-    QStringEncoder m_encoder {QStringEncoder::Utf8};
+    QStringEncoder m_encoder{QStringEncoder::Utf8};
     std::string m_buffer;
 };
 

@@ -33,7 +33,7 @@ reports::ReportTable tableOf(QWidget* reportView)
     return table;
 }
 
-template<typename Run>
+template <typename Run>
 unsigned char guarded(QString* error, const QString& failure, Run run)
 {
     QString text;

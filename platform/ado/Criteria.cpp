@@ -25,7 +25,15 @@ bool isSpace(QChar c) { return c.isSpace(); }
 bool isDelimiter(QChar c)
 {
     switch (c.unicode()) {
-    case '=': case '<': case '>': case '(': case ')': case '\'': case '#': case '[': case ']':
+    case '=':
+    case '<':
+    case '>':
+    case '(':
+    case ')':
+    case '\'':
+    case '#':
+    case '[':
+    case ']':
         return true;
     default:
         return c.isSpace();
@@ -153,7 +161,7 @@ private:
             ++m_pos;
             return inner;
         }
-        return {Conjunction {parseClause()}};
+        return {Conjunction{parseClause()}};
     }
 
     Criterion parseClause()
@@ -463,7 +471,6 @@ std::optional<CriteriaValue> parseDate(QStringView text)
 
 } // namespace criteria
 
-
 namespace {
 
 bool applyOp(int cmp, CompareOp op)
@@ -472,16 +479,21 @@ bool applyOp(int cmp, CompareOp op)
     case CompareOp::Equal:
     case CompareOp::Like:
         return cmp == 0;
-    case CompareOp::NotEqual: return cmp != 0;
-    case CompareOp::Less: return cmp < 0;
-    case CompareOp::Greater: return cmp > 0;
-    case CompareOp::LessEqual: return cmp <= 0;
-    case CompareOp::GreaterEqual: return cmp >= 0;
+    case CompareOp::NotEqual:
+        return cmp != 0;
+    case CompareOp::Less:
+        return cmp < 0;
+    case CompareOp::Greater:
+        return cmp > 0;
+    case CompareOp::LessEqual:
+        return cmp <= 0;
+    case CompareOp::GreaterEqual:
+        return cmp >= 0;
     }
     return false;
 }
 
-template<typename T>
+template <typename T>
 int three(T a, T b) { return a < b ? -1 : (b < a ? 1 : 0); }
 
 // UTF-8, as the store keeps texts.

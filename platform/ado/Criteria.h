@@ -17,16 +17,24 @@
 
 namespace ado {
 
-enum class CompareOp { Equal, NotEqual, Less, Greater, LessEqual, GreaterEqual, Like };
+enum class CompareOp { Equal,
+    NotEqual,
+    Less,
+    Greater,
+    LessEqual,
+    GreaterEqual,
+    Like };
 
 struct CriteriaValue {
-    enum class Kind { String, Number, Date };
+    enum class Kind { String,
+        Number,
+        Date };
     Kind kind = Kind::String;
-    QString text;                  // String: the text between the quotes; Number: as written, '$' dropped
-    std::optional<Decimal> exact;  // Number: the value when it fits 18 digits
-    double number = 0;             // Number
-    std::int64_t dateMs = 0;       // Date: ms since 1970-01-01T00:00, zone-less wall clock
-    bool timeOnly = false;         // Date: written without a date (the day is 1899-12-30)
+    QString text; // String: the text between the quotes; Number: as written, '$' dropped
+    std::optional<Decimal> exact; // Number: the value when it fits 18 digits
+    double number = 0; // Number
+    std::int64_t dateMs = 0; // Date: ms since 1970-01-01T00:00, zone-less wall clock
+    bool timeOnly = false; // Date: written without a date (the day is 1899-12-30)
 };
 
 struct Criterion {
@@ -64,19 +72,28 @@ public:
 
 private:
     struct Clause {
-        enum class Read { Text, Signed, Unsigned, Decimal, Float, Plain, DateDays, TimeOfDay };
-        enum class Like { None, Prefix, Contains };
+        enum class Read { Text,
+            Signed,
+            Unsigned,
+            Decimal,
+            Float,
+            Plain,
+            DateDays,
+            TimeOfDay };
+        enum class Like { None,
+            Prefix,
+            Contains };
         int col = 0;
         CompareOp op = CompareOp::Equal;
         Read read = Read::Text;
         Like like = Like::None;
-        std::string needle;           // Text: UTF-8, ASCII letters folded to lower case
+        std::string needle; // Text: UTF-8, ASCII letters folded to lower case
         std::optional<Decimal> exact; // numbers: the literal when it fits 18 digits
-        bool scaled = false;          // integer cells compare exactly with exactScaled / exactPow
-        __int128 exactScaled = 0;     // integer cells against an exact literal: its mantissa
-        __int128 exactPow = 1;        // and 10^scale, to compare cell * 10^scale with it
+        bool scaled = false; // integer cells compare exactly with exactScaled / exactPow
+        __int128 exactScaled = 0; // integer cells against an exact literal: its mantissa
+        __int128 exactPow = 1; // and 10^scale, to compare cell * 10^scale with it
         double number = 0;
-        std::int64_t plain = 0;       // booleans, dates, times: the literal as the cell stores it (ms for dates)
+        std::int64_t plain = 0; // booleans, dates, times: the literal as the cell stores it (ms for dates)
     };
 
     bool test(const Clause& clause, int row) const;

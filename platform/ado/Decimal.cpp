@@ -40,7 +40,7 @@ struct Digits {
 
 // Reads the digits of a number in U.S. punctuation. Leading zeros are dropped; trailing zeros are
 // dropped only when the digits would not fit, so "1.50" keeps its scale of 2.
-template<typename Char>
+template <typename Char>
 std::optional<Digits> scanDigits(const Char* p, const Char* end)
 {
     Digits out;

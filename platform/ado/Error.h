@@ -10,11 +10,11 @@ namespace ado {
 class Error : public std::runtime_error {
 public:
     enum class Kind {
-        Criteria,       // filter/find/sort text that cannot be parsed or names no field
-        Xml,            // rowset text that is malformed, has unknown types or values that do not fit
-        Position,       // no current row, a position or bookmark outside the recordset
-        Field,          // a field name or index that the recordset does not have
-        Closed,         // operation on a closed recordset
+        Criteria, // filter/find/sort text that cannot be parsed or names no field
+        Xml, // rowset text that is malformed, has unknown types or values that do not fit
+        Position, // no current row, a position or bookmark outside the recordset
+        Field, // a field name or index that the recordset does not have
+        Closed, // operation on a closed recordset
     };
 
     Error(Kind kind, const QString& message)

@@ -59,12 +59,36 @@ bool isNumeric(DataTypeEnum type)
 bool isKnownType(int type)
 {
     switch (type) {
-    case adEmpty: case adSmallInt: case adInteger: case adSingle: case adDouble: case adCurrency:
-    case adDate: case adBSTR: case adBoolean: case adDecimal: case adTinyInt: case adUnsignedTinyInt:
-    case adUnsignedSmallInt: case adUnsignedInt: case adBigInt: case adUnsignedBigInt: case adGUID:
-    case adBinary: case adChar: case adWChar: case adNumeric: case adDBDate: case adDBTime:
-    case adDBTimeStamp: case adVarChar: case adLongVarChar: case adVarWChar: case adLongVarWChar:
-    case adVarBinary: case adLongVarBinary:
+    case adEmpty:
+    case adSmallInt:
+    case adInteger:
+    case adSingle:
+    case adDouble:
+    case adCurrency:
+    case adDate:
+    case adBSTR:
+    case adBoolean:
+    case adDecimal:
+    case adTinyInt:
+    case adUnsignedTinyInt:
+    case adUnsignedSmallInt:
+    case adUnsignedInt:
+    case adBigInt:
+    case adUnsignedBigInt:
+    case adGUID:
+    case adBinary:
+    case adChar:
+    case adWChar:
+    case adNumeric:
+    case adDBDate:
+    case adDBTime:
+    case adDBTimeStamp:
+    case adVarChar:
+    case adLongVarChar:
+    case adVarWChar:
+    case adLongVarWChar:
+    case adVarBinary:
+    case adLongVarBinary:
         return true;
     default:
         return false;

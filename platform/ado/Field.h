@@ -41,16 +41,16 @@ enum DataTypeEnum : int {
 
 // How a value of a type is held and handed out (QVariant type in brackets).
 enum class ValueKind {
-    Integer,   // all signed integer kinds [int for 8/16/32 bit, qlonglong for 64 bit]
-    Unsigned,  // all unsigned integer kinds [uint, qulonglong for 64 bit]
-    Float,     // adSingle, adDouble [double]
-    Decimal,   // adCurrency, adNumeric, adDecimal [ado::Decimal]
-    Boolean,   // [bool]
-    DateTime,  // adDate, adDBTimeStamp [QDateTime, Qt::UTC used as a zone-less wall clock]
-    Date,      // adDBDate [QDate]
-    Time,      // adDBTime [QTime]
-    String,    // all character types, adGUID [QString]
-    Binary,    // adBinary, adVarBinary, adLongVarBinary [QByteArray]
+    Integer, // all signed integer kinds [int for 8/16/32 bit, qlonglong for 64 bit]
+    Unsigned, // all unsigned integer kinds [uint, qulonglong for 64 bit]
+    Float, // adSingle, adDouble [double]
+    Decimal, // adCurrency, adNumeric, adDecimal [ado::Decimal]
+    Boolean, // [bool]
+    DateTime, // adDate, adDBTimeStamp [QDateTime, Qt::UTC used as a zone-less wall clock]
+    Date, // adDBDate [QDate]
+    Time, // adDBTime [QTime]
+    String, // all character types, adGUID [QString]
+    Binary, // adBinary, adVarBinary, adLongVarBinary [QByteArray]
 };
 
 ValueKind valueKind(DataTypeEnum type);
@@ -58,14 +58,14 @@ bool isNumeric(DataTypeEnum type); // integer, float and decimal kinds
 bool isKnownType(int type);
 
 struct FieldDef {
-    QString name;            // the field's name (rs:name when the XML uses an alias)
-    QString alias;           // attribute name in the XML rows; empty: same as name
+    QString name; // the field's name (rs:name when the XML uses an alias)
+    QString alias; // attribute name in the XML rows; empty: same as name
     DataTypeEnum type = adVarWChar;
-    int definedSize = 0;     // dt:maxLength; 0 when not given
-    int precision = 0;       // rs:precision
-    int numericScale = 0;    // rs:scale
-    bool nullable = true;    // rs:nullable / rs:maybenull
-    bool hidden = false;     // rs:hidden: a hidden key column
+    int definedSize = 0; // dt:maxLength; 0 when not given
+    int precision = 0; // rs:precision
+    int numericScale = 0; // rs:scale
+    bool nullable = true; // rs:nullable / rs:maybenull
+    bool hidden = false; // rs:hidden: a hidden key column
     bool fixedLength = false;
     bool isLong = false;
 

@@ -20,7 +20,7 @@ constexpr size_t FilterCapacity = 12;
 constexpr size_t SortCapacity = 8;
 constexpr size_t ViewCapacity = 16;
 
-template<typename T>
+template <typename T>
 int three(const T& a, const T& b) { return a < b ? -1 : (b < a ? 1 : 0); }
 
 int threeDouble(double a, double b)
@@ -71,7 +71,7 @@ int threeBytes(const QByteArray* a, const QByteArray* b)
     return c != 0 ? (c < 0 ? -1 : 1) : three(a->size(), b->size());
 }
 
-template<typename K>
+template <typename K>
 struct Keyed {
     K key;
     int row;
@@ -80,7 +80,7 @@ struct Keyed {
 // Lays out a sorted run of non-null rows with the nulls at their end and, when asked, gives each
 // row the number of its group of equal keys. rowAt(i) is the i-th sorted row; sameKey(i) tells
 // whether it has the key of the row before it.
-template<typename RowAt, typename SameKey>
+template <typename RowAt, typename SameKey>
 std::vector<int> assemble(size_t count, RowAt rowAt, SameKey sameKey, const std::vector<int>& nulls, bool descending,
     std::vector<std::uint32_t>* ranks, int rowCount)
 {
@@ -119,7 +119,7 @@ std::vector<int> assemble(size_t count, RowAt rowAt, SameKey sameKey, const std:
 
 // Integer keys whose spread leaves room for the row number are packed with it into one 64-bit
 // word, so the sort moves and compares plain words; ties fall to the row, keeping store order.
-template<typename K>
+template <typename K>
 std::optional<std::vector<int>> sortPacked(const std::vector<Keyed<K>>& keyed, const std::vector<int>& nulls,
     bool descending, std::vector<std::uint32_t>* ranks, int rowCount)
 {
@@ -149,7 +149,7 @@ std::optional<std::vector<int>> sortPacked(const std::vector<Keyed<K>>& keyed, c
         rowCount);
 }
 
-template<typename K, typename Cmp>
+template <typename K, typename Cmp>
 std::vector<int> arrange(std::vector<Keyed<K>>& keyed, const std::vector<int>& nulls, bool descending, Cmp cmp,
     std::vector<std::uint32_t>* ranks, int rowCount)
 {
@@ -166,7 +166,7 @@ std::vector<int> arrange(std::vector<Keyed<K>>& keyed, const std::vector<int>& n
         [&](size_t i) { return cmp(keyed[i - 1].key, keyed[i].key) == 0; }, nulls, descending, ranks, rowCount);
 }
 
-template<typename K, typename Extract, typename Cmp>
+template <typename K, typename Extract, typename Cmp>
 std::vector<int> sortBy(const RowStore::Column& col, int n, bool descending, Extract extract, Cmp cmp,
     std::vector<std::uint32_t>* ranks)
 {
@@ -193,12 +193,15 @@ std::vector<int> singleOrder(const RowStore& store, const SortKey& key, std::vec
     case ValueKind::DateTime:
     case ValueKind::Date:
     case ValueKind::Time:
-        return sortBy<std::int64_t>(col, n, desc, [&](size_t r) { return col.ints[r]; }, three<std::int64_t>, ranks);
+        return sortBy<std::int64_t>(
+            col, n, desc, [&](size_t r) { return col.ints[r]; }, three<std::int64_t>, ranks);
     case ValueKind::Unsigned:
-        return sortBy<std::uint64_t>(col, n, desc, [&](size_t r) { return std::uint64_t(col.ints[r]); },
+        return sortBy<std::uint64_t>(
+            col, n, desc, [&](size_t r) { return std::uint64_t(col.ints[r]); },
             three<std::uint64_t>, ranks);
     case ValueKind::Float:
-        return sortBy<double>(col, n, desc, [&](size_t r) { return col.doubles[r]; }, threeDouble, ranks);
+        return sortBy<double>(
+            col, n, desc, [&](size_t r) { return col.doubles[r]; }, threeDouble, ranks);
     case ValueKind::Decimal: {
         // One scale for all values: the finest in the column. Plain 64-bit keys when they fit.
         int scale = 0;
@@ -217,10 +220,12 @@ std::vector<int> singleOrder(const RowStore& store, const SortKey& key, std::vec
                 fits = !__builtin_mul_overflow(col.ints[r], pow10[scale - col.scales[r]], &scaled);
         }
         if (fits) {
-            return sortBy<std::int64_t>(col, n, desc,
+            return sortBy<std::int64_t>(
+                col, n, desc,
                 [&](size_t r) { return col.ints[r] * pow10[scale - col.scales[r]]; }, three<std::int64_t>, ranks);
         }
-        return sortBy<__int128>(col, n, desc,
+        return sortBy<__int128>(
+            col, n, desc,
             [&](size_t r) {
                 __int128 m = col.ints[r];
                 for (int i = col.scales[r]; i < scale; ++i)
@@ -230,11 +235,13 @@ std::vector<int> singleOrder(const RowStore& store, const SortKey& key, std::vec
             three<__int128>, ranks);
     }
     case ValueKind::String:
-        return sortBy<TextKey>(col, n, desc,
+        return sortBy<TextKey>(
+            col, n, desc,
             [&](size_t r) { return textKey(col.utf8.data() + col.offsets[r], col.offsets[r + 1] - col.offsets[r]); },
             threeText, ranks);
     case ValueKind::Binary:
-        return sortBy<const QByteArray*>(col, n, desc, [&](size_t r) { return &col.bytes[r]; }, threeBytes, ranks);
+        return sortBy<const QByteArray*>(
+            col, n, desc, [&](size_t r) { return &col.bytes[r]; }, threeBytes, ranks);
     }
     return {};
 }
@@ -307,7 +314,7 @@ ViewCache::ViewCache(RowStorePtr store)
 {
 }
 
-template<typename K, typename V>
+template <typename K, typename V>
 void ViewCache::remember(std::map<K, Entry<V>>& map, const K& key, V value, size_t capacity)
 {
     if (map.size() >= capacity) {
@@ -318,7 +325,7 @@ void ViewCache::remember(std::map<K, Entry<V>>& map, const K& key, V value, size
         }
         map.erase(oldest);
     }
-    map[key] = Entry<V> {std::move(value), ++m_tick};
+    map[key] = Entry<V>{std::move(value), ++m_tick};
 }
 
 std::shared_ptr<const std::vector<std::uint8_t>> ViewCache::matchesOf(const QString& filter)

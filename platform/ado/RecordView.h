@@ -33,7 +33,7 @@ std::vector<int> order(const RowStore& store, const std::vector<SortKey>& keys);
 } // namespace sorting
 
 struct RecordView {
-    std::vector<int> rows;       // store row at each position (index 0 = position 1)
+    std::vector<int> rows; // store row at each position (index 0 = position 1)
     std::vector<int> positionOf; // 1-based position of each store row; 0 when the filter hides it
 };
 using RecordViewPtr = std::shared_ptr<const RecordView>;
@@ -45,12 +45,12 @@ public:
     RecordViewPtr view(const QString& filter, const QString& sort);
 
 private:
-    template<typename V>
+    template <typename V>
     struct Entry {
         V value;
         std::uint64_t lastUse = 0;
     };
-    template<typename K, typename V>
+    template <typename K, typename V>
     void remember(std::map<K, Entry<V>>& map, const K& key, V value, size_t capacity);
 
     std::shared_ptr<const std::vector<std::uint8_t>> matchesOf(const QString& filter);

@@ -151,7 +151,7 @@ Bookmark Recordset::bookmark() const
     requireOpen(m_open);
     if (!d->onRow())
         failPosition(QStringLiteral("There is no current record to take a bookmark of."));
-    return Bookmark {m_rows.get(), d->view->rows[size_t(d->pos)]};
+    return Bookmark{m_rows.get(), d->view->rows[size_t(d->pos)]};
 }
 
 namespace {

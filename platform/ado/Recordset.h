@@ -59,9 +59,13 @@
 
 namespace ado {
 
-enum PositionEnum : int { adPosUnknown = -1, adPosBOF = -2, adPosEOF = -3 };
-enum SearchDirectionEnum : int { adSearchForward = 1, adSearchBackward = -1 };
-enum LockTypeEnum : int { adLockUnspecified = -1, adLockReadOnly = 1 };
+enum PositionEnum : int { adPosUnknown = -1,
+    adPosBOF = -2,
+    adPosEOF = -3 };
+enum SearchDirectionEnum : int { adSearchForward = 1,
+    adSearchBackward = -1 };
+enum LockTypeEnum : int { adLockUnspecified = -1,
+    adLockReadOnly = 1 };
 
 // Identifies one row of a store; valid within the recordset that gave it and its clones.
 struct Bookmark {
@@ -96,7 +100,7 @@ public:
     bool eof() const;
     void moveFirst();
     void moveLast();
-    void moveNext();     // error at EOF
+    void moveNext(); // error at EOF
     void movePrevious(); // error at BOF
 
     int recordCount() const; // rows visible under the filter; error when closed

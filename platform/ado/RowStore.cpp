@@ -21,16 +21,26 @@ constexpr std::int64_t MsPerDay = 86400000;
 QString kindName(ValueKind kind)
 {
     switch (kind) {
-    case ValueKind::Integer: return QStringLiteral("integer");
-    case ValueKind::Unsigned: return QStringLiteral("unsigned integer");
-    case ValueKind::Float: return QStringLiteral("floating-point");
-    case ValueKind::Decimal: return QStringLiteral("decimal");
-    case ValueKind::Boolean: return QStringLiteral("boolean");
-    case ValueKind::DateTime: return QStringLiteral("date/time");
-    case ValueKind::Date: return QStringLiteral("date");
-    case ValueKind::Time: return QStringLiteral("time");
-    case ValueKind::String: return QStringLiteral("string");
-    case ValueKind::Binary: return QStringLiteral("binary");
+    case ValueKind::Integer:
+        return QStringLiteral("integer");
+    case ValueKind::Unsigned:
+        return QStringLiteral("unsigned integer");
+    case ValueKind::Float:
+        return QStringLiteral("floating-point");
+    case ValueKind::Decimal:
+        return QStringLiteral("decimal");
+    case ValueKind::Boolean:
+        return QStringLiteral("boolean");
+    case ValueKind::DateTime:
+        return QStringLiteral("date/time");
+    case ValueKind::Date:
+        return QStringLiteral("date");
+    case ValueKind::Time:
+        return QStringLiteral("time");
+    case ValueKind::String:
+        return QStringLiteral("string");
+    case ValueKind::Binary:
+        return QStringLiteral("binary");
     }
     return QString();
 }
@@ -39,20 +49,28 @@ QString kindName(ValueKind kind)
 bool fitsSigned(DataTypeEnum type, std::int64_t v)
 {
     switch (type) {
-    case adTinyInt: return v >= -128 && v <= 127;
-    case adSmallInt: return v >= -32768 && v <= 32767;
-    case adInteger: return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
-    default: return true;
+    case adTinyInt:
+        return v >= -128 && v <= 127;
+    case adSmallInt:
+        return v >= -32768 && v <= 32767;
+    case adInteger:
+        return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
+    default:
+        return true;
     }
 }
 
 bool fitsUnsigned(DataTypeEnum type, std::uint64_t v)
 {
     switch (type) {
-    case adUnsignedTinyInt: return v <= 0xFFu;
-    case adUnsignedSmallInt: return v <= 0xFFFFu;
-    case adUnsignedInt: return v <= 0xFFFFFFFFu;
-    default: return true;
+    case adUnsignedTinyInt:
+        return v <= 0xFFu;
+    case adUnsignedSmallInt:
+        return v <= 0xFFFFu;
+    case adUnsignedInt:
+        return v <= 0xFFFFFFFFu;
+    default:
+        return true;
     }
 }
 
@@ -134,7 +152,7 @@ std::int64_t wallClockMs(const QDateTime& dt)
     return QDateTime(dt.date(), dt.time(), Qt::UTC).toMSecsSinceEpoch();
 }
 
-template<typename Int>
+template <typename Int>
 std::optional<Int> parseInteger(const QString& text)
 {
     const QByteArray latin = text.trimmed().toLatin1();
@@ -142,7 +160,7 @@ std::optional<Int> parseInteger(const QString& text)
     const char* e = b + latin.size();
     if (b != e && *b == '+')
         ++b;
-    Int v {};
+    Int v{};
     const auto res = std::from_chars(b, e, v);
     if (res.ec != std::errc() || res.ptr != e || b == e)
         return std::nullopt;

@@ -25,15 +25,15 @@ public:
     struct Column {
         FieldDef def;
         ValueKind kind = ValueKind::String;
-        std::vector<std::uint8_t> nulls;      // 1 = null, one per row
+        std::vector<std::uint8_t> nulls; // 1 = null, one per row
         // Integer, Unsigned (bit pattern), Boolean (0/1), DateTime (ms since 1970-01-01T00:00 wall clock),
         // Date (Julian day), Time (ms since midnight), Decimal (mantissa)
         std::vector<std::int64_t> ints;
-        std::vector<std::uint8_t> scales;     // Decimal: scale of each value
-        std::vector<double> doubles;          // Float
-        std::vector<char> utf8;               // String: all values one after the other, UTF-8
-        std::vector<std::uint32_t> offsets;   // String: value r is utf8[offsets[r], offsets[r+1])
-        std::vector<QByteArray> bytes;        // Binary
+        std::vector<std::uint8_t> scales; // Decimal: scale of each value
+        std::vector<double> doubles; // Float
+        std::vector<char> utf8; // String: all values one after the other, UTF-8
+        std::vector<std::uint32_t> offsets; // String: value r is utf8[offsets[r], offsets[r+1])
+        std::vector<QByteArray> bytes; // Binary
     };
 
     explicit RowStore(std::vector<FieldDef> fields);

@@ -45,11 +45,8 @@ QString describe(const FieldDef& field, const FieldRule& rule)
     if (rule.integerDigits >= 0)
         text += QStringLiteral(", precision %1").arg(field.precision);
     if (rule.length > 0)
-        text += QStringLiteral(", %1 %2 %3").arg(rule.exactLength ? QStringLiteral("exactly") : QStringLiteral("at most"))
-                    .arg(rule.length)
-                    .arg(rule.kind == ValueKind::Binary ? QStringLiteral("bytes")
-                             : rule.codePageLength      ? QStringLiteral("code-page bytes")
-                                                        : QStringLiteral("characters"));
+        text += QStringLiteral(", %1 %2 %3").arg(rule.exactLength ? QStringLiteral("exactly") : QStringLiteral("at most")).arg(rule.length).arg(rule.kind == ValueKind::Binary ? QStringLiteral("bytes") : rule.codePageLength ? QStringLiteral("code-page bytes")
+                                                                                                                                                                                                                               : QStringLiteral("characters"));
     return text;
 }
 
@@ -245,8 +242,7 @@ void Reader::beginRow()
         m_store->reserve(Sample + int(std::min(promised, affordable)));
     }
     if (std::size_t(m_store->rowCount() + 1) * m_fields.size() > m_cellBudget)
-        m_scanner.fail(m_scanner.tagPosition(), QStringLiteral("the rowset has more cells (%1 fields by %2 rows) than its text can fill")
-                                                    .arg(m_fields.size()).arg(m_store->rowCount() + 1));
+        m_scanner.fail(m_scanner.tagPosition(), QStringLiteral("the rowset has more cells (%1 fields by %2 rows) than its text can fill").arg(m_fields.size()).arg(m_store->rowCount() + 1));
     m_store->beginRow();
 }
 
@@ -298,8 +294,7 @@ void Reader::storeBuffered(const BufferedRow& row)
 void Reader::notFit(int col, std::string_view value, const char* at) const
 {
     const FieldDef& f = m_fields[std::size_t(col)];
-    m_scanner.fail(at, QStringLiteral("value '%1' does not fit field \"%2\" (%3)")
-                           .arg(shown(value), f.name, describe(f, m_rules[std::size_t(col)])));
+    m_scanner.fail(at, QStringLiteral("value '%1' does not fit field \"%2\" (%3)").arg(shown(value), f.name, describe(f, m_rules[std::size_t(col)])));
 }
 
 void Reader::store(int col, std::string_view v, bool ascii, const char* at)
@@ -408,23 +403,38 @@ std::pair<int, int> typicalSize(DataTypeEnum type)
 {
     switch (type) {
     case adTinyInt:
-    case adUnsignedTinyInt: return {1, 3};
-    case adSmallInt: return {2, 5};
-    case adUnsignedSmallInt: return {2, 5};
-    case adInteger: return {4, 10};
-    case adUnsignedInt: return {4, 10};
-    case adBigInt: return {8, 19};
-    case adUnsignedBigInt: return {8, 20};
-    case adSingle: return {4, 7};
-    case adDouble: return {8, 15};
-    case adCurrency: return {8, 19};
+    case adUnsignedTinyInt:
+        return {1, 3};
+    case adSmallInt:
+        return {2, 5};
+    case adUnsignedSmallInt:
+        return {2, 5};
+    case adInteger:
+        return {4, 10};
+    case adUnsignedInt:
+        return {4, 10};
+    case adBigInt:
+        return {8, 19};
+    case adUnsignedBigInt:
+        return {8, 20};
+    case adSingle:
+        return {4, 7};
+    case adDouble:
+        return {8, 15};
+    case adCurrency:
+        return {8, 19};
     case adNumeric:
-    case adDecimal: return {19, 0};
-    case adBoolean: return {2, 0};
+    case adDecimal:
+        return {19, 0};
+    case adBoolean:
+        return {2, 0};
     case adDate:
-    case adDBTimeStamp: return {16, 0};
-    case adGUID: return {16, 0};
-    default: return {0, 0};
+    case adDBTimeStamp:
+        return {16, 0};
+    case adGUID:
+        return {16, 0};
+    default:
+        return {0, 0};
     }
 }
 

@@ -14,7 +14,14 @@ const char* const XmlUri = "http://www.w3.org/XML/1998/namespace";
 const char* const XmlnsUri = "http://www.w3.org/2000/xmlns/";
 
 // Byte classes of text and attribute values; Plain needs no attention.
-enum : std::uint8_t { Plain, Lt, Amp, Quote, Space, Control, High, Bracket };
+enum : std::uint8_t { Plain,
+    Lt,
+    Amp,
+    Quote,
+    Space,
+    Control,
+    High,
+    Bracket };
 
 struct ByteClasses {
     std::uint8_t table[256];
@@ -22,7 +29,8 @@ struct ByteClasses {
         : table()
     {
         for (int c = 0; c < 256; ++c)
-            table[c] = c < 0x20 ? Control : c >= 0x80 ? High : Plain;
+            table[c] = c < 0x20 ? Control : c >= 0x80 ? High
+                                                      : Plain;
         table[int('\t')] = table[int('\n')] = table[int('\r')] = Space;
         table[int('<')] = Lt;
         table[int('&')] = Amp;
@@ -202,8 +210,7 @@ void Scanner::scanReference(const char*& p) const
         const char* stop = at;
         while (stop < m_end && stop - at < 12 && *stop != ';' && !isSpace(*stop))
             ++stop;
-        fail(at, QStringLiteral("\"%1\" is not a known entity or a valid character reference")
-                     .arg(QString::fromUtf8(at, stop - at + (stop < m_end && *stop == ';'))));
+        fail(at, QStringLiteral("\"%1\" is not a known entity or a valid character reference").arg(QString::fromUtf8(at, stop - at + (stop < m_end && *stop == ';'))));
     }
 }
 
@@ -358,8 +365,7 @@ Scanner::Event Scanner::next()
     for (;;) {
         if (!scanText()) {
             if (!m_open.empty())
-                fail(m_end, QStringLiteral("the document ends inside element <%1>")
-                                .arg(QString::fromUtf8(m_open.back().name, m_open.back().size)));
+                fail(m_end, QStringLiteral("the document ends inside element <%1>").arg(QString::fromUtf8(m_open.back().name, m_open.back().size)));
             if (!m_rootSeen)
                 fail(m_end, QStringLiteral("the document has no root element"));
             return Event::Done;
@@ -618,8 +624,7 @@ void Scanner::scanEndTag()
         fail(at, QStringLiteral("end tag </%1> has no start tag").arg(QString::fromUtf8(name.data(), qsizetype(name.size()))));
     const Open& top = m_open.back();
     if (name != std::string_view(top.name, top.size))
-        fail(at, QStringLiteral("end tag </%1> does not match <%2>")
-                     .arg(QString::fromUtf8(name.data(), qsizetype(name.size())), QString::fromUtf8(top.name, top.size)));
+        fail(at, QStringLiteral("end tag </%1> does not match <%2>").arg(QString::fromUtf8(name.data(), qsizetype(name.size())), QString::fromUtf8(top.name, top.size)));
     m_p = p + 1;
     m_bindings.resize(top.bindings);
     m_open.pop_back();

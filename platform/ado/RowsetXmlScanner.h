@@ -15,7 +15,13 @@
 namespace ado::rowsetxml {
 
 // The namespaces the format gives a meaning, told apart by URI.
-enum class Ns : std::uint8_t { None, Schema, DataType, Rowset, Row, Xml, Other };
+enum class Ns : std::uint8_t { None,
+    Schema,
+    DataType,
+    Rowset,
+    Row,
+    Xml,
+    Other };
 
 // The key of an attribute's qualified name, as RawAttribute::key holds it. A name of up to eight
 // bytes is packed whole (names hold no NUL), so two such names of one size are the same exactly
@@ -49,14 +55,14 @@ struct RawAttribute {
     const char* name = nullptr;
     std::uint32_t nameSize = 0;
     std::uint32_t localOffset = 0; // 0 when unprefixed, else prefix length + 1
-    const char* value = nullptr;   // between the quotes, as written
+    const char* value = nullptr; // between the quotes, as written
     std::uint32_t valueSize = 0;
-    std::uint64_t key = 0;         // nameKey(qname())
-    bool needsDecoding = false;    // holds references or TAB/CR/LF
-    bool ascii = true;             // no byte above 0x7F
-    bool isDeclaration = false;    // xmlns or xmlns:p
-    Ns ns = Ns::None;              // prefixed attributes only
-    int binding = -1;              // index of the prefix's binding; -1 unprefixed
+    std::uint64_t key = 0; // nameKey(qname())
+    bool needsDecoding = false; // holds references or TAB/CR/LF
+    bool ascii = true; // no byte above 0x7F
+    bool isDeclaration = false; // xmlns or xmlns:p
+    Ns ns = Ns::None; // prefixed attributes only
+    int binding = -1; // index of the prefix's binding; -1 unprefixed
 
     std::string_view qname() const { return {name, nameSize}; }
     std::string_view local() const { return {name + localOffset, nameSize - localOffset}; }
@@ -65,7 +71,9 @@ struct RawAttribute {
 
 class Scanner {
 public:
-    enum class Event { Start, End, Done };
+    enum class Event { Start,
+        End,
+        Done };
     // Limits that keep hostile input linear; rowsets nest six levels and declare four prefixes.
     static constexpr std::size_t MaxDepth = 256;
     static constexpr std::size_t MaxBindings = 256;

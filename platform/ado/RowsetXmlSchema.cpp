@@ -164,8 +164,7 @@ Interpreter::Column Interpreter::column(const SchemaNode& at, std::size_t order)
     f.type = typeOfPair(std::string_view(dt.constData(), std::size_t(dt.size())),
         std::string_view(db.constData(), std::size_t(db.size())), fixedLength, isLong);
     if (f.type == adEmpty)
-        fail(at, QStringLiteral("field \"%1\" has the unknown type dt:type='%2' rs:dbtype='%3'")
-                     .arg(f.name, dtType ? *dtType : QString(), dbType ? *dbType : QString()));
+        fail(at, QStringLiteral("field \"%1\" has the unknown type dt:type='%2' rs:dbtype='%3'").arg(f.name, dtType ? *dtType : QString(), dbType ? *dbType : QString()));
     f.fixedLength = fixedLength || f.type == adWChar || f.type == adChar || f.type == adBinary;
     f.isLong = isLong;
     f.definedSize = std::max(integer(at, typeAttribute(at, Ns::DataType, "maxLength"), "dt:maxLength").value_or(0), 0);
@@ -181,8 +180,7 @@ Interpreter::Column Interpreter::column(const SchemaNode& at, std::size_t order)
                 f.precision = 19;
         }
         if (f.numericScale > Decimal::MaxScale)
-            fail(at, QStringLiteral("field \"%1\" has the scale %2; at most %3 decimals are supported")
-                         .arg(f.name).arg(f.numericScale).arg(Decimal::MaxScale));
+            fail(at, QStringLiteral("field \"%1\" has the scale %2; at most %3 decimals are supported").arg(f.name).arg(f.numericScale).arg(Decimal::MaxScale));
         if (f.precision > 0 && f.precision < f.numericScale)
             fail(at, QStringLiteral("field \"%1\" has a precision below its scale").arg(f.name));
     }
@@ -247,8 +245,7 @@ RowsetSchema Interpreter::run()
         if (!names.insert(columns[i].def.xmlName()).second)
             m_scanner.fail(columns[i].position, QStringLiteral("field \"%1\" is defined twice").arg(columns[i].def.xmlName()));
         if (i > 0 && columns[i].number && columns[i].number == columns[i - 1].number)
-            m_scanner.fail(columns[i].position, QStringLiteral("fields \"%1\" and \"%2\" have the same rs:number %3")
-                                                    .arg(columns[i - 1].def.name, columns[i].def.name).arg(*columns[i].number));
+            m_scanner.fail(columns[i].position, QStringLiteral("fields \"%1\" and \"%2\" have the same rs:number %3").arg(columns[i - 1].def.name, columns[i].def.name).arg(*columns[i].number));
     }
     for (Column& c : columns)
         out.fields.push_back(std::move(c.def));

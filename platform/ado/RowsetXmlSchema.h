@@ -31,7 +31,7 @@ SchemaNode readSchemaNode(Scanner& scanner);
 
 struct RowsetSchema {
     std::vector<FieldDef> fields; // in ordinal order
-    std::string rowName;          // local name of the row elements
+    std::string rowName; // local name of the row elements
 };
 
 // Throws ado::Error (Kind::Xml) through the scanner for a schema the reader cannot use.

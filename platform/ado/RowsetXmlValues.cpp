@@ -71,7 +71,8 @@ bool parseClock(std::string_view t, std::int64_t& ms)
             if (!isDigit(t[i]))
                 return false;
             if (i < 12)
-                fraction += (t[i] - '0') * (i == 9 ? 100 : i == 10 ? 10 : 1);
+                fraction += (t[i] - '0') * (i == 9 ? 100 : i == 10 ? 10
+                                                                   : 1);
         }
     }
     ms = ((std::int64_t(h) * 60 + mi) * 60 + s) * 1000 + fraction;
@@ -208,28 +209,45 @@ FieldRule ruleFor(const FieldDef& field)
 std::string_view dtTypeOf(DataTypeEnum type)
 {
     switch (type) {
-    case adTinyInt: return "i1";
-    case adSmallInt: return "i2";
-    case adInteger: return "int";
-    case adBigInt: return "i8";
-    case adUnsignedTinyInt: return "ui1";
-    case adUnsignedSmallInt: return "ui2";
-    case adUnsignedInt: return "ui4";
-    case adUnsignedBigInt: return "ui8";
-    case adSingle: return "r4";
-    case adDouble: return "float";
+    case adTinyInt:
+        return "i1";
+    case adSmallInt:
+        return "i2";
+    case adInteger:
+        return "int";
+    case adBigInt:
+        return "i8";
+    case adUnsignedTinyInt:
+        return "ui1";
+    case adUnsignedSmallInt:
+        return "ui2";
+    case adUnsignedInt:
+        return "ui4";
+    case adUnsignedBigInt:
+        return "ui8";
+    case adSingle:
+        return "r4";
+    case adDouble:
+        return "float";
     case adCurrency:
     case adNumeric:
-    case adDecimal: return "number";
-    case adBoolean: return "boolean";
+    case adDecimal:
+        return "number";
+    case adBoolean:
+        return "boolean";
     case adDate:
-    case adDBTimeStamp: return "dateTime";
-    case adDBDate: return "date";
-    case adDBTime: return "time";
-    case adGUID: return "uuid";
+    case adDBTimeStamp:
+        return "dateTime";
+    case adDBDate:
+        return "date";
+    case adDBTime:
+        return "time";
+    case adGUID:
+        return "uuid";
     case adBinary:
     case adVarBinary:
-    case adLongVarBinary: return "bin.hex";
+    case adLongVarBinary:
+        return "bin.hex";
     case adEmpty:
     case adBSTR:
     case adChar:
@@ -237,7 +255,8 @@ std::string_view dtTypeOf(DataTypeEnum type)
     case adVarChar:
     case adLongVarChar:
     case adVarWChar:
-    case adLongVarWChar: break;
+    case adLongVarWChar:
+        break;
     }
     return "string";
 }
@@ -245,15 +264,22 @@ std::string_view dtTypeOf(DataTypeEnum type)
 std::string_view dbTypeOf(DataTypeEnum type)
 {
     switch (type) {
-    case adCurrency: return "currency";
-    case adNumeric: return "numeric";
-    case adDate: return "variantdate";
-    case adDBTimeStamp: return "timestamp";
+    case adCurrency:
+        return "currency";
+    case adNumeric:
+        return "numeric";
+    case adDate:
+        return "variantdate";
+    case adDBTimeStamp:
+        return "timestamp";
     case adChar:
     case adVarChar:
-    case adLongVarChar: return "str";
-    case adBSTR: return "bstr";
-    default: return {};
+    case adLongVarChar:
+        return "str";
+    case adBSTR:
+        return "bstr";
+    default:
+        return {};
     }
 }
 
@@ -262,9 +288,11 @@ DataTypeEnum typeOfPair(std::string_view dt, std::string_view db, bool fixedLeng
     const auto plain = [&](DataTypeEnum t) { return db.empty() ? t : adEmpty; };
     if (dt.empty() || dt == "string") {
         if (db.empty() || db == "wstr")
-            return isLong ? adLongVarWChar : fixedLength ? adWChar : adVarWChar;
+            return isLong ? adLongVarWChar : fixedLength ? adWChar
+                                                         : adVarWChar;
         if (db == "str")
-            return isLong ? adLongVarChar : fixedLength ? adChar : adVarChar;
+            return isLong ? adLongVarChar : fixedLength ? adChar
+                                                        : adVarChar;
         if (db == "bstr")
             return adBSTR;
         return adEmpty;
@@ -314,7 +342,8 @@ DataTypeEnum typeOfPair(std::string_view dt, std::string_view db, bool fixedLeng
     if (dt == "uuid")
         return plain(adGUID);
     if (dt == "bin.hex")
-        return plain(isLong ? adLongVarBinary : fixedLength ? adBinary : adVarBinary);
+        return plain(isLong ? adLongVarBinary : fixedLength ? adBinary
+                                                            : adVarBinary);
     return adEmpty;
 }
 
@@ -667,15 +696,32 @@ qsizetype appendEscaped(QByteArray& out, QStringView text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t c = text[i].unicode();
         switch (c) {
-        case '&': out += "&amp;"; continue;
-        case '<': out += "&lt;"; continue;
-        case '>': out += "&gt;"; continue;
-        case '\'': out += "&#x27;"; continue;
-        case '"': out += "&quot;"; continue;
-        case '\t': out += "&#x9;"; continue;
-        case '\n': out += "&#xA;"; continue;
-        case '\r': out += "&#xD;"; continue;
-        default: break;
+        case '&':
+            out += "&amp;";
+            continue;
+        case '<':
+            out += "&lt;";
+            continue;
+        case '>':
+            out += "&gt;";
+            continue;
+        case '\'':
+            out += "&#x27;";
+            continue;
+        case '"':
+            out += "&quot;";
+            continue;
+        case '\t':
+            out += "&#x9;";
+            continue;
+        case '\n':
+            out += "&#xA;";
+            continue;
+        case '\r':
+            out += "&#xD;";
+            continue;
+        default:
+            break;
         }
         if (c < 0x80 && c >= 0x20) {
             out += char(c);

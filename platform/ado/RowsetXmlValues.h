@@ -19,16 +19,16 @@ namespace ado::rowsetxml {
 struct FieldRule {
     ValueKind kind = ValueKind::String;
     DataTypeEnum type = adVarWChar;
-    std::int64_t minimum = 0;          // Integer
-    std::int64_t maximum = 0;          // Integer
+    std::int64_t minimum = 0; // Integer
+    std::int64_t maximum = 0; // Integer
     std::uint64_t maximumUnsigned = 0; // Unsigned
-    int scale = -1;                    // Decimal: the scale values are held with; -1 keeps their own
-    int integerDigits = -1;            // Decimal: most digits before the point; -1 no limit
-    int length = 0;                    // String, Binary: most characters or bytes; 0 no limit
-    bool exactLength = false;          // fixed-length: exactly `length`
-    bool codePageLength = false;       // 8-bit text: length in code-page bytes
-    bool single = false;               // Float: a 4-byte float
-    bool guid = false;                 // String: a GUID
+    int scale = -1; // Decimal: the scale values are held with; -1 keeps their own
+    int integerDigits = -1; // Decimal: most digits before the point; -1 no limit
+    int length = 0; // String, Binary: most characters or bytes; 0 no limit
+    bool exactLength = false; // fixed-length: exactly `length`
+    bool codePageLength = false; // 8-bit text: length in code-page bytes
+    bool single = false; // Float: a 4-byte float
+    bool guid = false; // String: a GUID
 };
 
 FieldRule ruleFor(const FieldDef& field);

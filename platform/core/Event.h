@@ -22,7 +22,7 @@ private:
     friend class Event;
     static HandlerToken next()
     {
-        static std::atomic<std::uint64_t> last { 0 };
+        static std::atomic<std::uint64_t> last{0};
         return HandlerToken(++last);
     }
     explicit HandlerToken(std::uint64_t value)
@@ -46,7 +46,7 @@ public:
     HandlerToken set(Function fn)
     {
         m_fn = std::move(fn);
-        m_token = m_fn ? HandlerToken::next() : HandlerToken {};
+        m_token = m_fn ? HandlerToken::next() : HandlerToken{};
         return m_token;
     }
     void clear()

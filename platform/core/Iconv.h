@@ -31,7 +31,7 @@ public:
     // Appends the converted bytes to `out` (QByteArray or std::string). `onInvalid(out, offset)`
     // is called with the offset of the sequence that does not convert and returns how many
     // bytes to skip.
-    template<typename Bytes, typename OnInvalid>
+    template <typename Bytes, typename OnInvalid>
     void convert(const char* data, std::size_t size, Bytes& out, OnInvalid onInvalid)
     {
         char buffer[4096];

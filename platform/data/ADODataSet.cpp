@@ -13,39 +13,63 @@ constexpr int MaxIntegerPrecision = 9;
 TFieldType fieldTypeOf(const ado::FieldDef& f)
 {
     switch (f.type) {
-    case ado::adTinyInt: return ftShortint;
-    case ado::adUnsignedTinyInt: return ftByte;
-    case ado::adSmallInt: return ftSmallint;
-    case ado::adUnsignedSmallInt: return ftWord;
-    case ado::adInteger: return ftInteger;
-    case ado::adUnsignedInt: return ftLongWord;
+    case ado::adTinyInt:
+        return ftShortint;
+    case ado::adUnsignedTinyInt:
+        return ftByte;
+    case ado::adSmallInt:
+        return ftSmallint;
+    case ado::adUnsignedSmallInt:
+        return ftWord;
+    case ado::adInteger:
+        return ftInteger;
+    case ado::adUnsignedInt:
+        return ftLongWord;
     case ado::adBigInt:
-    case ado::adUnsignedBigInt: return ftLargeint;
-    case ado::adSingle: return ftSingle;
-    case ado::adDouble: return ftFloat;
-    case ado::adCurrency: return ftBCD;
+    case ado::adUnsignedBigInt:
+        return ftLargeint;
+    case ado::adSingle:
+        return ftSingle;
+    case ado::adDouble:
+        return ftFloat;
+    case ado::adCurrency:
+        return ftBCD;
     case ado::adNumeric:
     case ado::adDecimal:
         if (f.numericScale == 0 && f.precision > 0 && f.precision <= MaxIntegerPrecision)
             return ftInteger;
         return f.precision > MaxBcdPrecision ? ftFMTBcd : ftBCD;
-    case ado::adBoolean: return ftBoolean;
+    case ado::adBoolean:
+        return ftBoolean;
     case ado::adDate:
-    case ado::adDBTimeStamp: return ftDateTime;
-    case ado::adDBDate: return ftDate;
-    case ado::adDBTime: return ftTime;
-    case ado::adVarChar: return ftString;
-    case ado::adChar: return ftFixedChar;
-    case ado::adLongVarChar: return ftMemo;
+    case ado::adDBTimeStamp:
+        return ftDateTime;
+    case ado::adDBDate:
+        return ftDate;
+    case ado::adDBTime:
+        return ftTime;
+    case ado::adVarChar:
+        return ftString;
+    case ado::adChar:
+        return ftFixedChar;
+    case ado::adLongVarChar:
+        return ftMemo;
     case ado::adBSTR:
-    case ado::adVarWChar: return ftWideString;
-    case ado::adWChar: return ftFixedWideChar;
-    case ado::adLongVarWChar: return ftWideMemo;
-    case ado::adGUID: return ftGuid;
-    case ado::adBinary: return ftBytes;
+    case ado::adVarWChar:
+        return ftWideString;
+    case ado::adWChar:
+        return ftFixedWideChar;
+    case ado::adLongVarWChar:
+        return ftWideMemo;
+    case ado::adGUID:
+        return ftGuid;
+    case ado::adBinary:
+        return ftBytes;
     case ado::adVarBinary:
-    case ado::adLongVarBinary: return ftVarBytes;
-    case ado::adEmpty: break;
+    case ado::adLongVarBinary:
+        return ftVarBytes;
+    case ado::adEmpty:
+        break;
     }
     return ftUnknown;
 }
@@ -61,8 +85,14 @@ TFieldDef fieldDefOf(const ado::FieldDef& f)
     case ftFMTBcd:
         def.Size = f.type == ado::adCurrency ? CurrencyScale : f.numericScale;
         break;
-    case ftString: case ftFixedChar: case ftWideString: case ftFixedWideChar: case ftMemo: case ftWideMemo:
-    case ftBytes: case ftVarBytes:
+    case ftString:
+    case ftFixedChar:
+    case ftWideString:
+    case ftFixedWideChar:
+    case ftMemo:
+    case ftWideMemo:
+    case ftBytes:
+    case ftVarBytes:
         def.Size = f.definedSize;
         break;
     default:
@@ -77,7 +107,7 @@ TFieldDef fieldDefOf(const ado::FieldDef& f)
     return def;
 }
 
-template<typename Fn>
+template <typename Fn>
 void passToRecordset(Fn fn)
 {
     try {
@@ -275,7 +305,7 @@ void TADODataSet::InternalApplyFilter()
 
 TBookmark TADODataSet::InternalGetBookmark() const
 {
-    return TBookmark { &m_recordset->rows(), m_recordset->rowAt(m_recNo) };
+    return TBookmark{&m_recordset->rows(), m_recordset->rowAt(m_recNo)};
 }
 
 int TADODataSet::InternalBookmarkRecNo(const TBookmark& bookmark) const

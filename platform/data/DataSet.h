@@ -46,15 +46,42 @@ public:
 };
 
 enum TFieldType {
-    ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD, ftDate,
-    ftTime, ftDateTime, ftBytes, ftVarBytes, ftMemo, ftFixedChar, ftWideString, ftLargeint, ftGuid,
-    ftFMTBcd, ftFixedWideChar, ftWideMemo, ftLongWord, ftShortint, ftByte, ftSingle,
+    ftUnknown,
+    ftString,
+    ftSmallint,
+    ftInteger,
+    ftWord,
+    ftBoolean,
+    ftFloat,
+    ftCurrency,
+    ftBCD,
+    ftDate,
+    ftTime,
+    ftDateTime,
+    ftBytes,
+    ftVarBytes,
+    ftMemo,
+    ftFixedChar,
+    ftWideString,
+    ftLargeint,
+    ftGuid,
+    ftFMTBcd,
+    ftFixedWideChar,
+    ftWideMemo,
+    ftLongWord,
+    ftShortint,
+    ftByte,
+    ftSingle,
 };
 
-enum TFieldAttribute { faHiddenCol = 0x1, faReadonly = 0x2, faRequired = 0x4, faFixed = 0x8 };
+enum TFieldAttribute { faHiddenCol = 0x1,
+    faReadonly = 0x2,
+    faRequired = 0x4,
+    faFixed = 0x8 };
 Q_DECLARE_FLAGS(TFieldAttributes, TFieldAttribute)
 
-enum TLocateOption { loCaseInsensitive = 0x1, loPartialKey = 0x2 };
+enum TLocateOption { loCaseInsensitive = 0x1,
+    loPartialKey = 0x2 };
 Q_DECLARE_FLAGS(TLocateOptions, TLocateOption)
 
 // Identity of a record that survives sort and filter changes (a record number does not).
@@ -68,7 +95,7 @@ struct TBookmark {
 struct TFieldDef {
     QString Name;
     TFieldType DataType = ftUnknown;
-    int Size = 0;       // string length, or the numeric scale of BCD definitions
+    int Size = 0; // string length, or the numeric scale of BCD definitions
     int Precision = 0;
     TFieldAttributes Attributes;
 };
@@ -81,11 +108,11 @@ public:
     TField(TDataSet* dataSet, int index, const TFieldDef& def);
 
     TDataSet* DataSet() const { return m_dataSet; }
-    int Index() const { return m_index; }            // position among the dataset's fields
+    int Index() const { return m_index; } // position among the dataset's fields
     const QString& FieldName() const { return m_def.Name; }
     TFieldType DataType() const { return m_def.DataType; }
     int Size() const { return m_def.Size; }
-    bool IsNumeric() const;                          // integer, float, currency and BCD kinds
+    bool IsNumeric() const; // integer, float, currency and BCD kinds
 
     // Value of the dataset's active record; a null QVariant when there is none or the value is
     // null. A BCD field holds at most 4 decimals (an ado::Decimal rounded half away from zero), as
@@ -99,9 +126,9 @@ public:
     QString AsString() const;
     // Null gives 0, false or an invalid date; a value of another kind that does not convert
     // raises EDatabaseError ("'x' is not a valid integer value", ...).
-    int AsInteger() const;      // also when a number has a fraction or does not fit
+    int AsInteger() const; // also when a number has a fraction or does not fit
     double AsFloat() const;
-    bool AsBoolean() const;     // numbers: not zero; texts "True"/"False"/"1"/"0", any case
+    bool AsBoolean() const; // numbers: not zero; texts "True"/"False"/"1"/"0", any case
     QDateTime AsDateTime() const; // dates at midnight, times on 1899-12-30; Qt::UTC wall clock
 
     // Text as shown in a grid: DisplayFormat for numeric and date/time fields (the class
@@ -168,8 +195,8 @@ public:
     bool BookmarkValid(const TBookmark& bookmark) const;
 
     int FieldCount() const { return int(m_fields.size()); }
-    TField* Fields(int index) const;                 // nullptr outside 0..FieldCount-1
-    TField* FindField(const QString& name) const;  // ASCII case ignored; nullptr when none
+    TField* Fields(int index) const; // nullptr outside 0..FieldCount-1
+    TField* FindField(const QString& name) const; // ASCII case ignored; nullptr when none
     TField* FieldByName(const QString& name) const; // EDatabaseError "Field 'x' not found"
     const std::vector<TFieldDef>& FieldDefs() const { return m_fieldDefs; }
     const TFieldDef& FieldDefByName(const QString& name) const; // EDatabaseError "Field 'x' not found"
@@ -217,7 +244,7 @@ protected:
     virtual void InternalOpen() = 0;
     virtual void InternalClose() = 0;
     virtual int InternalRecordCount() const = 0;
-    virtual int InternalRecNo() const = 0;  // 0 when at no record
+    virtual int InternalRecNo() const = 0; // 0 when at no record
     virtual void InternalSetRecNo(int recNo) = 0;
     virtual bool InternalBof() const = 0;
     virtual bool InternalEof() const = 0;
@@ -225,8 +252,8 @@ protected:
     virtual void InternalLast() = 0;
     virtual void InternalNext() = 0;
     virtual void InternalPrior() = 0;
-    virtual void InternalApplyFilter() = 0;   // Filter/Filtered changed while open
-    virtual TBookmark InternalGetBookmark() const = 0;            // of the active record
+    virtual void InternalApplyFilter() = 0; // Filter/Filtered changed while open
+    virtual TBookmark InternalGetBookmark() const = 0; // of the active record
     virtual int InternalBookmarkRecNo(const TBookmark& bookmark) const = 0; // 0 when not in view
     // Locate's walk: the first record number whose fields meet their matchers, 0 when none.
     // Every call walks; a dataset over typed rows reads them without a value per record.
@@ -309,7 +336,7 @@ protected:
 
 private:
     int count() const;
-    void syncCursor();           // the recordset's cursor onto the active record
+    void syncCursor(); // the recordset's cursor onto the active record
     void takePositionFromCursor();
 
     ado::RecordsetPtr m_recordset;

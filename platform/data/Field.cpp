@@ -29,8 +29,18 @@ TField::TField(TDataSet* dataSet, int index, const TFieldDef& def)
 bool TField::IsNumeric() const
 {
     switch (m_def.DataType) {
-    case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency: case ftBCD: case ftLargeint:
-    case ftFMTBcd: case ftLongWord: case ftShortint: case ftByte: case ftSingle:
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftLargeint:
+    case ftFMTBcd:
+    case ftLongWord:
+    case ftShortint:
+    case ftByte:
+    case ftSingle:
         return true;
     default:
         return false;

@@ -170,9 +170,9 @@ bool isExponentAt(QStringView s, qsizetype i)
 // What one section asks for.
 struct Section {
     QStringView text;
-    int digitCount = 0;    // '0' and '#' placeholders
-    int decimalIndex = 0;  // placeholders before the decimal point
-    int integerZeros = 0;  // integer digits always shown (from the leftmost '0' before the point)
+    int digitCount = 0; // '0' and '#' placeholders
+    int decimalIndex = 0; // placeholders before the decimal point
+    int integerZeros = 0; // integer digits always shown (from the leftmost '0' before the point)
     int fractionZeros = 0; // fraction digits always shown (up to the rightmost '0' after the point)
     bool thousands = false;
     bool scientific = false;
@@ -328,14 +328,14 @@ private:
     }
 
     const Section& m_section;
-    std::string m_integer;  // digits before the point, all of them shown
+    std::string m_integer; // digits before the point, all of them shown
     std::string m_fraction; // digits after the point, all of them shown
     int m_exponent = 0;
     int m_placeholder = 0;
     QString m_out;
 };
 
-template<typename General>
+template <typename General>
 QString formatDigits(QStringView format, Digits d, General general)
 {
     const std::vector<QStringView> sections = splitSections(format);

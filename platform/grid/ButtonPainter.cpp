@@ -13,8 +13,8 @@ constexpr int boxSize = 13;
 std::pair<int, int> boxSpan(int start, int length)
 {
     if (length < boxSize)
-        return { start, length };
-    return { start + length / 2 - 6, boxSize };
+        return {start, length};
+    return {start + length / 2 - 6, boxSize};
 }
 
 } // namespace
@@ -23,7 +23,7 @@ QRect CheckBoxRectEh(const QRect& cell)
 {
     const auto [left, width] = boxSpan(cell.left(), cell.width());
     const auto [top, height] = boxSpan(cell.top(), cell.height());
-    return { left, top, width, height };
+    return {left, top, width, height};
 }
 
 void PaintButtonControlEh(QPainter& canvas, const QRect& rect, const QColor& parentColor,

@@ -24,7 +24,7 @@
 namespace data {
 class TDataSet;
 class TField;
-}
+} // namespace data
 
 namespace grid {
 
@@ -33,37 +33,39 @@ class TDBGridColumnsEh;
 class TGridDataModel;
 
 // Sort marker of a column title: smUpEh shows the ascending order, smDownEh the descending one.
-enum TSortMarkerEh { smNoneEh, smUpEh, smDownEh };
+enum TSortMarkerEh { smNoneEh,
+    smUpEh,
+    smDownEh };
 
 // How a column shows its cells, derived from its settings and its field.
 enum TColumnEhType {
-    ctCommon,        // the field's display text
-    ctPickList,      // pick list without key list: the field's text, the list is for choosing
-    ctLookupField,   // a lookup field of the dataset (the datasets here have none)
-    ctKeyPickList,   // the pick text at the position of the value in the key list
-    ctCheckboxes,    // a check box
-    ctKeyImageList,  // an image of the column's image list
-    ctGraphicData,   // a picture stored in a binary field
+    ctCommon, // the field's display text
+    ctPickList, // pick list without key list: the field's text, the list is for choosing
+    ctLookupField, // a lookup field of the dataset (the datasets here have none)
+    ctKeyPickList, // the pick text at the position of the value in the key list
+    ctCheckboxes, // a check box
+    ctKeyImageList, // an image of the column's image list
+    ctGraphicData, // a picture stored in a binary field
 };
 
 enum TGridDrawStateFlag {
     gdSelected = 0x1, // painted highlighted: the current cell, or the current row with row highlight
-    gdFocused = 0x2,  // the current cell while the grid has the input focus
-    gdFixed = 0x4,    // title or indicator
+    gdFocused = 0x2, // the current cell while the grid has the input focus
+    gdFixed = 0x4, // title or indicator
 };
 Q_DECLARE_FLAGS(TGridDrawState, TGridDrawStateFlag)
 
 // What a data cell is painted with. The cell-parameters events may change the colours, the font,
 // the check state and the text; the painted row is the dataset's active row while they run.
 struct TColCellParamsEh {
-    int RecNo = 0;                     // 1-based record number of the painted row
+    int RecNo = 0; // 1-based record number of the painted row
     TGridDrawState State;
     QColor Background;
     QFont Font;
     QColor FontColor;
     Qt::CheckState CheckState = Qt::Unchecked; // check-box columns
-    bool CheckEnabled = true;                  // false: the box is painted greyed and empty
-    QString Text;                      // the column's display text for the row
+    bool CheckEnabled = true; // false: the box is painted greyed and empty
+    QString Text; // the column's display text for the row
 };
 
 class TColumnEh;
@@ -157,7 +159,9 @@ private:
     friend class TDBGridColumnsEh;
     friend class TColumnTitleEh;
     friend class TGridDataModel;
-    enum class Change { Title, Content, Layout };
+    enum class Change { Title,
+        Content,
+        Layout };
 
     explicit TColumnEh(TDBGridColumnsEh* owner);
     void changed(Change change);

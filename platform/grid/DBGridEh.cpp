@@ -65,14 +65,14 @@ TDBGridEh::TDBGridEh(QWidget* parent)
         columnsChanged();
     });
     connect(m_model, &TGridDataModel::currentRecordMoved, this, &TDBGridEh::showCurrentRecord);
-    for (QHeaderView* header : { horizontalHeader(), m_frozen->horizontalHeader() }) {
+    for (QHeaderView* header : {horizontalHeader(), m_frozen->horizontalHeader()}) {
         connect(header, &QHeaderView::sectionClicked, this, &TDBGridEh::titleClicked);
         connect(header, &QHeaderView::sectionResized, this,
             [this](int logicalIndex, int, int newSize) { sectionResizedByUser(logicalIndex, newSize); });
     }
     connect(verticalScrollBar(), &QAbstractSlider::valueChanged, m_frozen->verticalScrollBar(), &QAbstractSlider::setValue);
     connect(m_frozen->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(), &QAbstractSlider::setValue);
-    for (QWidget* part : { m_title->viewport(), m_indicator->viewport(), m_frozen->viewport(), m_frozen->horizontalHeader()->viewport() })
+    for (QWidget* part : {m_title->viewport(), m_indicator->viewport(), m_frozen->viewport(), m_frozen->horizontalHeader()->viewport()})
         part->installEventFilter(this);
 
     SetRowHeight(defaultRowHeightAt96Dpi * logicalDpiY() / 96);
@@ -133,7 +133,7 @@ int TDBGridEh::RowHeight() const
 void TDBGridEh::SetRowHeight(int pixels)
 {
     pixels = std::max(1, pixels);
-    for (QHeaderView* header : { verticalHeader(), m_frozen->verticalHeader() }) {
+    for (QHeaderView* header : {verticalHeader(), m_frozen->verticalHeader()}) {
         header->setMinimumSectionSize(1);
         header->setSectionResizeMode(QHeaderView::Fixed);
         header->setDefaultSectionSize(pixels);
@@ -253,7 +253,7 @@ TDBGridEh::Hit TDBGridEh::hitTest(const QPoint& pos) const
 
 TGridCoord TDBGridEh::MouseCoord(int x, int y) const
 {
-    const Hit hit = hitTest({ x, y });
+    const Hit hit = hitTest({x, y});
     const int columnOffset = verticalHeader()->isHidden() ? 0 : 1;
     const int rowOffset = horizontalHeader()->isHidden() ? 0 : 1;
     TGridCoord coord;

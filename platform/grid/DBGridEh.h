@@ -38,21 +38,21 @@ class TGridIndicator;
 class TFrozenColumnsView;
 
 enum TDBGridOption {
-    dgTitles = 0x1,       // title row
-    dgIndicator = 0x2,    // row indicator column
+    dgTitles = 0x1, // title row
+    dgIndicator = 0x2, // row indicator column
     dgColumnResize = 0x4, // titles' edges can be dragged
     dgColLines = 0x8,
     dgRowLines = 0x10,
-    dgTabs = 0x20,        // Tab and Shift+Tab move between cells
-    dgRowSelect = 0x40,   // the whole current row is the selection
+    dgTabs = 0x20, // Tab and Shift+Tab move between cells
+    dgRowSelect = 0x40, // the whole current row is the selection
 };
 Q_DECLARE_FLAGS(TDBGridOptions, TDBGridOption)
 
 enum TDBGridOptionEh {
-    dghFixed3D = 0x1,        // title and indicator cells raised
+    dghFixed3D = 0x1, // title and indicator cells raised
     dghHighlightFocus = 0x2, // the current cell is painted highlighted
-    dghRowHighlight = 0x4,   // the cells of the current row are painted highlighted
-    dghData3D = 0x8,         // data cells raised
+    dghRowHighlight = 0x4, // the cells of the current row are painted highlighted
+    dghData3D = 0x8, // data cells raised
 };
 Q_DECLARE_FLAGS(TDBGridOptionsEh, TDBGridOptionEh)
 

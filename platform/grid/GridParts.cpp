@@ -233,7 +233,7 @@ TGridTitleHeader::TGridTitleHeader(TDBGridEh* grid, QWidget* parent)
 QSize TGridTitleHeader::sizeHint() const
 {
     // Only the height counts for a title row.
-    return { 0, fontMetrics().height() + 6 };
+    return {0, fontMetrics().height() + 6};
 }
 
 void TGridTitleHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
@@ -292,7 +292,7 @@ TGridIndicator::TGridIndicator(TDBGridEh* grid)
 QSize TGridIndicator::sizeHint() const
 {
     // Only the width counts for the indicator: nothing is measured per row.
-    return { Width, 0 };
+    return {Width, 0};
 }
 
 void TGridIndicator::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const

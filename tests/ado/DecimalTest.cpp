@@ -33,8 +33,8 @@ TEST(Decimal, ParsesUsPunctuationAndKeepsTheWrittenScale)
         {"999999999999999999", true, 999999999999999999LL, 0},
         {"0.000000000000000001", true, 1, 18},
         {"1.00000000000000000000", true, 100000000000000000LL, 17}, // trailing zeros give way
-        {"1000000000000000000", false, 0, 0},                        // 19 digits
-        {"0.0000000000000000001", false, 0, 0},                      // scale 19
+        {"1000000000000000000", false, 0, 0}, // 19 digits
+        {"0.0000000000000000001", false, 0, 0}, // scale 19
         {"", false, 0, 0},
         {"-", false, 0, 0},
         {".", false, 0, 0},

@@ -164,7 +164,7 @@ TEST(Filter, MovesToTheFirstVisibleRowAndClearingShowsAllRowsFromTheFirst)
 
 TEST(Filter, ComparesEachFieldKindWithValuesConvertedToIt)
 {
-    auto s = std::make_shared<RowStore>(std::vector<FieldDef> {tradeRows::field("dd", adDBDate),
+    auto s = std::make_shared<RowStore>(std::vector<FieldDef>{tradeRows::field("dd", adDBDate),
         tradeRows::field("t", adDBTime), tradeRows::field("rate", adDouble), tradeRows::field("u", adUnsignedBigInt),
         tradeRows::field("big", adBigInt), tradeRows::field("bin", adVarBinary)});
     const struct {

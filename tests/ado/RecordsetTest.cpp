@@ -45,7 +45,8 @@ TEST(Recordset, PositionsCountsAndPhantomRowsFollowEachStep)
         {"sort keeps the record", [](Recordset& r) {
              r.setAbsolutePosition(3); // sn 8
              r.setSort(QStringLiteral("sn DESC"));
-         }, {1, false, false, 3}},
+         },
+            {1, false, false, 3}},
         {"filter to nothing", [](Recordset& r) { r.setFilter(QStringLiteral("sn = 0")); }, {adPosUnknown, true, true, 0}},
         {"first on empty", [](Recordset& r) { r.moveFirst(); }, {adPosUnknown, true, true, 0}},
         {"last on empty", [](Recordset& r) { r.moveLast(); }, {adPosUnknown, true, true, 0}},
@@ -136,7 +137,7 @@ TEST(Recordset, SortKeepsTheCurrentRecordAndFollowsTheFilter)
     rs->setFilter(QStringLiteral("vc_isin like 'IB%'")); // sn 1 2 4 7
     rs->setAbsolutePosition(2);
     rs->setSort(QStringLiteral("vc_isin DESC")); // 4 2 1 7
-    EXPECT_EQ(sns(*rs), (std::vector<int> {4, 2, 1, 7}));
+    EXPECT_EQ(sns(*rs), (std::vector<int>{4, 2, 1, 7}));
     EXPECT_EQ(currentSn(*rs), 2);
     EXPECT_EQ(rs->absolutePosition(), 2);
     rs->moveLast();
@@ -193,8 +194,8 @@ TEST(Recordset, BookmarksMoveBetweenARecordsetAndItsClones)
     EXPECT_THROW(rs->setBookmark(mark), Error);
     const RecordsetPtr other = Recordset::create(tradeRows::store());
     EXPECT_THROW(rs->setBookmark(other->bookmark()), Error);
-    EXPECT_THROW(rs->setBookmark(Bookmark {}), Error);
-    EXPECT_THROW(rs->setBookmark(Bookmark {&rs->rows(), 8}), Error);
+    EXPECT_THROW(rs->setBookmark(Bookmark{}), Error);
+    EXPECT_THROW(rs->setBookmark(Bookmark{&rs->rows(), 8}), Error);
 }
 
 struct FindCase {

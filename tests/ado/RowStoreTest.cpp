@@ -118,7 +118,8 @@ TEST(RowStore, KeepsUtf16TextAsUtf8)
         {QStringLiteral("IB010203"), "IB010203"},
         {QString::fromUtf8("中国工商银行 O'Neil"), "\xe4\xb8\xad\xe5\x9b\xbd\xe5\xb7\xa5\xe5\x95\x86\xe9\x93\xb6\xe8\xa1\x8c O'Neil"},
         {QString::fromUtf8("\xf0\x9f\x98\x80\xc3\xa9"), "\xf0\x9f\x98\x80\xc3\xa9"},
-        {QString(QChar(0xD800)) + QLatin1Char('a'), "\xef\xbf\xbd" "a"},
+        {QString(QChar(0xD800)) + QLatin1Char('a'), "\xef\xbf\xbd"
+                                                    "a"},
     };
     RowStore s({def("s", adVarWChar)});
     for (const auto& c : cases) {

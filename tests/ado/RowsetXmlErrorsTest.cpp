@@ -152,9 +152,8 @@ TEST(RowsetXmlErrors, ValuesThatDoNotFitTheirField)
     };
     for (const FitCase& c : cases) {
         SCOPED_TRACE(std::string(c.datatype) + " <- " + c.value);
-        const QString message =
-            loadError(rowset(column("f", 1, "dt:type='int'") + column("amt", 2, c.datatype),
-                "<z:row f='1'/>\n<z:row f='2' amt='" + QByteArray(c.value) + "'/>"));
+        const QString message = loadError(rowset(column("f", 1, "dt:type='int'") + column("amt", 2, c.datatype),
+            "<z:row f='1'/>\n<z:row f='2' amt='" + QByteArray(c.value) + "'/>"));
         ASSERT_FALSE(message.isEmpty()) << "loaded";
         const QString expected = QStringLiteral("line 12: value '%1' does not fit field \"amt\"").arg(QString::fromUtf8(c.value));
         EXPECT_TRUE(message.contains(expected)) << message.toStdString();

@@ -146,8 +146,8 @@ TEST(RowsetXmlLoader, FieldsFollowOrdinalsAndAliasesNameThem)
     // alias for a name with a blank, and dt:type on the AttributeType itself.
     const QByteArray types = "<s:AttributeType name='c0' rs:number='7' rs:name='trade no' dt:type='int'/>\n"
                              "<s:AttributeType name='tail' dt:type='string'/>\n"
-                             + column("amt", 3, "dt:type='number' rs:dbtype='numeric' rs:scale='2'")
-                             + column("c1", 5, "dt:type='string'", " rs:name='amt'");
+        + column("amt", 3, "dt:type='number' rs:dbtype='numeric' rs:scale='2'")
+        + column("c1", 5, "dt:type='string'", " rs:name='amt'");
     const auto rs = load(rowset(types, "<z:row c0='9' amt='2.25' c1='dup' tail='t' unknown='x'/>"));
     ASSERT_EQ(rs->fieldCount(), 4);
     EXPECT_EQ(rs->field(0).name, QStringLiteral("amt"));
@@ -178,19 +178,18 @@ TEST(RowsetXmlLoader, SchemaLevelDefinitionsReferencedByTheRowType)
 
 TEST(RowsetXmlLoader, NamespacesAreMatchedByUri)
 {
-    const QByteArray xml =
-        "<root xmlns:a='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' xmlns:b='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'"
-        " xmlns:c='urn:schemas-microsoft-com:rowset' xmlns:s='urn:other'>\n"
-        "<s:Schema id='RowsetSchema'/>\n"
-        "<a:Schema id='RowsetSchema'><a:ElementType name='row'>"
-        "<a:AttributeType name='v' c:number='1'><a:datatype b:type='int'/></a:AttributeType>"
-        "</a:ElementType></a:Schema>\n"
-        "<c:data>"
-        "<row xmlns='#RowsetSchema' v='1'/>"
-        "<y:row xmlns:y='&#x23;RowsetSchema' v='2'/>"
-        "<z:row xmlns:z='#Other' v='99'/>"
-        "<row v='98'/>"
-        "</c:data></root>";
+    const QByteArray xml = "<root xmlns:a='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' xmlns:b='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'"
+                           " xmlns:c='urn:schemas-microsoft-com:rowset' xmlns:s='urn:other'>\n"
+                           "<s:Schema id='RowsetSchema'/>\n"
+                           "<a:Schema id='RowsetSchema'><a:ElementType name='row'>"
+                           "<a:AttributeType name='v' c:number='1'><a:datatype b:type='int'/></a:AttributeType>"
+                           "</a:ElementType></a:Schema>\n"
+                           "<c:data>"
+                           "<row xmlns='#RowsetSchema' v='1'/>"
+                           "<y:row xmlns:y='&#x23;RowsetSchema' v='2'/>"
+                           "<z:row xmlns:z='#Other' v='99'/>"
+                           "<row v='98'/>"
+                           "</c:data></root>";
     const auto rs = load(xml);
     EXPECT_EQ(rs->field(0).type, ado::adInteger);
     ASSERT_EQ(rs->recordCount(), 2);

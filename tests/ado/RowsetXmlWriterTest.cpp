@@ -26,7 +26,7 @@ QDateTime wall(int y, int m, int d, int h = 0, int mi = 0, int s = 0, int ms = 0
 
 struct Cell {
     FieldDef field;
-    QVariant value;    // handed to the writer
+    QVariant value; // handed to the writer
     QVariant expected; // read back
 };
 

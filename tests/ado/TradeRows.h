@@ -27,7 +27,7 @@ using testfields::field;
 inline ado::RowStorePtr store()
 {
     using namespace ado;
-    auto s = std::make_shared<RowStore>(std::vector<FieldDef> {field("sn", adInteger), field("vc_isin", adVarWChar),
+    auto s = std::make_shared<RowStore>(std::vector<FieldDef>{field("sn", adInteger), field("vc_isin", adVarWChar),
         field("en_cjje", adNumeric, 0, 2), field("d_cjrq", adDBTimeStamp), field("ok", adBoolean),
         field("trade name", adVarWChar)});
     struct Row {

@@ -19,7 +19,8 @@
 
 inline const QDate DemoDay(2024, 3, 15);
 
-enum class Engine { Sqlite, Postgres };
+enum class Engine { Sqlite,
+    Postgres };
 void PrintTo(Engine engine, std::ostream* out);
 
 struct Answer {
@@ -64,9 +65,9 @@ private:
 };
 
 // Runs a suite over both engines, the cases named after the engine.
-#define BACKEND_SUITE(suite) \
-    INSTANTIATE_TEST_SUITE_P(Engines, suite, ::testing::Values(Engine::Sqlite, Engine::Postgres), \
-        [](const ::testing::TestParamInfo<Engine>& info) { \
+#define BACKEND_SUITE(suite)                                                                       \
+    INSTANTIATE_TEST_SUITE_P(Engines, suite, ::testing::Values(Engine::Sqlite, Engine::Postgres),  \
+        [](const ::testing::TestParamInfo<Engine>& info) {                                         \
             return info.param == Engine::Sqlite ? std::string("Sqlite") : std::string("Postgres"); \
         })
 

@@ -77,8 +77,7 @@ TEST_P(BackendErrorsTest, TextsPastTheirBoundsOrHoldingNulAreRefusedAndNothingIs
         {"value past its bound", QStringLiteral("<param > ") + item.arg(longValue) + QStringLiteral("</param>"),
             "超过上限 4096"},
         {"text past its bound", longText, "超过上限"},
-        {"NUL character", QStringLiteral("<param > ") + item.arg(QStringLiteral("a") + QChar(0) + QStringLiteral("b"))
-            + QStringLiteral("</param>"), "NUL"},
+        {"NUL character", QStringLiteral("<param > ") + item.arg(QStringLiteral("a") + QChar(0) + QStringLiteral("b")) + QStringLiteral("</param>"), "NUL"},
     };
     const QByteArray file = fileBytes(path());
     const QStringList before = tableText();

@@ -49,8 +49,7 @@ TEST(BackendOpenDatabaseTest, ForeignFilesAreReportedAndLeftAsTheyWere)
         else if (name == QLatin1String("other-sqlite"))
             writeSqlite(path, "CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('keep me');");
         else
-            writeSqlite(path, QByteArray("CREATE TABLE t (x); PRAGMA application_id = "
-                + QByteArray::number(backend::ApplicationId) + "; PRAGMA user_version = 99;").constData());
+            writeSqlite(path, QByteArray("CREATE TABLE t (x); PRAGMA application_id = " + QByteArray::number(backend::ApplicationId) + "; PRAGMA user_version = 99;").constData());
         const QByteArray before = fileBytes(path);
         const QStringList filesBefore = QDir(dir.path()).entryList(QDir::Files);
 

@@ -1,6 +1,5 @@
 #include "BackendFixture.h"
 
-
 namespace {
 
 using BackendParamsTest = BackendFixture;

@@ -33,25 +33,25 @@ TEST(BackendSameAnswersTest, SevenMethodsAnswerTheSameBytesOverBothEngines)
             calls.push_back({"bank_DataSeperate_List", listParam(fundId, DemoDay, type)});
     }
     calls.insert(calls.end(), {
-        {"Get_Account_SysParam", QStringLiteral("<Param FundID=\"1\" Param=\"jyqs_sfhstzlx\" Default=\"9\" Desc=\"\"/>")},
-        {"Get_Account_SysParam", QStringLiteral("<Param FundID=\"8\" Param=\"JYQS_SFHSTZLX\" Default=\"9\" Desc=\"\"/>")},
-        {"Get_SysParam_Encrypt", QString()},
-        {"sys_Dictionary", QStringLiteral("<param Name=\"投资类型\"/>")},
-        {"sys_Dictionary", QStringLiteral("<param Name=\"用户账套\"/>")},
-        {"sys_Dictionary", QStringLiteral("<param Name=\"用户列表\"/>")},
-        {"sys_DatabaseDate", QString()},
-        {"Bank_DataSeperate_Add", QStringLiteral("<Param sjcf=\"0\"><Item FundID=\"2\" rq=\"%1\" Type=\"1\" sqbh=\"999999\" tzlx=\"0\" ccfl=\"0\"/></Param>").arg(day)},
-        {"DataSperateImport", QStringLiteral("<param><Item rq=\"%1\" cjbm=\"CBT20240315000002\" tzlx=\"5\" ztbh=\"3\" mbb=\"M\" ccfl=\"203\"/>"
-                                             "<Item rq=\"%1\" cjbm=\"CBT20240315000003\" tzlx=\"1\" ztbh=\"5\" mbb=\"M\" ccfl=\"0\"/></param>").arg(day)},
-        {"DataSperateImport", QStringLiteral("<param><Item rq=\"%1\" cjbm=\"NONE\" tzlx=\"0\" ztbh=\"3\" mbb=\"M\" ccfl=\"0\"/></param>").arg(day)},
-        {"bank_DataSeperate_List", listParam(0, DemoDay, 1)},
-    });
+                                  {"Get_Account_SysParam", QStringLiteral("<Param FundID=\"1\" Param=\"jyqs_sfhstzlx\" Default=\"9\" Desc=\"\"/>")},
+                                  {"Get_Account_SysParam", QStringLiteral("<Param FundID=\"8\" Param=\"JYQS_SFHSTZLX\" Default=\"9\" Desc=\"\"/>")},
+                                  {"Get_SysParam_Encrypt", QString()},
+                                  {"sys_Dictionary", QStringLiteral("<param Name=\"投资类型\"/>")},
+                                  {"sys_Dictionary", QStringLiteral("<param Name=\"用户账套\"/>")},
+                                  {"sys_Dictionary", QStringLiteral("<param Name=\"用户列表\"/>")},
+                                  {"sys_DatabaseDate", QString()},
+                                  {"Bank_DataSeperate_Add", QStringLiteral("<Param sjcf=\"0\"><Item FundID=\"2\" rq=\"%1\" Type=\"1\" sqbh=\"999999\" tzlx=\"0\" ccfl=\"0\"/></Param>").arg(day)},
+                                  {"DataSperateImport", QStringLiteral("<param><Item rq=\"%1\" cjbm=\"CBT20240315000002\" tzlx=\"5\" ztbh=\"3\" mbb=\"M\" ccfl=\"203\"/>"
+                                                                       "<Item rq=\"%1\" cjbm=\"CBT20240315000003\" tzlx=\"1\" ztbh=\"5\" mbb=\"M\" ccfl=\"0\"/></param>")
+                                                            .arg(day)},
+                                  {"DataSperateImport", QStringLiteral("<param><Item rq=\"%1\" cjbm=\"NONE\" tzlx=\"0\" ztbh=\"3\" mbb=\"M\" ccfl=\"0\"/></param>").arg(day)},
+                                  {"bank_DataSeperate_List", listParam(0, DemoDay, 1)},
+                              });
     // The split goes by sn: the first trade of the day on either side.
     backend::Statement first(file.db(), "SELECT min(sn) FROM bank_trade WHERE d_ywrq = ?1 AND l_ywlb = 1");
     first.bind(1, day);
     first.step();
-    calls.push_back({"Bank_DataSeperate_Add", split.arg(day).replace(QStringLiteral("sqbh=\"1\""),
-        QStringLiteral("sqbh=\"%1\"").arg(first.int32(0)))});
+    calls.push_back({"Bank_DataSeperate_Add", split.arg(day).replace(QStringLiteral("sqbh=\"1\""), QStringLiteral("sqbh=\"%1\"").arg(first.int32(0)))});
     calls.push_back({"bank_DataSeperate_List", listParam(2, DemoDay, 1)});
 
     for (const Call& c : calls) {

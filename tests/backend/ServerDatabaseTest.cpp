@@ -65,9 +65,11 @@ TEST(BackendServerDatabaseTest, DatabaseThatIsNotOursIsRefusedUntouched)
     const Case cases[] = {
         {"foreign", "CREATE TABLE notes (body text); INSERT INTO notes VALUES ('keep me')", "不是本系统的数据库"},
         {"foreign marker", "CREATE TABLE sys_schema (vc_marker text, l_version integer); "
-                           "INSERT INTO sys_schema VALUES ('XXXX', 2)", "不是本系统的数据库"},
+                           "INSERT INTO sys_schema VALUES ('XXXX', 2)",
+            "不是本系统的数据库"},
         {"newer", "CREATE TABLE sys_schema (vc_marker text, l_version integer); "
-                  "INSERT INTO sys_schema VALUES ('FNDH', 99)", "版本为 99"},
+                  "INSERT INTO sys_schema VALUES ('FNDH', 99)",
+            "版本为 99"},
     };
     for (const Case& c : cases) {
         const EmptyServerDatabase server;
@@ -83,7 +85,8 @@ TEST(BackendServerDatabaseTest, DatabaseThatIsNotOursIsRefusedUntouched)
         }
         backend::PgDatabase after(server.connection());
         EXPECT_EQ(count(after, "SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"),
-            QByteArray(c.sql).count("CREATE TABLE")) << c.name;
+            QByteArray(c.sql).count("CREATE TABLE"))
+            << c.name;
         EXPECT_EQ(count(after, "SELECT count(*) FROM pg_roles WHERE rolname = 'nobody_made_this'"), 0);
     }
 }
@@ -181,7 +184,7 @@ protected:
 TEST_F(BackendServerRightsTest, ClerkWithAPlainSqlClientCannotGetAroundTheRules)
 {
     const QStringList before = tables();
-    const QByteArray own = QByteArray::number(tradeIn(3));     // wangfang's account set
+    const QByteArray own = QByteArray::number(tradeIn(3)); // wangfang's account set
     const QByteArray foreign = QByteArray::number(tradeIn(1)); // not wangfang's
     struct Case {
         const char* login;
@@ -195,8 +198,7 @@ TEST_F(BackendServerRightsTest, ClerkWithAPlainSqlClientCannotGetAroundTheRules)
         {"wangfang", "SELECT fund_assign_trades(ARRAY[" + foreign + "], ARRAY[3], ARRAY[0], ARRAY[0], '{}', 'split')"},
         // A trade without its history row, a history row without its change.
         {"zhangwei", "UPDATE bank_trade SET l_tzlx = 0, l_ccfl = 0 WHERE sn = " + own},
-        {"zhangwei", "INSERT INTO bank_trade_history (sn, l_user, d_time, vc_source) VALUES (" + own
-                + ", 1, now(), 'split')"},
+        {"zhangwei", "INSERT INTO bank_trade_history (sn, l_user, d_time, vc_source) VALUES (" + own + ", 1, now(), 'split')"},
         {"zhangwei", "DELETE FROM bank_trade_history"},
         // Users and rights.
         {"lina", "UPDATE user_form_right SET l_rights = 1"},

@@ -1,6 +1,5 @@
 #include "BackendFixture.h"
 
-
 #include <vector>
 
 namespace {

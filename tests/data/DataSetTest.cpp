@@ -179,23 +179,23 @@ TEST(DataSetLocate, KeysOptionsAndTypes)
 {
     const LocateCase cases[] = {
         {"sn", 3, {}, 3},
-        {"sn", QStringLiteral("4"), {}, 4},                      // a text key for a number
+        {"sn", QStringLiteral("4"), {}, 4}, // a text key for a number
         {"sn", 9, {}, 0},
-        {"vc_isin", QStringLiteral("ib010203"), {}, 0},         // case matters without the option
+        {"vc_isin", QStringLiteral("ib010203"), {}, 0}, // case matters without the option
         {"vc_isin", QStringLiteral("ib010203"), loCaseInsensitive, 1},
         {"VC_ISIN", QStringLiteral("IB010204"), loCaseInsensitive, 2},
         {"vc_isin", QStringLiteral("IB02"), loPartialKey, 4},
         {"vc_isin", QStringLiteral("IB02"), {}, 0},
-        {"vc_isin", QVariant(), {}, 5},                          // null finds null
-        {"en_sl", dec("1000000"), {}, 3},                        // decimals by value, whatever the scale
+        {"vc_isin", QVariant(), {}, 5}, // null finds null
+        {"en_sl", dec("1000000"), {}, 3}, // decimals by value, whatever the scale
         {"en_sl", -0.5, {}, 2},
-        {"cjje", dec("100.123457"), {}, 2},                     // the stored six decimals, not the field's four
+        {"cjje", dec("100.123457"), {}, 2}, // the stored six decimals, not the field's four
         {"cjje", dec("100.1235"), {}, 0},
         {"d_cjsj", QDateTime(QDate(2024, 3, 2), QTime(14, 5, 9)), {}, 4}, // wall clock, whatever the zone
         {"d_cjsj", QDate(2024, 3, 1), {}, 2},
-        {"sn;vc_isin", QVariantList {2, QStringLiteral("IB010204")}, loCaseInsensitive, 2},
-        {"sn; vc_isin", QVariantList {1, QStringLiteral("IB010204")}, loCaseInsensitive, 0},
-        {"sn", QVariantList {5}, {}, 5},
+        {"sn;vc_isin", QVariantList{2, QStringLiteral("IB010204")}, loCaseInsensitive, 2},
+        {"sn; vc_isin", QVariantList{1, QStringLiteral("IB010204")}, loCaseInsensitive, 0},
+        {"sn", QVariantList{5}, {}, 5},
     };
     for (const LocateCase& c : cases) {
         SCOPED_TRACE(std::string(c.fields) + " = " + c.values.toString().toStdString());
@@ -246,7 +246,7 @@ TEST(DataSetLocate, UnknownFieldOrValueCountIsAnError)
     Opened o;
     EXPECT_THROW(o.ds.Locate(QStringLiteral("nope"), 1), EDatabaseError);
     EXPECT_THROW(o.ds.Locate(QStringLiteral("sn;vc_isin"), 1), EDatabaseError);
-    EXPECT_THROW(o.ds.Locate(QStringLiteral("sn;vc_isin"), QVariantList {1}), EDatabaseError);
+    EXPECT_THROW(o.ds.Locate(QStringLiteral("sn;vc_isin"), QVariantList{1}), EDatabaseError);
     EXPECT_EQ(o.ds.RecNo(), 1);
 }
 

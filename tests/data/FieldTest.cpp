@@ -50,7 +50,7 @@ TEST(FieldDefs, FromAdoTypes)
         {field("amt6", ado::adNumeric, 18, 6), ftBCD, 6, {}}, // scale above 4 stays BCD
         {field("code9", ado::adNumeric, 9, 0), ftInteger, 0, {}},
         {field("code10", ado::adNumeric, 10, 0), ftBCD, 0, {}},
-        {field("dec", ado::adDecimal, 0, 0), ftBCD, 0, {}},    // precision not given
+        {field("dec", ado::adDecimal, 0, 0), ftBCD, 0, {}}, // precision not given
         {field("wide", ado::adNumeric, 28, 4), ftFMTBcd, 4, {}},
         {field("ok", ado::adBoolean), ftBoolean, 0, {}},
         {field("ts", ado::adDBTimeStamp), ftDateTime, 0, {}},
@@ -97,14 +97,14 @@ TEST(FieldValue, BcdHoldsFourDecimalsTheRecordsetKeepsAll)
     TField* cjje = ds.FieldByName(QStringLiteral("cjje"));
     struct Row {
         int recNo;
-        const char* value;   // the field's Value
-        const char* stored;  // the recordset's
+        const char* value; // the field's Value
+        const char* stored; // the recordset's
         const char* display; // with "####,0.00"
     } rows[] = {
         {1, "100.1235", "100.123456", "100.12"},
         {2, "100.1235", "100.123457", "100.12"}, // the fifth decimal is lost in Value only
         {4, "2500001.0000", "2500000.999999", "2,500,001.00"},
-        {5, "0.0001", "0.000050", "0.00"},      // half away from zero; displayed from the stored value
+        {5, "0.0001", "0.000050", "0.00"}, // half away from zero; displayed from the stored value
     };
     cjje->SetDisplayFormat(QStringLiteral("####,0.00"));
     for (const Row& r : rows) {

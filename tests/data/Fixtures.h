@@ -50,7 +50,7 @@ inline ado::RecordsetPtr trades()
 }
 
 // Values of one field over the records in view order, read without moving.
-template<typename DataSet>
+template <typename DataSet>
 QVariantList column(const DataSet& ds, const char* name)
 {
     QVariantList out;

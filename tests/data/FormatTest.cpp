@@ -8,10 +8,10 @@
 #include <cmath>
 #include <limits>
 
+using ado::Decimal;
 using data::FormatDateTime;
 using data::FormatDecimal;
 using data::FormatFloat;
-using ado::Decimal;
 
 namespace {
 
@@ -34,9 +34,9 @@ TEST(FormatFloat, PatternLanguage)
         {"####,0.00", -1234.565, "-1,234.57"},
         {"####,0.00", 999.995, "1,000.00"},
         {"####,0.00", 0.005, "0.01"},
-        {"####,0.00", 1.005, "1.01"},    // rounded as written, not by its binary neighbour
+        {"####,0.00", 1.005, "1.01"}, // rounded as written, not by its binary neighbour
         {"####,0.00", 2.675, "2.68"},
-        {"####,0.00", -0.004, "0.00"},   // rounds to zero: no "-0.00"
+        {"####,0.00", -0.004, "0.00"}, // rounds to zero: no "-0.00"
         // digits and the decimal point
         {"0", 2.5, "3"},
         {"0", -2.5, "-3"},
@@ -49,7 +49,7 @@ TEST(FormatFloat, PatternLanguage)
         {"000", 5, "005"},
         {"#,##0", 1234567, "1,234,567"},
         {"#,##0", 12, "12"},
-        {"0.0.0", 1.25, "1.25"},         // only the first '.' places the point
+        {"0.0.0", 1.25, "1.25"}, // only the first '.' places the point
         // literals and extra digits in front of the first placeholder
         {"00-00", 1234, "12-34"},
         {"00-00", 123456, "1234-56"},
@@ -64,7 +64,7 @@ TEST(FormatFloat, PatternLanguage)
         {"0.00;(0.00);'zero'", 0, "zero"},
         {"0.00;(0.00);'zero'", -0.001, "zero"},
         {"0.00;(0.00)", 0, "0.00"},
-        {"0.00;;'zero'", -5, "-5.00"},   // empty negative section: the positive one with '-'
+        {"0.00;;'zero'", -5, "-5.00"}, // empty negative section: the positive one with '-'
         {"0.0;'neg'", -1, "neg"},
         // scientific notation
         {"0.00E+00", 1234.5, "1.23E+03"},
@@ -145,11 +145,11 @@ TEST(FormatDateTime, PatternLanguage)
     const QDateTime day(QDate(2024, 12, 31), QTime(0, 0), Qt::UTC);
     const DateCase cases[] = {
         {"", morning, "2024-03-01 09:30:05"},
-        {"c", day, "2024-12-31"},              // midnight: the date only
+        {"c", day, "2024-12-31"}, // midnight: the date only
         {"yyyy-mm-dd hh:nn:ss", morning, "2024-03-01 09:30:05"},
-        {"yyyy/m/d", morning, "2024-3-1"},      // '/' is the date separator
+        {"yyyy/m/d", morning, "2024-3-1"}, // '/' is the date separator
         {"yy.mm.dd", morning, "24.03.01"},
-        {"hh:mm", morning, "09:30"},           // m right after h: minutes
+        {"hh:mm", morning, "09:30"}, // m right after h: minutes
         {"HH:MM:SS", morning, "09:30:05"},
         {"mmm mmmm", morning, "3月 三月"},
         {"ddd dddd", morning, "周五 星期五"},

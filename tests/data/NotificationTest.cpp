@@ -47,22 +47,22 @@ TEST(Notifications, EachStepTellsTheViewsOnce)
     Told told(source);
 
     ds.SetRecordset(fixtures::trades()); // opened: close and open are held into one
-    EXPECT_EQ(told.counts(), (Counts {1, 1, 1}));
+    EXPECT_EQ(told.counts(), (Counts{1, 1, 1}));
     told.clear();
     ds.SetRecordset(fixtures::trades()); // open before and after: no state change
-    EXPECT_EQ(told.counts(), (Counts {1, 1, 0}));
+    EXPECT_EQ(told.counts(), (Counts{1, 1, 0}));
     told.clear();
     ds.Next();
-    EXPECT_EQ(told.counts(), (Counts {0, 1, 0}));
+    EXPECT_EQ(told.counts(), (Counts{0, 1, 0}));
     told.clear();
     ds.SetSort(QStringLiteral("sn DESC"));
-    EXPECT_EQ(told.counts(), (Counts {1, 1, 0}));
+    EXPECT_EQ(told.counts(), (Counts{1, 1, 0}));
     told.clear();
     ds.FieldByName(QStringLiteral("en_sl"))->SetDisplayFormat(QStringLiteral("####,0.00"));
-    EXPECT_EQ(told.counts(), (Counts {1, 0, 0}));
+    EXPECT_EQ(told.counts(), (Counts{1, 0, 0}));
     told.clear();
     ds.Close();
-    EXPECT_EQ(told.counts(), (Counts {1, 0, 1}));
+    EXPECT_EQ(told.counts(), (Counts{1, 0, 1}));
 }
 
 TEST(Notifications, DisabledControlsNestAndRepaintOnceAtTheEnd)
@@ -84,10 +84,10 @@ TEST(Notifications, DisabledControlsNestAndRepaintOnceAtTheEnd)
     ds.Locate(QStringLiteral("sn"), 4);
     ds.EnableControls();
     EXPECT_TRUE(ds.ControlsDisabled());
-    EXPECT_EQ(told.counts(), (Counts {0, 0, 0}));
+    EXPECT_EQ(told.counts(), (Counts{0, 0, 0}));
     ds.EnableControls();
     EXPECT_FALSE(ds.ControlsDisabled());
-    EXPECT_EQ(told.counts(), (Counts {1, 1, 0}));
+    EXPECT_EQ(told.counts(), (Counts{1, 1, 0}));
     EXPECT_EQ(scrolls, 8); // AfterScroll is the dataset's: raised per move all the same
     EXPECT_EQ(ds.RecNo(), 4);
 
@@ -99,17 +99,17 @@ TEST(Notifications, DisabledControlsNestAndRepaintOnceAtTheEnd)
     ds.SetRecNo(2);
     ds.SetRecNo(5);
     ds.EnableControls();
-    EXPECT_EQ(told.counts(), (Counts {0, 1, 0}));
+    EXPECT_EQ(told.counts(), (Counts{0, 1, 0}));
 
     told.clear();
     ds.DisableControls(); // nothing happened: nothing to tell
     ds.EnableControls();
-    EXPECT_EQ(told.counts(), (Counts {0, 0, 0}));
+    EXPECT_EQ(told.counts(), (Counts{0, 0, 0}));
 
     ds.DisableControls(); // closed at the end: the state and the reset, no record
     ds.Close();
     ds.EnableControls();
-    EXPECT_EQ(told.counts(), (Counts {1, 0, 1}));
+    EXPECT_EQ(told.counts(), (Counts{1, 0, 1}));
 }
 
 TEST(Notifications, DataSourceRebindsAndForgetsDestroyedDataSets)
@@ -124,7 +124,7 @@ TEST(Notifications, DataSourceRebindsAndForgetsDestroyedDataSets)
     source.SetDataSet(&second);
     EXPECT_EQ(told.replaced.count(), 2);
     first->SetRecordset(fixtures::trades()); // no longer bound
-    EXPECT_EQ(told.counts(), (Counts {0, 0, 0}));
+    EXPECT_EQ(told.counts(), (Counts{0, 0, 0}));
     source.SetDataSet(first.get());
     first.reset();
     EXPECT_EQ(source.DataSet(), nullptr);

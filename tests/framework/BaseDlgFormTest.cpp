@@ -13,7 +13,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-
 namespace {
 
 // A descendant as the module's dialogs are built: controls placed on the form between header
@@ -21,7 +20,7 @@ namespace {
 class SampleDialog : public TBaseDialogForm {
 public:
     explicit SampleDialog(const QPixmap& picture = QPixmap())
-        : TBaseDialogForm(LayoutOnly {})
+        : TBaseDialogForm(LayoutOnly{})
     {
         resize(290, 225);
         lower = Place(new QLineEdit(this), 10, 120);
@@ -146,13 +145,13 @@ TEST_F(DialogFormTest, TabOrderFollowsPositionsAndEnterMovesLikeTab)
         SampleDialog dialog;
         Open(dialog);
         dialog.combo->setFocus();
-        QList<QWidget*> visited {QApplication::focusWidget()};
+        QList<QWidget*> visited{QApplication::focusWidget()};
         for (int i = 0; i < 3; ++i) {
             Press(key);
             visited << QApplication::focusWidget();
         }
         // The memo takes Enter as a line break, so the walk stops there.
-        const QList<QWidget*> expected {dialog.combo, dialog.right, dialog.lower, dialog.memo};
+        const QList<QWidget*> expected{dialog.combo, dialog.right, dialog.lower, dialog.memo};
         EXPECT_EQ(visited, expected) << (key == Qt::Key_Tab ? "Tab" : "Enter");
         EXPECT_TRUE(dialog.isVisible());
     }

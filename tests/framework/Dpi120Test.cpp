@@ -34,7 +34,7 @@ private:
     QTemporaryDir dir;
     int argc = 1;
     char name[16] = "test_dpi120";
-    char* argv[2] = { name, nullptr };
+    char* argv[2] = {name, nullptr};
     std::unique_ptr<QApplication> app;
 };
 
@@ -53,8 +53,8 @@ TEST(Screen120, RowsAndColumnWidthsScaleFrom96DotsPerInch)
         const char* spec;
         int width;
     };
-    for (const Case& c : { Case { "Width=60", int(60 * scale) }, Case { "Width=abc", int(64 * scale) },
-             Case { "Width=30", int(30 * scale) }, Case { "", 64 } }) {
+    for (const Case& c : {Case{"Width=60", int(60 * scale)}, Case{"Width=abc", int(64 * scale)},
+             Case{"Width=30", int(30 * scale)}, Case{"", 64}}) {
         grid::TColumnEh* column = frame.FindColumn(c.spec, true);
         frame.SetColumnSpec(column, c.spec);
         EXPECT_EQ(column->Width(), c.width) << c.spec;

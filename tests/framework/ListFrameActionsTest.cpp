@@ -21,16 +21,16 @@ TEST_F(FrameFixture, ActionsAndMenuEntriesAreLaidOutAsTheListExpects)
         bool visible;
     };
     const Expected expected[] = {
-        { frame.acAdd, "新建", 2, QKeySequence(Qt::Key_Insert), true, true },
-        { frame.acOpen, "查看", 19, QKeySequence(Qt::Key_Return), false, false },
-        { frame.acEdit, "编辑", 3, {}, false, true },
-        { frame.acDel, "删除", 4, QKeySequence(Qt::Key_Delete), false, true },
-        { frame.acUndo, "撤销", 6, {}, false, false },
-        { frame.acVerify, "复核", 25, {}, false, false },
-        { frame.acUnVerify, "取消复核", 29, {}, false, false },
-        { frame.acRefresh, "刷新", 11, QKeySequence(Qt::Key_F5), true, true },
-        { frame.acFind, "查找", 21, QKeySequence(Qt::CTRL | Qt::Key_F), false, true },
-        { frame.acClose, "关闭", 12, {}, true, true },
+        {frame.acAdd, "新建", 2, QKeySequence(Qt::Key_Insert), true, true},
+        {frame.acOpen, "查看", 19, QKeySequence(Qt::Key_Return), false, false},
+        {frame.acEdit, "编辑", 3, {}, false, true},
+        {frame.acDel, "删除", 4, QKeySequence(Qt::Key_Delete), false, true},
+        {frame.acUndo, "撤销", 6, {}, false, false},
+        {frame.acVerify, "复核", 25, {}, false, false},
+        {frame.acUnVerify, "取消复核", 29, {}, false, false},
+        {frame.acRefresh, "刷新", 11, QKeySequence(Qt::Key_F5), true, true},
+        {frame.acFind, "查找", 21, QKeySequence(Qt::CTRL | Qt::Key_F), false, true},
+        {frame.acClose, "关闭", 12, {}, true, true},
     };
     ASSERT_EQ(frame.ActionList1().size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
@@ -50,8 +50,8 @@ TEST_F(FrameFixture, ActionsAndMenuEntriesAreLaidOutAsTheListExpects)
     for (int i = 0; i < 30; ++i)
         EXPECT_EQ(TBaseListFrame::ImageList()[i].pixmap(16, 16).size(), QSize(16, 16)) << "glyph " << i;
 
-    const std::vector<grid::TMenuItem*> entries { frame.NacOpen, frame.NacVerify, frame.NacUnVerify, frame.Nac_Sep1,
-        frame.NacAdd, frame.NacEdit, frame.NacDel, frame.NacUndo, frame.Nac_Sep2, frame.NacRefresh, frame.NacFind };
+    const std::vector<grid::TMenuItem*> entries{frame.NacOpen, frame.NacVerify, frame.NacUnVerify, frame.Nac_Sep1,
+        frame.NacAdd, frame.NacEdit, frame.NacDel, frame.NacUndo, frame.Nac_Sep2, frame.NacRefresh, frame.NacFind};
     for (size_t i = 0; i < entries.size(); ++i)
         EXPECT_EQ(frame.PopupMenu1->Items()->Items(int(i)), entries[i]) << i;
     EXPECT_FALSE(frame.Nac_Sep1->Visible());
@@ -63,20 +63,20 @@ TEST_F(FrameFixture, RowActionsNeedRowsAndWithMultiSelectionATick)
     frame.SetLookField("sn");
     addColumns();
     auto rowActions = [this] {
-        return std::vector { frame.acOpen->isEnabled(), frame.acEdit->isEnabled(), frame.acDel->isEnabled(), frame.acFind->isEnabled() };
+        return std::vector{frame.acOpen->isEnabled(), frame.acEdit->isEnabled(), frame.acDel->isEnabled(), frame.acFind->isEnabled()};
     };
     frame.RefreshList();
-    EXPECT_EQ(rowActions(), (std::vector { false, true, true, true })) << "a hidden action is disabled";
+    EXPECT_EQ(rowActions(), (std::vector{false, true, true, true})) << "a hidden action is disabled";
     frame.SetOnOpenNode([](const QVariant&) { return false; });
     frame.UpdateActions();
-    EXPECT_EQ(rowActions(), (std::vector { true, true, true, true }));
+    EXPECT_EQ(rowActions(), (std::vector{true, true, true, true}));
 
     frame.SetMultiSelect(true);
     frame.SelectList()->Clear();
     frame.UpdateActions();
-    EXPECT_EQ(rowActions(), (std::vector { false, false, false, true }));
+    EXPECT_EQ(rowActions(), (std::vector{false, false, false, true}));
     clickCell(3, 2);
-    EXPECT_EQ(rowActions(), (std::vector { true, true, true, true }));
+    EXPECT_EQ(rowActions(), (std::vector{true, true, true, true}));
 
     frame.SetFindEnabled(false);
     EXPECT_FALSE(frame.FindEnabled());
@@ -91,7 +91,7 @@ TEST_F(FrameFixture, RowActionsNeedRowsAndWithMultiSelectionATick)
 
     rows.clear();
     frame.RefreshList();
-    EXPECT_EQ(rowActions(), (std::vector { false, false, false, false }));
+    EXPECT_EQ(rowActions(), (std::vector{false, false, false, false}));
     EXPECT_TRUE(frame.acAdd->isEnabled());
     EXPECT_TRUE(frame.acRefresh->isEnabled());
     EXPECT_TRUE(frame.acClose->isEnabled());
@@ -119,7 +119,7 @@ TEST_F(NodeActions, AnEditThatSucceedsKeepsTheRowWhereTheSortOrderMovesIt)
         return true;
     });
     frame.acEdit->trigger();
-    EXPECT_EQ(seen, QVariantList { 2 });
+    EXPECT_EQ(seen, QVariantList{2});
     EXPECT_EQ(currentSn(), 2);
     EXPECT_EQ(recNo(), 10);
 }
@@ -144,7 +144,7 @@ TEST_F(NodeActions, AddEndsOnTheNewRowOrStaysWhenNoIdComesBack)
     bool giveId = true;
     frame.OnAddNode.set([&](QVariant& id) {
         EXPECT_TRUE(id.isNull());
-        rows.insert(rows.begin(), { 50, "C050", 1, 0, "0" });
+        rows.insert(rows.begin(), {50, "C050", 1, 0, "0"});
         if (giveId)
             id = 50;
         return true;
@@ -181,16 +181,16 @@ TEST_F(NodeActions, WithTicksEveryRowActionGetsTheFirstTickedRow)
         seen.append(id);
         return false;
     };
-    for (TEditNodeEvent* event : { &frame.OnEditNode, &frame.OnDelNode, &frame.OnVerifyNode, &frame.OnUndoNode, &frame.OnUnVerifyNode })
+    for (TEditNodeEvent* event : {&frame.OnEditNode, &frame.OnDelNode, &frame.OnVerifyNode, &frame.OnUndoNode, &frame.OnUnVerifyNode})
         event->set(record);
     frame.SetOnOpenNode(record);
-    for (auto run : { &TBaseListFrame::acEditExecute, &TBaseListFrame::acDelExecute, &TBaseListFrame::acVerifyExecute,
-             &TBaseListFrame::acUndoExecute, &TBaseListFrame::acUnVerifyExecute, &TBaseListFrame::acOpenExecute })
+    for (auto run : {&TBaseListFrame::acEditExecute, &TBaseListFrame::acDelExecute, &TBaseListFrame::acVerifyExecute,
+             &TBaseListFrame::acUndoExecute, &TBaseListFrame::acUnVerifyExecute, &TBaseListFrame::acOpenExecute})
         (frame.*run)(nullptr);
-    EXPECT_EQ(seen, (QVariantList { 6, 6, 6, 6, 6, 6 }));
+    EXPECT_EQ(seen, (QVariantList{6, 6, 6, 6, 6, 6}));
 
     frame.SelectList()->Clear();
-    for (auto run : { &TBaseListFrame::acEditExecute, &TBaseListFrame::acVerifyExecute, &TBaseListFrame::acOpenExecute })
+    for (auto run : {&TBaseListFrame::acEditExecute, &TBaseListFrame::acVerifyExecute, &TBaseListFrame::acOpenExecute})
         (frame.*run)(nullptr);
     EXPECT_EQ(seen.size(), 6) << "nothing ticked: nothing runs";
 }
@@ -205,7 +205,7 @@ TEST_F(NodeActions, DoubleClickRunsTheEditAndViewEntriesThatTheMenuOffers)
     doubleClickCell(2, 3);
     doubleClickCell(0, 4); // the row indicator of a data row
     doubleClickCell(2, 0); // the title row
-    EXPECT_EQ(ran, (QStringList { "edit 3", "edit 4" }));
+    EXPECT_EQ(ran, (QStringList{"edit 3", "edit 4"}));
 
     ran.clear();
     frame.SetOnOpenNode([&](const QVariant& id) {
@@ -217,14 +217,14 @@ TEST_F(NodeActions, DoubleClickRunsTheEditAndViewEntriesThatTheMenuOffers)
     EXPECT_TRUE(frame.NacOpen->Default());
     const int before = refreshes;
     doubleClickCell(2, 2);
-    EXPECT_EQ(ran, (QStringList { "edit 2", "view 2" }));
+    EXPECT_EQ(ran, (QStringList{"edit 2", "view 2"}));
     EXPECT_EQ(refreshes, before) << "viewing never reloads";
 
     ran.clear();
     frame.acEdit->setVisible(false);
     frame.acOpen->setVisible(false);
     doubleClickCell(2, 5);
-    EXPECT_EQ(ran, QStringList {});
+    EXPECT_EQ(ran, QStringList{});
 }
 
 TEST_F(NodeActions, DoubleClickGoesThroughAnEntryRebound)
@@ -256,7 +256,7 @@ protected:
         const QRect cell = grid().CellRect(x, row);
         return render().pixelColor(cell.right() - 4, cell.top() + 3);
     }
-    std::vector<QColor> backgrounds() { return { background(1), background(2), background(3), background(4) }; }
+    std::vector<QColor> backgrounds() { return {background(1), background(2), background(3), background(4)}; }
 };
 
 const QColor white(255, 255, 255);
@@ -266,7 +266,7 @@ const QColor blue(223, 232, 246);
 TEST_F(RowColours, EvenRowsAreGreenAndTheSelectedRowBlue)
 {
     adoData.SetRecNo(3);
-    EXPECT_EQ(backgrounds(), (std::vector { white, green, blue, green }));
+    EXPECT_EQ(backgrounds(), (std::vector{white, green, blue, green}));
 }
 
 TEST_F(RowColours, WithMultiSelectionOnlyTickedRowsAreBlue)
@@ -275,7 +275,7 @@ TEST_F(RowColours, WithMultiSelectionOnlyTickedRowsAreBlue)
     clickCell(1, 4);
     clickCell(1, 1);
     adoData.SetRecNo(2);
-    EXPECT_EQ(backgrounds(), (std::vector { white, green, white, blue }));
+    EXPECT_EQ(backgrounds(), (std::vector{white, green, white, blue}));
 }
 
 TEST_F(FrameFixture, CtrlCCopiesTheStoredValueAndCtrlShiftCTheShownText)
@@ -283,8 +283,8 @@ TEST_F(FrameFixture, CtrlCCopiesTheStoredValueAndCtrlShiftCTheShownText)
     frame.SetLookField("sn");
     addColumns();
     grid::TColumnEh* tzlx = frame.FindColumn("l_tzlx", true);
-    tzlx->KeyList().Assign({ "0", "5" });
-    tzlx->PickList().Assign({ QString::fromUtf8("交易性金融资产"), QString::fromUtf8("交易性金融负债") });
+    tzlx->KeyList().Assign({"0", "5"});
+    tzlx->PickList().Assign({QString::fromUtf8("交易性金融资产"), QString::fromUtf8("交易性金融负债")});
     frame.RefreshList();
     clickCell(4, 2); // sn 2: "0"
     QApplication::clipboard()->clear();
@@ -312,7 +312,7 @@ TEST(FrameShortcuts, TheFrameBroughtToTheFrontAnswersTheListKeys)
     TBaseListFrame first(&form);
     TBaseListFrame second(&form);
     std::map<const TBaseListFrame*, QStringList> heard;
-    for (TBaseListFrame* frame : { &first, &second }) {
+    for (TBaseListFrame* frame : {&first, &second}) {
         frame->setGeometry(0, 0, 500, 300);
         frame->OnRefresh.set([&heard, frame](data::TDataSet*&) { heard[frame] << "F5"; });
         frame->OnAddNode.set([&heard, frame](QVariant&) {
@@ -330,8 +330,8 @@ TEST(FrameShortcuts, TheFrameBroughtToTheFrontAnswersTheListKeys)
     first.SetZOrder(true);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
 
-    EXPECT_EQ(heard[&second], (QStringList { "F5", "Insert" }));
-    EXPECT_EQ(heard[&first], QStringList { "F5" });
+    EXPECT_EQ(heard[&second], (QStringList{"F5", "Insert"}));
+    EXPECT_EQ(heard[&first], QStringList{"F5"});
     EXPECT_TRUE(first.isAncestorOf(form.childAt(250, 150))) << "the first frame lies on top";
 }
 
@@ -359,7 +359,7 @@ TEST(FrameShortcuts, AHiddenActionAnswersAnywhereOnTheFormAndAnEditKeepsItsOwnKe
     edit->setCursorPosition(0);
     QTest::keyClick(edit, Qt::Key_F5);
     QTest::keyClick(edit, Qt::Key_Delete);
-    EXPECT_EQ(heard, QStringList { "F5" }) << "the hidden refresh answers, Delete stays with the edit";
+    EXPECT_EQ(heard, QStringList{"F5"}) << "the hidden refresh answers, Delete stays with the edit";
     EXPECT_EQ(edit->text(), "B01");
     EXPECT_FALSE(frame.acRefresh->isVisible());
     EXPECT_TRUE(frame.acRefresh->Enabled());
@@ -370,7 +370,7 @@ TEST(FrameShortcuts, AHiddenActionAnswersAnywhereOnTheFormAndAnEditKeepsItsOwnKe
     QApplication::setActiveWindow(&alone);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&alone));
     QTest::keyClick(alone.DBGridEh1, Qt::Key_F5);
-    EXPECT_EQ(heard, (QStringList { "F5", "alone" }));
+    EXPECT_EQ(heard, (QStringList{"F5", "alone"}));
 }
 
 TEST(FrameClose, TheCloseActionClosesTheFormThatHoldsTheFrame)

@@ -47,8 +47,8 @@ protected:
         addColumns();
         grid::TColumnEh* tzlx = frame.FindColumn("l_tzlx", true);
         frame.SetColumnSpec(tzlx, "title=TZLX");
-        tzlx->KeyList().Assign({ "0", "5" });
-        tzlx->PickList().Assign({ QString::fromUtf8("资产"), QString::fromUtf8("负债") });
+        tzlx->KeyList().Assign({"0", "5"});
+        tzlx->PickList().Assign({QString::fromUtf8("资产"), QString::fromUtf8("负债")});
         frame.RefreshList();
     }
 
@@ -63,7 +63,7 @@ protected:
             opened = true;
             QApplication::setActiveWindow(form);
             EXPECT_TRUE(QTest::qWaitForWindowActive(form));
-            FindWindow window { form, form->findChild<QLineEdit*>(), form->findChild<TvnComboBoxValue*>() };
+            FindWindow window{form, form->findChild<QLineEdit*>(), form->findChild<TvnComboBoxValue*>()};
             for (QPushButton* button : form->findChildren<QPushButton*>())
                 (button->text() == QString::fromUtf8("查找") ? window.find : window.cancel) = button;
             steps(window);
@@ -95,18 +95,18 @@ TEST_F(Find, OffersAllSearchableColumnsAndOpensOnTheFindText)
 {
     withFindWindow([&](FindWindow& window) {
         EXPECT_EQ(window.form->windowTitle(), QString::fromUtf8("查找"));
-        EXPECT_EQ(window.scopes(), (QStringList { all, "SN", "CODE", "AMOUNT", "TZLX" }));
-        EXPECT_EQ(window.scope->ValueTexts(), (QStringList { "All", "0", "1", "2", "3" }));
+        EXPECT_EQ(window.scopes(), (QStringList{all, "SN", "CODE", "AMOUNT", "TZLX"}));
+        EXPECT_EQ(window.scope->ValueTexts(), (QStringList{"All", "0", "1", "2", "3"}));
         EXPECT_EQ(window.scope->Value(), "All");
         EXPECT_EQ(window.scope->Style(), TComboBoxStyle::csDropDownList);
         EXPECT_EQ(window.edit->maxLength(), 255);
         EXPECT_TRUE(window.find->isDefault());
-        QList<QWidget*> tabOrder { QApplication::focusWidget() };
+        QList<QWidget*> tabOrder{QApplication::focusWidget()};
         for (int i = 0; i < 3; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             tabOrder.append(QApplication::focusWidget());
         }
-        EXPECT_EQ(tabOrder, (QList<QWidget*> { window.edit, window.scope, window.find, window.cancel }));
+        EXPECT_EQ(tabOrder, (QList<QWidget*>{window.edit, window.scope, window.find, window.cancel}));
         EXPECT_LT(window.edit->geometry().bottom(), window.scope->geometry().top());
         EXPECT_LT(window.scope->geometry().bottom(), window.find->geometry().top());
         EXPECT_LT(window.find->geometry().right(), window.cancel->geometry().left());
@@ -139,16 +139,16 @@ TEST_P(Search, VisitsTheMatchingRowsAfterTheCurrentOne)
 }
 
 const SearchCase searchCases[] = {
-    { "presses go on in record order and wrap", 5, "X", "", { 7, 3, 7 } },
-    { "the current row is never examined", 7, "BX7", "", { 7, 7 } },
-    { "one column only", 1, "X", "CODE", { 3, 7 } },
-    { "text is compared with letter case", 1, "bx7", "", { 1 } },
-    { "blanks around the text are ignored", 1, "  BX7 ", "", { 7 } },
-    { "numbers through the shown text", 1, "1,234.50", "AMOUNT", { 9 } },
-    { "numbers through the plain value", 1, "1234.5", "AMOUNT", { 9 } },
-    { "pick lists through the text shown", 1, "负债", "TZLX", { 3, 5 } },
-    { "not the stored key", 2, "5", "TZLX", { 2 } },
-    { "an empty text finds nothing", 2, "   ", "", { 2 } },
+    {"presses go on in record order and wrap", 5, "X", "", {7, 3, 7}},
+    {"the current row is never examined", 7, "BX7", "", {7, 7}},
+    {"one column only", 1, "X", "CODE", {3, 7}},
+    {"text is compared with letter case", 1, "bx7", "", {1}},
+    {"blanks around the text are ignored", 1, "  BX7 ", "", {7}},
+    {"numbers through the shown text", 1, "1,234.50", "AMOUNT", {9}},
+    {"numbers through the plain value", 1, "1234.5", "AMOUNT", {9}},
+    {"pick lists through the text shown", 1, "负债", "TZLX", {3, 5}},
+    {"not the stored key", 2, "5", "TZLX", {2}},
+    {"an empty text finds nothing", 2, "   ", "", {2}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Search, ::testing::ValuesIn(searchCases));
@@ -166,7 +166,7 @@ TEST_F(Find, ReopeningOffersTheLastTextAndScopeUntilTheScopeColumnIsHidden)
     frame.FindColumn("code", false)->SetVisible(false);
     frame.FindColumn("sn", false)->SetVisible(false);
     withFindWindow([&](FindWindow& window) {
-        EXPECT_EQ(window.scopes(), (QStringList { all, "AMOUNT", "TZLX" }));
+        EXPECT_EQ(window.scopes(), (QStringList{all, "AMOUNT", "TZLX"}));
         EXPECT_EQ(window.scope->currentIndex(), 0);
         EXPECT_EQ(window.edit->text(), "");
     });
@@ -179,16 +179,16 @@ TEST_F(Find, BoxStatusAndHiddenColumnsAreNeitherOfferedNorSearched)
     frame.FindColumn("VC_MAKER", false)->SetVisible(false);
     frame.FindColumn("VC_FHR", false)->SetVisible(false);
     frame.FindColumn("code", false)->SetVisible(false);
-    withFindWindow([&](FindWindow& window) { EXPECT_EQ(window.scopes(), (QStringList { all, "SN", "AMOUNT", "TZLX" })); });
-    EXPECT_EQ(visits("X", all, 1), QList<int> { 1 });
+    withFindWindow([&](FindWindow& window) { EXPECT_EQ(window.scopes(), (QStringList{all, "SN", "AMOUNT", "TZLX"})); });
+    EXPECT_EQ(visits("X", all, 1), QList<int>{1});
 }
 
 TEST_F(Find, OneSearchableColumnHasNoAllEntry)
 {
-    for (const char* field : { "sn", "code", "l_tzlx" })
+    for (const char* field : {"sn", "code", "l_tzlx"})
         frame.FindColumn(field, false)->SetVisible(false);
     withFindWindow([&](FindWindow& window) {
-        EXPECT_EQ(window.scopes(), QStringList { "AMOUNT" });
+        EXPECT_EQ(window.scopes(), QStringList{"AMOUNT"});
         window.edit->setText("1234.5");
         window.press();
     });

@@ -36,14 +36,14 @@ inline std::vector<Row> numberedRows(int count)
 {
     std::vector<Row> rows;
     for (int sn = 1; sn <= count; ++sn)
-        rows.push_back({ sn, QStringLiteral("C%1").arg(sn, 3, 10, QLatin1Char('0')), sn * 10050, 0, sn % 2 ? "5" : "0" });
+        rows.push_back({sn, QStringLiteral("C%1").arg(sn, 3, 10, QLatin1Char('0')), sn * 10050, 0, sn % 2 ? "5" : "0"});
     return rows;
 }
 
 inline ado::RecordsetPtr recordsetOf(const std::vector<Row>& rows)
 {
     using testfields::field;
-    auto store = std::make_shared<ado::RowStore>(std::vector<ado::FieldDef> {field("sn", ado::adInteger),
+    auto store = std::make_shared<ado::RowStore>(std::vector<ado::FieldDef>{field("sn", ado::adInteger),
         field("code", ado::adVarWChar), testfields::numeric("amount", 2), field("l_xgbz", ado::adInteger),
         field("l_tzlx", ado::adVarWChar)});
     store->reserve(int(rows.size()));
@@ -135,7 +135,7 @@ protected:
     int refreshes = 0;
     data::TADODataSet adoData;
     TBaseListFrame frame;
-    QAbstractItemModelTester modelTester { frame.DBGridEh1->DataModel(), QAbstractItemModelTester::FailureReportingMode::Fatal };
+    QAbstractItemModelTester modelTester{frame.DBGridEh1->DataModel(), QAbstractItemModelTester::FailureReportingMode::Fatal};
 };
 
 } // namespace frametest

@@ -50,13 +50,13 @@ TEST_P(Reposition, EndsOnTheSameRowOrWhereTheRulesSay)
 }
 
 const RepositionCase repositionCases[] = {
-    { "refresh keeps the row when it moved", 3, [](auto& r) { std::reverse(r.begin(), r.end()); }, 0, 3 },
-    { "refresh after the row vanished stays where the reload put it", 5, [](auto& r) { removeSn(r, 5); }, 0, 1 },
-    { "load of an edited row follows it", 2, [](auto& r) { std::reverse(r.begin(), r.end()); }, 2, 2 },
-    { "load of a deleted row takes its record number", 5, [](auto& r) { removeSn(r, 5); }, 5, 6 },
-    { "load of the deleted last row takes the new last", 10, [](auto& r) { removeSn(r, 10); }, 10, 9 },
-    { "load of a new row goes there", 4, [](auto& r) { r.push_back({ 99, "C099", 1, 0, "0" }); }, 99, 99 },
-    { "load of a row not found keeps a shorter list's end", 8, [](auto& r) { r.resize(3); }, 42, 3 },
+    {"refresh keeps the row when it moved", 3, [](auto& r) { std::reverse(r.begin(), r.end()); }, 0, 3},
+    {"refresh after the row vanished stays where the reload put it", 5, [](auto& r) { removeSn(r, 5); }, 0, 1},
+    {"load of an edited row follows it", 2, [](auto& r) { std::reverse(r.begin(), r.end()); }, 2, 2},
+    {"load of a deleted row takes its record number", 5, [](auto& r) { removeSn(r, 5); }, 5, 6},
+    {"load of the deleted last row takes the new last", 10, [](auto& r) { removeSn(r, 10); }, 10, 9},
+    {"load of a new row goes there", 4, [](auto& r) { r.push_back({99, "C099", 1, 0, "0"}); }, 99, 99},
+    {"load of a row not found keeps a shorter list's end", 8, [](auto& r) { r.resize(3); }, 42, 3},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Reposition, ::testing::ValuesIn(repositionCases));
@@ -90,7 +90,7 @@ TEST_F(FrameFixture, LoadShowsTheHourglassAndSuspendsUpdatesAndRestoresBothOnFai
     std::vector<std::pair<Qt::CursorShape, bool>> seen;
     frame.OnRefresh.set([&](data::TDataSet*& dataSet) {
         const QCursor* cursor = QApplication::overrideCursor();
-        seen.push_back({ cursor ? cursor->shape() : Qt::ArrowCursor, adoData.ControlsDisabled() });
+        seen.push_back({cursor ? cursor->shape() : Qt::ArrowCursor, adoData.ControlsDisabled()});
         if (fail)
             throw std::runtime_error("host down");
         dataSet = &adoData;
@@ -125,9 +125,9 @@ TEST_F(FrameFixture, SeveralKeyFieldsGiveArrayIdsLocatedWithoutLetterCase)
     frame.SetLookField(" sn;code ");
     frame.RefreshList();
     adoData.SetRecNo(2);
-    EXPECT_EQ(frame.GetNodeID(), QVariant(QVariantList { 2, "C002" }));
+    EXPECT_EQ(frame.GetNodeID(), QVariant(QVariantList{2, "C002"}));
 
-    frame.LoadList(QVariantList { 7, "c007" });
+    frame.LoadList(QVariantList{7, "c007"});
     EXPECT_EQ(currentSn(), 7);
 }
 
@@ -142,10 +142,10 @@ TEST_F(FrameFixture, TextKeysAreLocatedWithoutLetterCase)
 // Keys of six decimals that differ only in the fifth: the dataset's own field keeps four.
 ado::RecordsetPtr wideKeys(int scale, bool hiddenCode = false)
 {
-    std::vector<ado::FieldDef> fields {testfields::numeric("k", scale), testfields::field("code", ado::adVarWChar)};
+    std::vector<ado::FieldDef> fields{testfields::numeric("k", scale), testfields::field("code", ado::adVarWChar)};
     fields[1].hidden = hiddenCode;
     auto store = std::make_shared<ado::RowStore>(fields);
-    for (const auto& [mantissa, code] : { std::pair { 1000010, "A" }, std::pair { 1000020, "B" }, std::pair { 2000000, "C" } }) {
+    for (const auto& [mantissa, code] : {std::pair{1000010, "A"}, std::pair{1000020, "B"}, std::pair{2000000, "C"}}) {
         store->beginRow();
         store->setDecimal(0, ado::Decimal(mantissa, 6).rescaled(scale).value());
         store->setString(1, QString::fromLatin1(code));
@@ -215,14 +215,14 @@ TEST_P(KeySource, FollowsTheKeyFieldsDefinitions)
 }
 
 const KeySourceCase keySourceCases[] = {
-    { "k", 6, false, true },
-    { "k", 5, false, true },
-    { "k", 4, false, false },
-    { "", 6, false, true }, // no key yet: the first field decides
-    { "", 4, false, false },
-    { "code", 6, false, false },
-    { "code", 4, true, true }, // a hidden key column
-    { "code;k", 6, false, true },
+    {"k", 6, false, true},
+    {"k", 5, false, true},
+    {"k", 4, false, false},
+    {"", 6, false, true}, // no key yet: the first field decides
+    {"", 4, false, false},
+    {"code", 6, false, false},
+    {"code", 4, true, true}, // a hidden key column
+    {"code;k", 6, false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, KeySource, ::testing::ValuesIn(keySourceCases));

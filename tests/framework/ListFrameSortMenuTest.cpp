@@ -59,11 +59,11 @@ TEST_P(SortClicks, SortByTheFieldInTheDirectionTheMarkersSay)
 }
 
 const SortCase sortCases[] = {
-    { "first click ascending", { 3 }, "amount ASC", { smNoneEh, smNoneEh, smUpEh }, 1 },
-    { "second click descending", { 3, 3 }, "amount DESC", { smNoneEh, smNoneEh, smDownEh }, 3 },
-    { "third click ascending again", { 3, 3, 3 }, "amount ASC", { smNoneEh, smNoneEh, smUpEh }, 1 },
-    { "another column takes the marked direction", { 3, 3, 2 }, "code DESC", { smNoneEh, smDownEh, smNoneEh }, 1 },
-    { "another column after ascending sorts ascending", { 1, 2 }, "code ASC", { smNoneEh, smUpEh, smNoneEh }, 10 },
+    {"first click ascending", {3}, "amount ASC", {smNoneEh, smNoneEh, smUpEh}, 1},
+    {"second click descending", {3, 3}, "amount DESC", {smNoneEh, smNoneEh, smDownEh}, 3},
+    {"third click ascending again", {3, 3, 3}, "amount ASC", {smNoneEh, smNoneEh, smUpEh}, 1},
+    {"another column takes the marked direction", {3, 3, 2}, "code DESC", {smNoneEh, smDownEh, smNoneEh}, 1},
+    {"another column after ascending sorts ascending", {1, 2}, "code ASC", {smNoneEh, smUpEh, smNoneEh}, 10},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SortClicks, ::testing::ValuesIn(sortCases));
@@ -80,17 +80,17 @@ TEST_F(Sorting, ReloadsKeepOrderAndMarkersAndSwitchingOffKeepsTheLastOnes)
 {
     clickCell(3, 0);
     clickCell(3, 0);
-    rows.push_back({ 11, "C011", 100000000, 0, "0" });
+    rows.push_back({11, "C011", 100000000, 0, "0"});
     frame.RefreshList();
     EXPECT_EQ(adoData.Sort(), "amount DESC");
     EXPECT_EQ(firstSn(), 11);
-    EXPECT_EQ(markers(), (std::vector { smNoneEh, smNoneEh, smDownEh }));
+    EXPECT_EQ(markers(), (std::vector{smNoneEh, smNoneEh, smDownEh}));
 
     frame.SetSortEnabled(false);
     EXPECT_FALSE(grid().TitleButtons());
     clickCell(2, 0);
     EXPECT_EQ(adoData.Sort(), "amount DESC");
-    EXPECT_EQ(markers(), (std::vector { smNoneEh, smNoneEh, smDownEh }));
+    EXPECT_EQ(markers(), (std::vector{smNoneEh, smNoneEh, smDownEh}));
 }
 
 TEST_F(FrameFixture, TheCheckBoxTitleDoesNotSort)
@@ -158,18 +158,18 @@ TEST_F(ColumnChooser, ChoosingAnEntryHidesAndShowsItsColumnButNeverTheLastOne)
     frame.SetColVisibility(true);
     openMenu();
     entry("CODE")->trigger();
-    EXPECT_EQ(visible(), (QList<bool> { true, false, true }));
+    EXPECT_EQ(visible(), (QList<bool>{true, false, true}));
     openMenu();
     EXPECT_FALSE(entry("CODE")->Checked());
     entry("CODE")->trigger();
-    EXPECT_EQ(visible(), (QList<bool> { true, true, true }));
+    EXPECT_EQ(visible(), (QList<bool>{true, true, true}));
 
     openMenu();
     entry("SN")->trigger();
     entry("AMOUNT")->trigger();
     openMenu();
     entry("CODE")->trigger();
-    EXPECT_EQ(visible(), (QList<bool> { false, true, false }));
+    EXPECT_EQ(visible(), (QList<bool>{false, true, false}));
 }
 
 TEST_F(ColumnChooser, ColumnsTitledAlikeShareOneEntryThatActsOnTheLaterColumn)
@@ -180,7 +180,7 @@ TEST_F(ColumnChooser, ColumnsTitledAlikeShareOneEntryThatActsOnTheLaterColumn)
     ASSERT_EQ(show()->Count(), 2);
     EXPECT_EQ(entry("CODE")->Tag(), 2);
     entry("CODE")->trigger();
-    EXPECT_EQ(visible(), (QList<bool> { true, true, false }));
+    EXPECT_EQ(visible(), (QList<bool>{true, true, false}));
 }
 
 TEST_F(ColumnChooser, SwitchingOffHidesTheSubmenuAndTheEarlierPopupHandlerKeepsRunning)

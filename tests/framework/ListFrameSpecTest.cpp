@@ -31,8 +31,8 @@ struct Settings {
 
 Settings settingsOf(grid::TColumnEh& column)
 {
-    return { column.Width(), column.Title()->Caption(), column.Title()->Alignment(), column.Alignment(), column.WordWrap(),
-        column.Checkboxes(), column.AutoFitColWidth(), column.Index() };
+    return {column.Width(), column.Title()->Caption(), column.Title()->Alignment(), column.Alignment(), column.WordWrap(),
+        column.Checkboxes(), column.AutoFitColWidth(), column.Index()};
 }
 
 struct SpecCase {
@@ -67,36 +67,36 @@ TEST_P(ColumnSpec, ChangesExactlyWhatThePairsSay)
 }
 
 const SpecCase specCases[] = {
-    { "", [](Settings&) {} },
-    { "Width=60", [](Settings& s) { s.width = 60; } },
-    { "Width=abc", [](Settings&) {} },
-    { "WIDTH=60;WORDWRAP", [](Settings& s) { s.width = 60; } },
-    { "width=60;width=80", [](Settings& s) { s.width = 80; } },
-    { "Width=30,Title=X", [](Settings& s) { s.width = 30; s.title = "X"; } },
-    { "Width=30;Title=X;", [](Settings& s) { s.width = 30; s.title = "X"; } },
-    { "Title=Trade date", [](Settings& s) { s.title = "TRADE"; } },
-    { "\"Title=Trade date\";width=5", [](Settings& s) { s.title = "TRADE DATE"; s.width = 5; } },
-    { "title=Code", [](Settings& s) { s.title = "CODE"; } },
-    { "title=账套名称;align=left", [](Settings& s) { s.title = QString::fromUtf8("账套名称"); s.alignment = Qt::AlignLeft; } },
-    { "title=a=b", [](Settings& s) { s.title = "A=B"; } },
-    { "title= padded ", [](Settings&) {} }, // the blank ends the pair: "TITLE=" has no value
-    { "align=leftright", [](Settings& s) { s.alignment = Qt::AlignLeft; } },
-    { "alignment=RIGHT", [](Settings& s) { s.alignment = Qt::AlignRight; } },
-    { "align=Centre", [](Settings&) {} },
-    { "align=middle", [](Settings&) {} },
-    { "wordwrap=true;autowidth=1", [](Settings& s) { s.wordWrap = true; s.autoFit = true; } },
-    { "Checkbox=yes", [](Settings&) {} },
-    { "checkboxs=TRUE", [](Settings& s) { s.checkboxes = true; } },
-    { "checkbox=0.5", [](Settings& s) { s.checkboxes = true; } },
-    { "Visible=false", [](Settings&) {} },
-    { "DATE", [](Settings&) {} },
-    { "Index=0", [](Settings& s) { s.index = 0; } },
-    { "Index=1", [](Settings& s) { s.index = 1; } },
-    { "Index=5", [](Settings&) {} },
-    { "Index=3", [](Settings&) {} },
-    { "Index=-1", [](Settings&) {} },
-    { "Index=", [](Settings&) {} },
-    { "Index=x1", [](Settings&) {} },
+    {"", [](Settings&) {}},
+    {"Width=60", [](Settings& s) { s.width = 60; }},
+    {"Width=abc", [](Settings&) {}},
+    {"WIDTH=60;WORDWRAP", [](Settings& s) { s.width = 60; }},
+    {"width=60;width=80", [](Settings& s) { s.width = 80; }},
+    {"Width=30,Title=X", [](Settings& s) { s.width = 30; s.title = "X"; }},
+    {"Width=30;Title=X;", [](Settings& s) { s.width = 30; s.title = "X"; }},
+    {"Title=Trade date", [](Settings& s) { s.title = "TRADE"; }},
+    {"\"Title=Trade date\";width=5", [](Settings& s) { s.title = "TRADE DATE"; s.width = 5; }},
+    {"title=Code", [](Settings& s) { s.title = "CODE"; }},
+    {"title=账套名称;align=left", [](Settings& s) { s.title = QString::fromUtf8("账套名称"); s.alignment = Qt::AlignLeft; }},
+    {"title=a=b", [](Settings& s) { s.title = "A=B"; }},
+    {"title= padded ", [](Settings&) {}}, // the blank ends the pair: "TITLE=" has no value
+    {"align=leftright", [](Settings& s) { s.alignment = Qt::AlignLeft; }},
+    {"alignment=RIGHT", [](Settings& s) { s.alignment = Qt::AlignRight; }},
+    {"align=Centre", [](Settings&) {}},
+    {"align=middle", [](Settings&) {}},
+    {"wordwrap=true;autowidth=1", [](Settings& s) { s.wordWrap = true; s.autoFit = true; }},
+    {"Checkbox=yes", [](Settings&) {}},
+    {"checkboxs=TRUE", [](Settings& s) { s.checkboxes = true; }},
+    {"checkbox=0.5", [](Settings& s) { s.checkboxes = true; }},
+    {"Visible=false", [](Settings&) {}},
+    {"DATE", [](Settings&) {}},
+    {"Index=0", [](Settings& s) { s.index = 0; }},
+    {"Index=1", [](Settings& s) { s.index = 1; }},
+    {"Index=5", [](Settings&) {}},
+    {"Index=3", [](Settings&) {}},
+    {"Index=-1", [](Settings&) {}},
+    {"Index=", [](Settings&) {}},
+    {"Index=x1", [](Settings&) {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ColumnSpec, ::testing::ValuesIn(specCases));
@@ -138,7 +138,7 @@ TEST(ColumnWidthTest, SpecifiedWidthsScaleWithTheGridFontsLetters)
         const char* name;
         int points;
     };
-    for (const Case& c : {Case {"default font", 0}, Case {"12 points", 12}, Case {"6 points", 6}}) {
+    for (const Case& c : {Case{"default font", 0}, Case{"12 points", 12}, Case{"6 points", 6}}) {
         SCOPED_TRACE(c.name);
         TBaseListFrame frame;
         if (c.points > 0) {
@@ -204,16 +204,16 @@ TEST_P(LookField, IsNormalisedAndSplitIntoKeyFields)
 }
 
 const LookFieldCase lookFieldCases[] = {
-    { "sn", "sn", { "sn" } },
-    { " id;code ", "id,code", { "id", "code" } },
-    { "|sn|", "sn", { "sn" } },
-    { "a|b;c", "a,b,c", { "a", "b", "c" } },
-    { ",,sn,,", ",sn,", { "sn" } },
-    { "a b", "a b", { "a", "b" } },
-    { "\"my key\",sn", "\"my key\",sn", { "my key", "sn" } },
-    { "   ", "", {} },
-    { ";", "", {} },
-    { ",,", "", {} },
+    {"sn", "sn", {"sn"}},
+    {" id;code ", "id,code", {"id", "code"}},
+    {"|sn|", "sn", {"sn"}},
+    {"a|b;c", "a,b,c", {"a", "b", "c"}},
+    {",,sn,,", ",sn,", {"sn"}},
+    {"a b", "a b", {"a", "b"}},
+    {"\"my key\",sn", "\"my key\",sn", {"my key", "sn"}},
+    {"   ", "", {}},
+    {";", "", {}},
+    {",,", "", {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, LookField, ::testing::ValuesIn(lookFieldCases));

@@ -21,28 +21,28 @@ struct Shown {
 
 Shown shown(const TBaseListFrame& frame)
 {
-    return { frame.acVerify->isVisible(), frame.acUndo->isVisible(), frame.acUnVerify->isVisible() };
+    return {frame.acVerify->isVisible(), frame.acUndo->isVisible(), frame.acUnVerify->isVisible()};
 }
 
 TEST_F(FrameFixture, VerificationColumnsGoBehindTheBoxesOrFirstAndComeOffAgain)
 {
     addColumns();
     frame.SetVerifyEnabled(true);
-    EXPECT_EQ(fieldOrder(grid()), (QStringList { "L_XGBZ", "sn", "code", "amount", "VC_MAKER", "VC_FHR" }));
+    EXPECT_EQ(fieldOrder(grid()), (QStringList{"L_XGBZ", "sn", "code", "amount", "VC_MAKER", "VC_FHR"}));
     frame.SetMultiSelect(true);
-    EXPECT_EQ(fieldOrder(grid()).mid(0, 2), (QStringList { "_Select", "L_XGBZ" }));
+    EXPECT_EQ(fieldOrder(grid()).mid(0, 2), (QStringList{"_Select", "L_XGBZ"}));
 
     frame.SetVerifyEnabled(false);
     frame.SetVerifyEnabled(true);
-    EXPECT_EQ(fieldOrder(grid()), (QStringList { "_Select", "L_XGBZ", "sn", "code", "amount", "VC_MAKER", "VC_FHR" }));
+    EXPECT_EQ(fieldOrder(grid()), (QStringList{"_Select", "L_XGBZ", "sn", "code", "amount", "VC_MAKER", "VC_FHR"}));
     grid::TColumnEh* status = frame.FindColumn("l_xgbz", false);
     EXPECT_EQ(status->Title()->Caption(), QString::fromUtf8("状态"));
-    EXPECT_EQ(status->KeyList().Items(), (QStringList { "1", "2", "3" }));
-    EXPECT_EQ(status->PickList().Items(), (QStringList { "新增", "修改", "删除" }));
+    EXPECT_EQ(status->KeyList().Items(), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(status->PickList().Items(), (QStringList{"新增", "修改", "删除"}));
     EXPECT_EQ(frame.FindColumn("VC_FHR", false)->Title()->Caption(), QString::fromUtf8("复核人"));
 
     frame.SetVerifyEnabled(false);
-    EXPECT_EQ(fieldOrder(grid()), (QStringList { "_Select", "sn", "code", "amount" }));
+    EXPECT_EQ(fieldOrder(grid()), (QStringList{"_Select", "sn", "code", "amount"}));
 }
 
 TEST_F(FrameFixture, TheStatusColumnKeepsTheSameDataColumnsFrozen)
@@ -61,19 +61,19 @@ TEST_F(FrameFixture, TheStatusColumnKeepsTheSameDataColumnsFrozen)
 TEST_F(FrameFixture, ModesDecideWhichActionsShowAndNoModeSwitchesVerificationOff)
 {
     EXPECT_EQ(frame.VerifyModes(), TBaseListFrame::vmUndo);
-    EXPECT_EQ(shown(frame), (Shown { false, false, false }));
+    EXPECT_EQ(shown(frame), (Shown{false, false, false}));
     frame.SetVerifyEnabled(true);
-    EXPECT_EQ(shown(frame), (Shown { true, true, false }));
+    EXPECT_EQ(shown(frame), (Shown{true, true, false}));
     frame.SetVerifyModes(TBaseListFrame::vmUnVerify);
-    EXPECT_EQ(shown(frame), (Shown { true, false, true }));
+    EXPECT_EQ(shown(frame), (Shown{true, false, true}));
     frame.SetVerifyModes(TBaseListFrame::vmUndo | TBaseListFrame::vmUnVerify);
-    EXPECT_EQ(shown(frame), (Shown { true, true, true }));
+    EXPECT_EQ(shown(frame), (Shown{true, true, true}));
     EXPECT_TRUE(frame.NacUnVerify->Visible()) << "the menu entry follows its action";
 
     frame.SetVerifyModes({});
     EXPECT_FALSE(frame.VerifyEnabled());
     EXPECT_EQ(frame.FindColumn("L_XGBZ", false), nullptr);
-    EXPECT_EQ(shown(frame), (Shown { false, false, false }));
+    EXPECT_EQ(shown(frame), (Shown{false, false, false}));
 
     frame.SetVerifyEnabled(true);
     EXPECT_FALSE(frame.VerifyEnabled()) << "no mode, no verification";

@@ -16,11 +16,11 @@ TEST(CheckBoxRect, ThirteenPixelsCentredOrTheWholeCell)
         QRect box;
     };
     const Case cases[] = {
-        { QRect(0, 0, 10, 10), QRect(0, 0, 10, 10) },
-        { QRect(0, 0, 30, 30), QRect(9, 9, 13, 13) },
-        { QRect(100, 40, 30, 17), QRect(109, 42, 13, 13) },
-        { QRect(5, 5, 13, 12), QRect(5, 5, 13, 12) },
-        { QRect(0, 0, 14, 14), QRect(1, 1, 13, 13) },
+        {QRect(0, 0, 10, 10), QRect(0, 0, 10, 10)},
+        {QRect(0, 0, 30, 30), QRect(9, 9, 13, 13)},
+        {QRect(100, 40, 30, 17), QRect(109, 42, 13, 13)},
+        {QRect(5, 5, 13, 12), QRect(5, 5, 13, 12)},
+        {QRect(0, 0, 14, 14), QRect(1, 1, 13, 13)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(grid::CheckBoxRectEh(c.cell), c.box) << c.cell.x() << "," << c.cell.y() << " " << c.cell.width() << "x" << c.cell.height();
@@ -33,18 +33,18 @@ TEST(PaintButtonControl, EnabledDisabledFlatAndCheckedLookApart)
         bool flat;
         bool enabled;
         Qt::CheckState state;
-        QColor corner;   // top-left pixel of the box
+        QColor corner; // top-left pixel of the box
         QColor interior; // a pixel inside, off the tick
         QColor centre;
     };
     const QColor shadow(128, 128, 128);
     const QColor face(212, 208, 200);
     const Case cases[] = {
-        { false, true, Qt::Unchecked, shadow, Qt::white, Qt::white },
-        { false, true, Qt::Checked, shadow, Qt::white, Qt::black },
-        { false, false, Qt::Checked, shadow, face, shadow },
-        { true, true, Qt::Checked, background, Qt::white, Qt::black },
-        { true, false, Qt::Unchecked, background, face, face },
+        {false, true, Qt::Unchecked, shadow, Qt::white, Qt::white},
+        {false, true, Qt::Checked, shadow, Qt::white, Qt::black},
+        {false, false, Qt::Checked, shadow, face, shadow},
+        {true, true, Qt::Checked, background, Qt::white, Qt::black},
+        {true, false, Qt::Unchecked, background, face, face},
     };
     for (const Case& c : cases) {
         QImage image(13, 13, QImage::Format_ARGB32);

@@ -23,7 +23,7 @@ namespace gridtest {
 inline ado::RecordsetPtr makeTrades(int count)
 {
     using testfields::field;
-    std::vector<ado::FieldDef> fields {field("sn", ado::adInteger), field("vc_isin", ado::adVarWChar),
+    std::vector<ado::FieldDef> fields{field("sn", ado::adInteger), field("vc_isin", ado::adVarWChar),
         testfields::numeric("cjje", 2), field("flag", ado::adBoolean), field("l_tzlx", ado::adVarWChar),
         field("hid", ado::adInteger)};
     fields[1].definedSize = 20;
@@ -86,7 +86,7 @@ protected:
     data::TADODataSet dataSet;
     data::TDataSource source;
     grid::TDBGridEh grid;
-    QAbstractItemModelTester modelTester { grid.DataModel(), QAbstractItemModelTester::FailureReportingMode::Fatal };
+    QAbstractItemModelTester modelTester{grid.DataModel(), QAbstractItemModelTester::FailureReportingMode::Fatal};
 };
 
 } // namespace gridtest

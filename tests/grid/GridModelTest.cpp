@@ -25,9 +25,9 @@ protected:
 
 TEST_F(GridModel, StaysConformingWhileDataAndColumnsChange)
 {
-    auto columns = addColumns({ "vc_isin", "cjje", "l_tzlx", "flag" });
-    columns[2]->KeyList().Assign({ "0", "5" });
-    columns[2]->PickList().Assign({ "zero", "five" });
+    auto columns = addColumns({"vc_isin", "cjje", "l_tzlx", "flag"});
+    columns[2]->KeyList().Assign({"0", "5"});
+    columns[2]->PickList().Assign({"zero", "five"});
     columns[3]->SetCheckboxes(true);
     columns[3]->SetIndex(0);
     columns[1]->Title()->SetSortMarker(grid::smDownEh);
@@ -50,7 +50,7 @@ TEST_F(GridModel, StaysConformingWhileDataAndColumnsChange)
 
 TEST_F(GridModel, ResetsOncePerDataSetChangeAndFollowsMovesWithoutReset)
 {
-    addColumns({ "sn", "vc_isin" });
+    addColumns({"sn", "vc_isin"});
     QSignalSpy resets(&model(), &QAbstractItemModel::modelReset);
 
     dataSet.SetRecNo(5);
@@ -79,26 +79,26 @@ TEST_F(GridModel, ResetsOncePerDataSetChangeAndFollowsMovesWithoutReset)
 TEST_F(GridModel, ShowsTheFieldsUntilColumnsAreAddedInCode)
 {
     EXPECT_TRUE(grid.Columns().IsDefault());
-    EXPECT_EQ(captions(), QStringList({ "sn", "vc_isin", "cjje", "flag", "l_tzlx" })) << "hidden columns are not shown";
+    EXPECT_EQ(captions(), QStringList({"sn", "vc_isin", "cjje", "flag", "l_tzlx"})) << "hidden columns are not shown";
 
-    TColumnEh* added = addColumns({ "CJJE" })[0];
+    TColumnEh* added = addColumns({"CJJE"})[0];
     added->Title()->SetCaption("成交金额");
     EXPECT_FALSE(grid.Columns().IsDefault());
-    EXPECT_EQ(captions(), QStringList({ "成交金额" }));
+    EXPECT_EQ(captions(), QStringList({"成交金额"}));
     EXPECT_EQ(added->Field(), dataSet.FindField("cjje")) << "bound by name, ASCII case ignored";
 
     dataSet.SetRecordset(makeTrades(4));
-    EXPECT_EQ(captions(), QStringList({ "成交金额" })) << "a reload keeps the columns";
+    EXPECT_EQ(captions(), QStringList({"成交金额"})) << "a reload keeps the columns";
 
     delete added;
-    EXPECT_EQ(captions(), QStringList({ "sn", "vc_isin", "cjje", "flag", "l_tzlx" }));
+    EXPECT_EQ(captions(), QStringList({"sn", "vc_isin", "cjje", "flag", "l_tzlx"}));
 }
 
 TEST_F(GridModel, KeyAndPickListsShowPickTextAndKeepStoredValue)
 {
-    TColumnEh* type = addColumns({ "l_tzlx" })[0];
-    type->KeyList().Assign({ "0", "5", "5" });
-    type->PickList().Assign({ "交易性金融资产", "交易性金融负债", "never shown" });
+    TColumnEh* type = addColumns({"l_tzlx"})[0];
+    type->KeyList().Assign({"0", "5", "5"});
+    type->PickList().Assign({"交易性金融资产", "交易性金融负债", "never shown"});
 
     EXPECT_EQ(cell(0, 0).toString(), "交易性金融负债");
     EXPECT_EQ(cell(0, 0, TGridDataModel::StoredValueRole).toString(), "5");
@@ -107,8 +107,8 @@ TEST_F(GridModel, KeyAndPickListsShowPickTextAndKeepStoredValue)
     dataSet.SetRecNo(2);
     EXPECT_EQ(type->DisplayText(), "交易性金融资产") << "the current row's text";
 
-    type->KeyList().Assign({ "0" });
-    type->PickList().Assign({ "zero" });
+    type->KeyList().Assign({"0"});
+    type->PickList().Assign({"zero"});
     EXPECT_EQ(cell(0, 0).toString(), "5") << "a value missing from the key list shows its own text";
 }
 
@@ -123,27 +123,27 @@ TEST_F(GridModel, ColumnTypeFollowsSettings)
         grid::TColumnEhType expected;
     };
     const Case cases[] = {
-        { "plain", false, {}, {}, false, grid::ctCommon },
-        { "pick list alone", false, {}, { "a" }, false, grid::ctPickList },
-        { "key and pick list", false, { "0" }, { "a" }, false, grid::ctKeyPickList },
-        { "key list alone", false, { "0" }, {}, false, grid::ctCommon },
-        { "image list", false, { "0" }, {}, true, grid::ctKeyImageList },
-        { "check boxes win", true, { "0" }, { "a" }, true, grid::ctCheckboxes },
+        {"plain", false, {}, {}, false, grid::ctCommon},
+        {"pick list alone", false, {}, {"a"}, false, grid::ctPickList},
+        {"key and pick list", false, {"0"}, {"a"}, false, grid::ctKeyPickList},
+        {"key list alone", false, {"0"}, {}, false, grid::ctCommon},
+        {"image list", false, {"0"}, {}, true, grid::ctKeyImageList},
+        {"check boxes win", true, {"0"}, {"a"}, true, grid::ctCheckboxes},
     };
     for (const Case& c : cases) {
-        TColumnEh* column = addColumns({ "l_tzlx" })[0];
+        TColumnEh* column = addColumns({"l_tzlx"})[0];
         column->SetCheckboxes(c.checkboxes);
         column->KeyList().Assign(c.keys);
         column->PickList().Assign(c.picks);
         if (c.images)
-            column->SetImageList({ QIcon() });
+            column->SetImageList({QIcon()});
         EXPECT_EQ(column->GetColumnType(), c.expected) << c.name;
     }
 }
 
 TEST_F(GridModel, ColumnSettingsReachTitlesCellsAndView)
 {
-    auto columns = addColumns({ "sn", "vc_isin", "cjje", "flag" });
+    auto columns = addColumns({"sn", "vc_isin", "cjje", "flag"});
     EXPECT_EQ(cell(0, 2, Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask, Qt::AlignRight) << "numbers default right";
     EXPECT_EQ(cell(0, 1, Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
     columns[1]->SetAlignment(Qt::AlignHCenter);
@@ -161,8 +161,8 @@ TEST_F(GridModel, ColumnSettingsReachTitlesCellsAndView)
     EXPECT_EQ(columns[2]->Width(), 80) << "a width dragged in the title row is the column's";
 
     columns[3]->SetIndex(0);
-    EXPECT_EQ(captions(), QStringList({ "flag", "sn", "vc_isin", "cjje" }));
-    delete addColumns({ "l_tzlx" })[0];
+    EXPECT_EQ(captions(), QStringList({"flag", "sn", "vc_isin", "cjje"}));
+    delete addColumns({"l_tzlx"})[0];
     EXPECT_EQ(grid.columnWidth(columns[2]->Index()), 80) << "widths survive moves, additions and removals";
     columns[3]->SetIndex(4);
     EXPECT_EQ(columns[3]->Index(), 0) << "an index outside the list is ignored";
@@ -178,7 +178,7 @@ TEST_F(GridModel, ColumnSettingsReachTitlesCellsAndView)
 
 TEST_F(GridModel, AutoFitSharesTheClientWidthAmongFlaggedColumns)
 {
-    auto columns = addColumns({ "sn", "vc_isin", "cjje" });
+    auto columns = addColumns({"sn", "vc_isin", "cjje"});
     columns[0]->SetWidth(50);
     columns[1]->SetWidth(100);
     columns[2]->SetWidth(300);
@@ -196,7 +196,7 @@ TEST_F(GridModel, AutoFitSharesTheClientWidthAmongFlaggedColumns)
 TEST_F(GridModel, SelectedColumnAndFieldAndThePublishedDataSource)
 {
     EXPECT_EQ(grid.property("DataSource").value<data::TDataSource*>(), &source);
-    addColumns({ "sn", "vc_isin" });
+    addColumns({"sn", "vc_isin"});
     grid.SetSelectedIndex(1);
     EXPECT_EQ(grid.SelectedIndex(), 1);
     EXPECT_EQ(grid.SelectedField(), dataSet.FindField("vc_isin"));

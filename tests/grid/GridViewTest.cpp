@@ -20,7 +20,7 @@ using grid::TGridCoord;
 
 class GridView : public GridFixture {
 protected:
-    GridView() { columns = addColumns({ "vc_isin", "cjje", "l_tzlx" }); }
+    GridView() { columns = addColumns({"vc_isin", "cjje", "l_tzlx"}); }
     std::vector<TColumnEh*> columns;
 };
 
@@ -30,13 +30,13 @@ TEST_F(GridView, MouseCoordCountsTitleRowAndIndicator)
         const char* name;
         grid::TDBGridOptions options;
         int columnOffset; // grid column of the first data column
-        int rowOffset;    // grid row of the first data row
+        int rowOffset; // grid row of the first data row
     };
     const Case cases[] = {
-        { "title row and indicator", grid::dgTitles | grid::dgIndicator, 1, 1 },
-        { "title row only", grid::dgTitles, 0, 1 },
-        { "indicator only", grid::dgIndicator, 1, 0 },
-        { "neither", {}, 0, 0 },
+        {"title row and indicator", grid::dgTitles | grid::dgIndicator, 1, 1},
+        {"title row only", grid::dgTitles, 0, 1},
+        {"indicator only", grid::dgIndicator, 1, 0},
+        {"neither", {}, 0, 0},
     };
     int recNo = 1;
     for (const Case& c : cases) {
@@ -47,7 +47,7 @@ TEST_F(GridView, MouseCoordCountsTitleRowAndIndicator)
             for (int y = 0; y < 3; ++y) {
                 const QRect cell = grid.CellRect(x, y);
                 ASSERT_FALSE(cell.isEmpty()) << c.name << " " << x << "," << y;
-                EXPECT_EQ(grid.MouseCoord(cell.center().x(), cell.center().y()), (TGridCoord { x, y })) << c.name;
+                EXPECT_EQ(grid.MouseCoord(cell.center().x(), cell.center().y()), (TGridCoord{x, y})) << c.name;
                 if (y >= c.rowOffset) {
                     EXPECT_EQ(cell.height(), 22) << c.name;
                 }
@@ -65,13 +65,13 @@ TEST_F(GridView, MouseCoordIsMinusOneOffTheCellsAndCountsFromTheTopRow)
 {
     dataSet.SetRecordset(makeTrades(3));
     const QRect last = grid.CellRect(3, 3);
-    EXPECT_EQ(grid.MouseCoord(last.center().x(), last.bottom() + 10), (TGridCoord { 3, -1 }));
-    EXPECT_EQ(grid.MouseCoord(last.right() + 10, last.center().y()), (TGridCoord { -1, 3 }));
+    EXPECT_EQ(grid.MouseCoord(last.center().x(), last.bottom() + 10), (TGridCoord{3, -1}));
+    EXPECT_EQ(grid.MouseCoord(last.right() + 10, last.center().y()), (TGridCoord{-1, 3}));
 
     dataSet.SetRecordset(makeTrades(100));
     grid.verticalScrollBar()->setValue(10);
     const QPoint first = cellCentre(1, 1);
-    EXPECT_EQ(grid.MouseCoord(first.x(), first.y()), (TGridCoord { 1, 1 }));
+    EXPECT_EQ(grid.MouseCoord(first.x(), first.y()), (TGridCoord{1, 1}));
     clickAt(first);
     EXPECT_EQ(dataSet.RecNo(), 11);
 }
@@ -87,9 +87,9 @@ TEST_F(GridView, PressMakesTheRowCurrentBeforeMouseDown)
         TColumnEh* column;
     };
     const Case cases[] = {
-        { "left on a cell", 2, 3, Qt::LeftButton, {}, 3, columns[1] },
-        { "right with Ctrl", 1, 2, Qt::RightButton, Qt::ControlModifier, 2, columns[0] },
-        { "left with Shift on the indicator", 0, 5, Qt::LeftButton, Qt::ShiftModifier, 5, nullptr },
+        {"left on a cell", 2, 3, Qt::LeftButton, {}, 3, columns[1]},
+        {"right with Ctrl", 1, 2, Qt::RightButton, Qt::ControlModifier, 2, columns[0]},
+        {"left with Shift on the indicator", 0, 5, Qt::LeftButton, Qt::ShiftModifier, 5, nullptr},
     };
     for (const Case& c : cases) {
         int recNoSeen = -1;
@@ -114,7 +114,7 @@ TEST_F(GridView, PressMakesTheRowCurrentBeforeMouseDown)
 
 TEST_F(GridView, TitleClickAndTitleButtonClickNameTheColumn)
 {
-    for (const bool buttons : { false, true }) {
+    for (const bool buttons : {false, true}) {
         grid.SetTitleButtons(buttons);
         std::vector<TColumnEh*> clicked;
         std::vector<std::pair<int, TColumnEh*>> buttonClicks;
@@ -123,9 +123,9 @@ TEST_F(GridView, TitleClickAndTitleButtonClickNameTheColumn)
         const int recNo = dataSet.RecNo();
 
         clickAt(cellCentre(2, 0));
-        EXPECT_EQ(clicked, std::vector<TColumnEh*>({ columns[1] }));
+        EXPECT_EQ(clicked, std::vector<TColumnEh*>({columns[1]}));
         if (buttons) {
-            EXPECT_EQ(buttonClicks, (std::vector<std::pair<int, TColumnEh*>>({ { 1, columns[1] } })));
+            EXPECT_EQ(buttonClicks, (std::vector<std::pair<int, TColumnEh*>>({{1, columns[1]}})));
         } else {
             EXPECT_TRUE(buttonClicks.empty());
         }
@@ -154,11 +154,11 @@ TEST_F(GridView, DoubleClickReportsWhereItHappened)
 {
     std::vector<QPoint> seen;
     grid.OnDblClick.set([&](const QPoint& pos) { seen.push_back(pos); });
-    for (const QPoint pos : { cellCentre(2, 4), cellCentre(0, 2) }) {
+    for (const QPoint pos : {cellCentre(2, 4), cellCentre(0, 2)}) {
         QWidget* target = grid.childAt(pos);
         QTest::mouseDClick(target, Qt::LeftButton, {}, target->mapFrom(&grid, pos));
     }
-    EXPECT_EQ(seen, (std::vector<QPoint> { cellCentre(2, 4), cellCentre(0, 2) }));
+    EXPECT_EQ(seen, (std::vector<QPoint>{cellCentre(2, 4), cellCentre(0, 2)}));
 }
 
 TEST_F(GridView, ArrowKeysMoveTheRowAndCopyingIsTheHandlers)
@@ -176,8 +176,8 @@ TEST_F(GridView, ArrowKeysMoveTheRowAndCopyingIsTheHandlers)
     QTest::keyClick(&grid, Qt::Key_Down);
     EXPECT_EQ(dataSet.RecNo(), 3) << "a key set to 0 is consumed";
 
-    columns[2]->KeyList().Assign({ "0", "5" });
-    columns[2]->PickList().Assign({ "交易性金融资产", "交易性金融负债" });
+    columns[2]->KeyList().Assign({"0", "5"});
+    columns[2]->PickList().Assign({"交易性金融资产", "交易性金融负债"});
     grid.SetSelectedIndex(2);
     EXPECT_EQ(grid.Columns()[grid.SelectedIndex()]->DisplayText(), "交易性金融负债");
     grid.OnKeyDown.set([this](int& key, Qt::KeyboardModifiers modifiers) {
@@ -190,7 +190,7 @@ TEST_F(GridView, ArrowKeysMoveTheRowAndCopyingIsTheHandlers)
 
 TEST_F(GridView, FrozenColumnsStayWhenScrollingSideways)
 {
-    for (TColumnEh* column : addColumns({ "sn", "flag", "sn", "vc_isin", "cjje" }))
+    for (TColumnEh* column : addColumns({"sn", "flag", "sn", "vc_isin", "cjje"}))
         column->SetWidth(100);
     for (TColumnEh* column : columns)
         column->SetWidth(100);
@@ -199,7 +199,7 @@ TEST_F(GridView, FrozenColumnsStayWhenScrollingSideways)
             params.Background = Qt::green;
     });
     const QRect first = grid.CellRect(1, 2);
-    for (const int frozen : { 0, 1 }) {
+    for (const int frozen : {0, 1}) {
         grid.SetFrozenCols(frozen);
         grid.horizontalScrollBar()->setValue(0);
         grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
@@ -207,7 +207,7 @@ TEST_F(GridView, FrozenColumnsStayWhenScrollingSideways)
         const QImage image = render();
         EXPECT_EQ(image.pixelColor(first.left() + 1, first.top() + 1) == QColor(Qt::green), frozen == 1) << frozen;
         EXPECT_EQ(grid.MouseCoord(first.left() + 1, first.center().y()).X == 1, frozen == 1) << frozen;
-        clickAt({ first.left() + 5, first.center().y() });
+        clickAt({first.left() + 5, first.center().y()});
         EXPECT_EQ(grid.SelectedIndex() == 0, frozen == 1) << frozen;
     }
     // Moving left onto a column scrolled under the frozen one brings it out from under it.
@@ -315,13 +315,13 @@ TEST_F(GridView, ContextMenuOpensForTheGridFromCellsAndTitles)
         EXPECT_FALSE(sender->isVisible()) << "the popup event comes before the menu shows";
         openedFor.push_back(sender->PopupComponent());
     });
-    for (QWidget* part : { grid.viewport(), grid.horizontalHeader()->viewport() }) {
+    for (QWidget* part : {grid.viewport(), grid.horizontalHeader()->viewport()}) {
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 5), part->mapToGlobal(QPoint(20, 5)));
         QApplication::sendEvent(part, &event);
         EXPECT_TRUE(menu.isVisible());
         menu.hide();
     }
-    EXPECT_EQ(openedFor, (std::vector<QWidget*> { &grid, &grid }));
+    EXPECT_EQ(openedFor, (std::vector<QWidget*>{&grid, &grid}));
 }
 
 class LargeGrid : public GridFixture {
@@ -329,7 +329,7 @@ protected:
     LargeGrid()
         : GridFixture(100000)
     {
-        addColumns({ "sn", "vc_isin", "cjje", "l_tzlx" });
+        addColumns({"sn", "vc_isin", "cjje", "l_tzlx"});
     }
 };
 
@@ -342,7 +342,7 @@ TEST_F(LargeGrid, PaintsOnlyTheVisibleCells)
         ++cells;
     });
     const int visibleRows = grid.viewport()->height() / grid.RowHeight() + 1;
-    for (const int top : { 0, 50000, grid.verticalScrollBar()->maximum() }) {
+    for (const int top : {0, 50000, grid.verticalScrollBar()->maximum()}) {
         grid.verticalScrollBar()->setValue(top);
         rows.clear();
         cells = 0;

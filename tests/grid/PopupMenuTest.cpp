@@ -25,7 +25,7 @@ TEST(PopupMenu, EntriesFormATreeSearchedByCaption)
     show->Add(column);
 
     EXPECT_EQ(menu.Items()->Count(), 3);
-    EXPECT_EQ(menu.actions(), (QList<QAction*> { file, line, show })) << "entries are the menu's own actions";
+    EXPECT_EQ(menu.actions(), (QList<QAction*>{file, line, show})) << "entries are the menu's own actions";
     EXPECT_TRUE(line->IsLine());
     EXPECT_TRUE(line->isSeparator());
     EXPECT_EQ(line->text(), QString()) << "drawn as a line, not as a heading";
@@ -39,13 +39,13 @@ TEST(PopupMenu, EntriesFormATreeSearchedByCaption)
         TMenuItem* found;
     };
     const Case cases[] = {
-        { menu.Items(), "file", file },
-        { menu.Items(), "FI&LE", file },
-        { menu.Items(), "Fil", nullptr },
-        { menu.Items(), "显示", show },
-        { show, "成交&&金额", column },
-        { show, "成交金额", nullptr },
-        { menu.Items(), "成交&&金额", nullptr },
+        {menu.Items(), "file", file},
+        {menu.Items(), "FI&LE", file},
+        {menu.Items(), "Fil", nullptr},
+        {menu.Items(), "显示", show},
+        {show, "成交&&金额", column},
+        {show, "成交金额", nullptr},
+        {menu.Items(), "成交&&金额", nullptr},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.parent->Find(c.caption), c.found) << c.caption;
@@ -83,7 +83,7 @@ TEST(PopupMenu, EntryShowsItsActionAndClickRunsHandlerOrAction)
     std::vector<TMenuItem*> clicked;
     item->OnClick.set([&](TMenuItem* sender) { clicked.push_back(sender); });
     item->Click();
-    EXPECT_EQ(clicked, std::vector<TMenuItem*> { item });
+    EXPECT_EQ(clicked, std::vector<TMenuItem*>{item});
     EXPECT_EQ(executed.count(), 1) << "a click handler replaces the action";
 
     item->SetTag(7);

@@ -27,7 +27,7 @@
 namespace {
 
 // In list order (the order of sn).
-const QStringList Codes {"101801", "IC0001", "IB1001", "ib0305", "IB0102", "AB'C01", "AB'C02", "IBZ9"};
+const QStringList Codes{"101801", "IC0001", "IB1001", "ib0305", "IB0102", "AB'C01", "AB'C02", "IBZ9"};
 
 // Counts the paint events a widget gets.
 class PaintCounter : public QObject {

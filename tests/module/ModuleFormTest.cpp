@@ -120,9 +120,15 @@ TEST_F(ModuleFormTest, StartsOnTheCommonAccountSetAndTheBusinessDateWithAnEmptyT
         bool visible;
     };
     const Button buttons[] = {
-        {form->btnAdd, "新建", true}, {form->btnEdit, "编辑", false}, {form->btnDel, "删除", false},
-        {form->btnRefresh, "刷新", false}, {form->btnFind, "查找", false}, {form->btnExcel, "导出", true},
-        {form->btnImport, "导入", true}, {form->btnPrint, "打印", true}, {form->btnClose, "关闭", true},
+        {form->btnAdd, "新建", true},
+        {form->btnEdit, "编辑", false},
+        {form->btnDel, "删除", false},
+        {form->btnRefresh, "刷新", false},
+        {form->btnFind, "查找", false},
+        {form->btnExcel, "导出", true},
+        {form->btnImport, "导入", true},
+        {form->btnPrint, "打印", true},
+        {form->btnClose, "关闭", true},
     };
     for (const Button& b : buttons) {
         EXPECT_EQ(b.button->text(), QString::fromUtf8(b.caption));
@@ -372,7 +378,10 @@ TEST_F(ModuleFormTest, ListKeysWorkWhereverTheFocusIsOnTheForm)
         QWidget* widget;
     };
     const Place places[] = {
-        {"tree", form->tvYwlb}, {"code edit", form->edtCodePos}, {"date", form->dtpDate}, {"account set", form->cb_ztbh},
+        {"tree", form->tvYwlb},
+        {"code edit", form->edtCodePos},
+        {"date", form->dtpDate},
+        {"account set", form->cb_ztbh},
     };
     for (const Place& place : places) {
         SCOPED_TRACE(place.name);

@@ -142,7 +142,7 @@ protected:
     {
         Biff8TestWriter writer;
         writer.addSheet(QStringLiteral("Sheet1"));
-        const QStringList headings {"日期", "成交编号", "投资类型", "账套", "标识", "持仓分类"};
+        const QStringList headings{"日期", "成交编号", "投资类型", "账套", "标识", "持仓分类"};
         for (int c = 0; c < headings.size(); ++c)
             writer.setText(0, c, headings[c]);
         for (int r = 0; r < rows.size(); ++r) {
@@ -237,7 +237,7 @@ protected:
     std::unique_ptr<TDataSeperateForm> form;
     bool dialogShown = false;
     int files = 0;
-    const QStringList untouched {"-/-/-", "-/-/-", "-/-/-", "-/-/-", "-/-/-"};
+    const QStringList untouched{"-/-/-", "-/-/-", "-/-/-", "-/-/-", "-/-/-"};
 };
 
 TEST_F(TradeImportTest, SendsTheUsableRowsAsTrimmedTextAndReloadsOnlyTheVisibleList)
@@ -245,9 +245,9 @@ TEST_F(TradeImportTest, SendsTheUsableRowsAsTrimmedTextAndReloadsOnlyTheVisibleL
     const QString file = workbook({
         {{"@2024-03-20", "  IMP-1 ", "#5", "#2", "M&<1>\"'", "#103"}},
         {{"2024/3/20", "IMP-2", "#0", " 2 ", "B", "#0"}},
-        {{"@2024-03-20", "IMP-3", "#0", "#2", "C", "   "}},    // sixth cell only blanks
+        {{"@2024-03-20", "IMP-3", "#0", "#2", "C", "   "}}, // sixth cell only blanks
         {{"@2024-03-20", "IMP-4", QString(), "#2", "D", "#0"}}, // third cell empty
-        {{"@2024-03-20", "IMP-9", "#0", "#2", "E", "#0"}},       // a trade of the second category
+        {{"@2024-03-20", "IMP-9", "#0", "#2", "E", "#0"}}, // a trade of the second category
     });
     const WaitWindowWatcher wait;
     importFile(file);
@@ -381,7 +381,7 @@ TEST_F(TradeImportTest, AFileThatCannotBeReadOrHasNoUsableRowSendsNothing)
         const char* name;
         QString file;
         QString libraryFolder; // empty: the installation's
-        QString text;          // empty: starts with `prefix`
+        QString text; // empty: starts with `prefix`
         QString prefix;
         QString caption;
     };
@@ -393,7 +393,7 @@ TEST_F(TradeImportTest, AFileThatCannotBeReadOrHasNoUsableRowSendsNothing)
             QStringLiteral("读取导入读取拆分数据！\r"), QStringLiteral("导入导入读取拆分数据")},
         {"no usable row",
             workbook({{{"@2024-03-20", "IMP-1", "#0", "#2", QString(), "#0"}}, {{QString(), "IMP-2", "#0", "#2", "B", "#0"}},
-                {{"@2024-03-20", "IMP-3", "#0", "#2", "C"}}},
+                         {{"@2024-03-20", "IMP-3", "#0", "#2", "C"}}},
                 QStringLiteral("incomplete.xls")),
             {}, {}, QStringLiteral("导入文件中没有可导入的行"), ImportCaption},
     };
@@ -540,7 +540,7 @@ TEST(TradeImportItems, ANulInAUsableRowRefusesTheImportNamingTheRow)
         fields.push_back(testfields::field(name, ado::adVarWChar));
     // A NUL in the skipped second row (its fifth cell is empty) and in the usable third.
     const QString withNul = QStringLiteral("C") + QChar(0) + QStringLiteral("D");
-    const QList<QStringList> table {{"2024-03-20", "IMP-1", "0", "2", "A", "0"}, {withNul, "IMP-2", "0", "2", "", "0"},
+    const QList<QStringList> table{{"2024-03-20", "IMP-1", "0", "2", "A", "0"}, {withNul, "IMP-2", "0", "2", "", "0"},
         {"2024-03-20", "IMP-3", "0", "2", withNul, "0"}};
     const auto store = std::make_shared<ado::RowStore>(fields);
     for (const QStringList& row : table) {
@@ -581,10 +581,12 @@ TEST_F(TradeImportTest, NothingHappensWithoutAnAccountSetOrAFile)
 
     form->cb_ztbh->setCurrentIndex(-1);
     calls().clear();
-    answerModal<QFileDialog>(form.get(), [](QFileDialog* dialog) {
-        ADD_FAILURE() << "a file dialog was shown";
-        dialog->reject();
-    }, 50);
+    answerModal<QFileDialog>(
+        form.get(), [](QFileDialog* dialog) {
+            ADD_FAILURE() << "a file dialog was shown";
+            dialog->reject();
+        },
+        50);
     QTest::mouseClick(form->btnImport, Qt::LeftButton);
     QTest::qWait(100);
 

@@ -13,11 +13,11 @@ struct CodePageCase {
 TEST(RadiRevCodePage, ConvertsBothWays)
 {
     const CodePageCase cases[] = {
-        { "", "" },
-        { "FundID=0", "FundID=0" },
-        { "中文", "\xD6\xD0\xCE\xC4" },
-        { "账套", "\xD5\xCB\xCC\xD7" },
-        { QString::fromUcs4(U"\U0001F600"), "\x94\x39\xFC\x36" }, // four-byte form
+        {"", ""},
+        {"FundID=0", "FundID=0"},
+        {"中文", "\xD6\xD0\xCE\xC4"},
+        {"账套", "\xD5\xCB\xCC\xD7"},
+        {QString::fromUcs4(U"\U0001F600"), "\x94\x39\xFC\x36"}, // four-byte form
     };
     for (const CodePageCase& c : cases) {
         EXPECT_EQ(ToCodePage(c.text), c.bytes) << c.text.toStdString();
@@ -29,7 +29,9 @@ TEST(RadiRevCodePage, ConvertsBothWays)
 
 TEST(RadiRevCodePage, UndecodableBytesBecomeReplacementCharacters)
 {
-    EXPECT_EQ(FromCodePage(QByteArray("A\xFF" "B")), QString("A") + QChar(0xFFFD) + "B");
+    EXPECT_EQ(FromCodePage(QByteArray("A\xFF"
+                                      "B")),
+        QString("A") + QChar(0xFFFD) + "B");
     EXPECT_EQ(FromCodePage(QByteArray("A\xD6")), QString("A") + QChar(0xFFFD)); // cut off at the end
 }
 

@@ -70,10 +70,10 @@ struct StatusCase {
 TEST_F(RadiRevGateway, PassesStatusResultAndErrorThroughBothOverloads)
 {
     const StatusCase cases[] = {
-        { 0, "<xml/>", "", true },
-        { 3, "<xml>3</xml>", "", true },
-        { -1, "<xml/>", "账套不存在", false },
-        { -5, "", "", false },
+        {0, "<xml/>", "", true},
+        {3, "<xml>3</xml>", "", true},
+        {-1, "<xml/>", "账套不存在", false},
+        {-5, "", "", false},
     };
     for (const StatusCase& c : cases) {
         backend.status = c.status;
@@ -138,7 +138,7 @@ TEST_F(RadiRevGateway, FormGrantAsksForTheCurrentUserAndTheFormName)
 
 TEST(RadiRevXmlToRecordSet, MakesARecordsetOrLeavesItUnassigned)
 {
-    const QString good = testrowset::textRowset("code", "name", { { "1", "一号基金" }, { "37", QString() } });
+    const QString good = testrowset::textRowset("code", "name", {{"1", "一号基金"}, {"37", QString()}});
     ado::RecordsetPtr rows;
     XmlToRecordSet(good, rows);
     ASSERT_TRUE(rows);
@@ -153,7 +153,7 @@ TEST(RadiRevXmlToRecordSet, MakesARecordsetOrLeavesItUnassigned)
     ASSERT_TRUE(fromBytes);
     EXPECT_EQ(fromBytes->recordCount(), 2);
 
-    for (const QString& bad : { QString(), QStringLiteral("<xml"), QStringLiteral("不是XML"), QStringLiteral("<xml/>") }) {
+    for (const QString& bad : {QString(), QStringLiteral("<xml"), QStringLiteral("不是XML"), QStringLiteral("<xml/>")}) {
         ado::RecordsetPtr none = rows; // a stale recordset must not survive
         XmlToRecordSet(bad, none);
         EXPECT_FALSE(none) << bad.toStdString();
@@ -169,7 +169,7 @@ public:
     {
         if (e->type() == TAccountSetMessage::MessageType) {
             auto* message = static_cast<TAccountSetMessage*>(e);
-            received.append({ message->WParam(), message->LParam() });
+            received.append({message->WParam(), message->LParam()});
             return true;
         }
         return QObject::event(e);

@@ -22,7 +22,7 @@ protected:
 TEST_F(RadiRevLibraryLookup, FindsAFunctionOfALibraryByItsHostName)
 {
     ASSERT_TRUE(QFile::exists(QDir(folder).filePath("libradiRevProbe.so"))) << folder.toStdString();
-    for (const char* name : { "radiRevProbe.dll", "radiRevProbe.DLL" }) {
+    for (const char* name : {"radiRevProbe.dll", "radiRevProbe.DLL"}) {
         auto probe = reinterpret_cast<ProbeFunc>(GetLibProcAddress(name, "ProbeAnswer"));
         ASSERT_NE(probe, nullptr) << name;
         EXPECT_EQ(probe(), 42);

@@ -34,13 +34,13 @@ TEST(RadiRevXmlParamWriter, WritesWholeNumbersAsDigitsAndOtherValuesAsText)
         const char* text;
     };
     const Case cases[] = {
-        { QVariant(17), "17" },
-        { QVariant(-3), "-3" },
-        { QVariant(std::numeric_limits<qlonglong>::min()), "-9223372036854775808" },
-        { QVariant(std::numeric_limits<qulonglong>::max()), "18446744073709551615" },
-        { QVariant(7u), "7" },
-        { QVariant(QStringLiteral("1&2")), "1&amp;2" },
-        { QVariant(), "" },
+        {QVariant(17), "17"},
+        {QVariant(-3), "-3"},
+        {QVariant(std::numeric_limits<qlonglong>::min()), "-9223372036854775808"},
+        {QVariant(std::numeric_limits<qulonglong>::max()), "18446744073709551615"},
+        {QVariant(7u), "7"},
+        {QVariant(QStringLiteral("1&2")), "1&amp;2"},
+        {QVariant(), ""},
     };
     for (const Case& c : cases) {
         QString out = QStringLiteral("x");

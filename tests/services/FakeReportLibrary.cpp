@@ -37,5 +37,4 @@ unsigned char ReportPrint(QObject* action, QWidget* reportView, QString* error)
 {
     return answer(action, reportView, QString(), error);
 }
-
 }

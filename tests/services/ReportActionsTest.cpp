@@ -45,10 +45,12 @@ protected:
     // Fails the test if a file dialog shows up, and closes it.
     void forbidFileDialog(QObject* context)
     {
-        answerModal<QFileDialog>(context, [](QFileDialog* dialog) {
-            ADD_FAILURE() << "a file dialog was shown";
-            dialog->reject();
-        }, 100);
+        answerModal<QFileDialog>(
+            context, [](QFileDialog* dialog) {
+                ADD_FAILURE() << "a file dialog was shown";
+                dialog->reject();
+            },
+            100);
     }
 
     QTemporaryDir dir;
@@ -112,8 +114,8 @@ TEST_F(ReportActionsTest, LibraryAnswersBecomeMessages)
         }
         excel.SetDefaultFile(dir.filePath(QStringLiteral("a.xls")));
         for (const auto& [action, text, caption] :
-            {std::tuple {static_cast<TRepExportAction*>(&excel), c.excelText, QStringLiteral("导出Excel")},
-                std::tuple {static_cast<TRepExportAction*>(&print), c.printText, QStringLiteral("打印")}}) {
+            {std::tuple{static_cast<TRepExportAction*>(&excel), c.excelText, QStringLiteral("导出Excel")},
+                std::tuple{static_cast<TRepExportAction*>(&print), c.printText, QStringLiteral("打印")}}) {
             boxes.clear();
             action->trigger();
             if (text.isNull()) {
@@ -153,12 +155,12 @@ TEST_F(ReportActionsTest, TheFileDialogAsksForTheFile)
 {
     struct Case {
         const char* name;
-        QString caption;      // null: as constructed
+        QString caption; // null: as constructed
         bool saveFileDlg;
-        QString defaultFile;  // relative to the folder; empty: none
-        bool readOnly;        // the default file exists read-only
-        QString typed;        // empty: cancel
-        QString called;       // file the library gets; empty: not called
+        QString defaultFile; // relative to the folder; empty: none
+        bool readOnly; // the default file exists read-only
+        QString typed; // empty: cancel
+        QString called; // file the library gets; empty: not called
     };
     const Case cases[] = {
         {"no default file", QString(), false, QString(), false, QStringLiteral("新报表"), QStringLiteral("新报表.xls")},
@@ -270,7 +272,7 @@ TEST_F(ReportActionsTest, ActionsOfTheMainFormRunTheRealLibrary)
 TEST(ReportActionsFilterTest, DialogFilterTextBecomesQtNameFilters)
 {
     EXPECT_EQ(QtNameFilters(QStringLiteral("文本|*.txt;*.csv|全部|*.*")),
-        (QStringList {QStringLiteral("文本 (*.txt *.csv)"), QStringLiteral("全部 (*.*)")}));
+        (QStringList{QStringLiteral("文本 (*.txt *.csv)"), QStringLiteral("全部 (*.*)")}));
     EXPECT_TRUE(QtNameFilters(QString()).isEmpty());
 }
 

@@ -21,7 +21,8 @@ inline QByteArray Sm4EncryptEcb(const QByteArray& plain, const QByteArray& key16
     if (!context || EVP_EncryptInit_ex(context.get(), EVP_sm4_ecb(), nullptr, keyBytes, nullptr) != 1
         || EVP_CIPHER_CTX_set_padding(context.get(), 0) != 1
         || EVP_EncryptUpdate(context.get(), reinterpret_cast<unsigned char*>(out.data()), &written,
-               reinterpret_cast<const unsigned char*>(plain.constData()), int(plain.size())) != 1
+               reinterpret_cast<const unsigned char*>(plain.constData()), int(plain.size()))
+            != 1
         || EVP_EncryptFinal_ex(context.get(), reinterpret_cast<unsigned char*>(out.data()) + written, &finalWritten) != 1)
         throw std::runtime_error("SM4 encryption failed");
     return out;

@@ -94,8 +94,18 @@ TEST(SM4BufferSize, RoundsUpToWholeBlocks)
 {
     constexpr std::int32_t maxInt = std::numeric_limits<std::int32_t>::max();
     const std::pair<std::int32_t, std::int32_t> cases[] = {
-        {0, 16}, {1, 16}, {15, 16}, {16, 16}, {17, 32}, {20, 32}, {32, 32}, {33, 48},
-        {maxInt - 15, maxInt - 15}, {maxInt - 14, -1}, {maxInt, -1}, {-1, -1},
+        {0, 16},
+        {1, 16},
+        {15, 16},
+        {16, 16},
+        {17, 32},
+        {20, 32},
+        {32, 32},
+        {33, 48},
+        {maxInt - 15, maxInt - 15},
+        {maxInt - 14, -1},
+        {maxInt, -1},
+        {-1, -1},
     };
     for (const auto& [length, size] : cases)
         EXPECT_EQ(SM4BufferSize(length), size) << "length " << length;

@@ -48,7 +48,9 @@ private:
     GatewaySession m_session{m_host.backend(), 1, QStringLiteral("zhangwei")};
 };
 
-enum class Codes { ByName, Shown, Hidden };
+enum class Codes { ByName,
+    Shown,
+    Hidden };
 
 TEST_F(VnPubUtilsTest, LoadsDictionariesWithCodesShownForAccountSets)
 {

@@ -149,7 +149,7 @@ TEST_F(SysParamTest, ListedValuesAreDecryptedByTheirMethod)
     struct Case {
         const char* code;
         std::optional<int> method; // nullopt: not listed
-        QString stored;            // null: the host has no value
+        QString stored; // null: the host has no value
         QString fallback;
         QString expected;
         const char* readAs = nullptr; // the name the caller writes, when not the code

@@ -13,8 +13,7 @@ using namespace splittest;
 const QStringList Dictionary{"0 交易性金融资产", "1 可供出售金融资产", "2 持有至到期投资", "3 贷款和应收款项"};
 const QStringList TradingTypes{"0 交易性金融资产", "5 交易性金融负债"};
 
-const QString RuleRequestOfAccountSet1 =
-    QStringLiteral("Get_Account_SysParam <Param FundID=\"1\" Param=\"JYQS_SFHSTZLX\" Default=\"2\" Desc=\"\"/>");
+const QString RuleRequestOfAccountSet1 = QStringLiteral("Get_Account_SysParam <Param FundID=\"1\" Param=\"JYQS_SFHSTZLX\" Default=\"2\" Desc=\"\"/>");
 
 class SplitDialogTest : public HostFixture {
 protected:

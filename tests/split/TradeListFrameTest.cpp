@@ -67,8 +67,7 @@ TEST_F(TradeListFrameTest, FactoryMakesAnUnnamedChildWithSplitActionAndCheckBoxC
     QStringList titles;
     for (int c = 0; c < model()->columnCount(); ++c)
         titles << model()->headerData(c, Qt::Horizontal).toString();
-    EXPECT_EQ(titles, (QStringList{"选择", "账套名称", "投资类型", "持仓分类", "交易类别", "市场类别", "市场代码", "成交时间",
-                          "成交日期", "结算日期", "成交编号", "数量", "成交金额", "交易对手", "备注"}));
+    EXPECT_EQ(titles, (QStringList{"选择", "账套名称", "投资类型", "持仓分类", "交易类别", "市场类别", "市场代码", "成交时间", "成交日期", "结算日期", "成交编号", "数量", "成交金额", "交易对手", "备注"}));
     EXPECT_EQ(frame->FindColumn(QStringLiteral("l_ztbh"), false)->Width(), int(200 * frame->ColumnWidthScale()));
     EXPECT_EQ(frame->FindColumn(QStringLiteral("cjje"), false)->Alignment(), Qt::AlignRight);
     EXPECT_EQ(frame->FindColumn(QStringLiteral("d_cjsj"), false)->Alignment(), Qt::AlignHCenter);

@@ -127,61 +127,61 @@ Biff8TestWriter::Biff8TestWriter(Version version)
 
 void Biff8TestWriter::addSheet(const QString& name)
 {
-    m_sheets.push_back(Sheet { name, {} });
+    m_sheets.push_back(Sheet{name, {}});
 }
 
 Biff8TestWriter::Cell& Biff8TestWriter::cell(int row, int col)
 {
     if (m_sheets.empty())
         addSheet(QStringLiteral("Sheet1"));
-    return m_sheets.back().cells[{ row, col }];
+    return m_sheets.back().cells[{row, col}];
 }
 
 void Biff8TestWriter::setNumber(int row, int col, double value)
 {
-    cell(row, col) = Cell { Kind::Number, XfDefault, value, 0, {} };
+    cell(row, col) = Cell{Kind::Number, XfDefault, value, 0, {}};
 }
 
 void Biff8TestWriter::setWholeNumber(int row, int col, int value)
 {
-    cell(row, col) = Cell { Kind::Rk, XfDefault, 0, value, {} };
+    cell(row, col) = Cell{Kind::Rk, XfDefault, 0, value, {}};
 }
 
 void Biff8TestWriter::setText(int row, int col, const QString& text)
 {
     const Kind kind = m_version == Version::Biff8 ? Kind::SharedText : Kind::InlineText;
-    cell(row, col) = Cell { kind, XfDefault, 0, 0, text };
+    cell(row, col) = Cell{kind, XfDefault, 0, 0, text};
 }
 
 void Biff8TestWriter::setInlineText(int row, int col, const QString& text)
 {
-    cell(row, col) = Cell { Kind::InlineText, XfDefault, 0, 0, text };
+    cell(row, col) = Cell{Kind::InlineText, XfDefault, 0, 0, text};
 }
 
 void Biff8TestWriter::setDate(int row, int col, QDate date)
 {
-    cell(row, col) = Cell { Kind::Number, XfDate, excelSerial(date), 0, {} };
+    cell(row, col) = Cell{Kind::Number, XfDate, excelSerial(date), 0, {}};
 }
 
 void Biff8TestWriter::setDateTime(int row, int col, const QDateTime& dateTime)
 {
     const double value = excelSerial(dateTime.date()) + dayFraction(dateTime.time());
-    cell(row, col) = Cell { Kind::Number, XfDateTime, value, 0, {} };
+    cell(row, col) = Cell{Kind::Number, XfDateTime, value, 0, {}};
 }
 
 void Biff8TestWriter::setTime(int row, int col, QTime time)
 {
-    cell(row, col) = Cell { Kind::Number, XfTime, dayFraction(time), 0, {} };
+    cell(row, col) = Cell{Kind::Number, XfTime, dayFraction(time), 0, {}};
 }
 
 void Biff8TestWriter::setFormula(int row, int col, double cachedResult)
 {
-    cell(row, col) = Cell { Kind::Formula, XfDefault, cachedResult, 0, {} };
+    cell(row, col) = Cell{Kind::Formula, XfDefault, cachedResult, 0, {}};
 }
 
 void Biff8TestWriter::setBlank(int row, int col)
 {
-    cell(row, col) = Cell { Kind::Blank, XfDefault, 0, 0, {} };
+    cell(row, col) = Cell{Kind::Blank, XfDefault, 0, 0, {}};
 }
 
 std::vector<QString> Biff8TestWriter::sharedStrings() const
@@ -217,7 +217,7 @@ QByteArray Biff8TestWriter::globals(const std::vector<quint32>& sheetOffsets, co
     record(out, 0x0042, d); // CODEPAGE
 
     d.clear();
-    for (quint32 v : { 0u, 0u, 0x4000u, 0x2000u, 0x0038u, 0u, 0u, 1u, 0x0258u })
+    for (quint32 v : {0u, 0u, 0x4000u, 0x2000u, 0x0038u, 0u, 0u, 1u, 0x0258u})
         put16(d, v);
     record(out, 0x003D, d); // WINDOW1
 
@@ -226,7 +226,7 @@ QByteArray Biff8TestWriter::globals(const std::vector<quint32>& sheetOffsets, co
     record(out, 0x0022, d); // DATEMODE: 1900
 
     d.clear();
-    for (quint32 v : { 200u, 0u, 0x7FFFu, 400u, 0u })
+    for (quint32 v : {200u, 0u, 0x7FFFu, 400u, 0u})
         put16(d, v);
     d.append(char(0));
     d.append(char(0));
@@ -239,7 +239,9 @@ QByteArray Biff8TestWriter::globals(const std::vector<quint32>& sheetOffsets, co
     record(out, 0x0031, d); // FONT
 
     for (int xf = 0; xf < XfCount; ++xf) {
-        const int format = xf == XfDate ? 14 : xf == XfDateTime ? 22 : xf == XfTime ? 21 : 0;
+        const int format = xf == XfDate ? 14 : xf == XfDateTime ? 22
+            : xf == XfTime                                      ? 21
+                                                                : 0;
         const quint32 flags = xf < XfDefault ? 0xFFF5 : 0x0001;
         d.clear();
         put16(d, 0);

@@ -18,7 +18,8 @@ namespace testsupport {
 
 class Biff8TestWriter {
 public:
-    enum class Version { Biff8, Biff5 };
+    enum class Version { Biff8,
+        Biff5 };
 
     explicit Biff8TestWriter(Version version = Version::Biff8);
 
@@ -43,7 +44,12 @@ public:
     bool save(const QString& fileName) const;
 
 private:
-    enum class Kind { Number, Rk, SharedText, InlineText, Blank, Formula };
+    enum class Kind { Number,
+        Rk,
+        SharedText,
+        InlineText,
+        Blank,
+        Formula };
     struct Cell {
         Kind kind = Kind::Blank;
         int xf = 15;

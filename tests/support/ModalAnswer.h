@@ -14,7 +14,7 @@
 
 namespace reportstest {
 
-template<typename Window>
+template <typename Window>
 void answerModal(QObject* context, std::function<void(Window*)> answer, int tries = 3000)
 {
     QTimer::singleShot(10, context, [context, answer, tries] {

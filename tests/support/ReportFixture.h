@@ -34,9 +34,9 @@ struct Trade {
     const char* tzlx;
     const char* isin;
     const char16_t* jyds;
-    const char* sl;   // decimal text, nullptr for null
+    const char* sl; // decimal text, nullptr for null
     const char* cjje;
-    QDateTime cjsj;   // invalid for null
+    QDateTime cjsj; // invalid for null
 };
 
 inline QDateTime at(int y, int m, int d, int h = 0, int min = 0, int s = 0)
@@ -67,7 +67,7 @@ inline QString counterparty(int sn)
 // The trade rows, or `count` generated ones when count >= 0 (sn 1..count, amounts sn * 1.5).
 inline ado::RecordsetPtr tradeRecordset(int count = -1)
 {
-    auto rows = std::make_shared<ado::RowStore>(std::vector<ado::FieldDef> {
+    auto rows = std::make_shared<ado::RowStore>(std::vector<ado::FieldDef>{
         field("sn", ado::adInteger), field("l_tzlx", ado::adVarWChar), field("vc_isin", ado::adVarWChar),
         field("vc_jyds", ado::adVarWChar), field("en_sl", ado::adNumeric, 18, 2),
         field("cjje", ado::adNumeric, 18, 2), field("d_cjsj", ado::adDBTimeStamp), field("vc_bz", ado::adVarWChar)});
@@ -236,21 +236,21 @@ inline FreeXlSheet readWithFreeXl(const QString& path)
         FreeXL_CellValue value;
         FreeXlCell out;
         if (freexl_get_cell_value(handle, row, column, &value) != FREEXL_OK)
-            return FreeXlCell {QStringLiteral("error"), {}, 0};
+            return FreeXlCell{QStringLiteral("error"), {}, 0};
         switch (value.type) {
         case FREEXL_CELL_INT:
-            return FreeXlCell {QStringLiteral("n"), {}, double(value.value.int_value)};
+            return FreeXlCell{QStringLiteral("n"), {}, double(value.value.int_value)};
         case FREEXL_CELL_DOUBLE:
-            return FreeXlCell {QStringLiteral("n"), {}, value.value.double_value};
+            return FreeXlCell{QStringLiteral("n"), {}, value.value.double_value};
         case FREEXL_CELL_TEXT:
         case FREEXL_CELL_SST_TEXT:
-            return FreeXlCell {QStringLiteral("s"), QString::fromUtf8(value.value.text_value), 0};
+            return FreeXlCell{QStringLiteral("s"), QString::fromUtf8(value.value.text_value), 0};
         case FREEXL_CELL_DATE:
-            return FreeXlCell {QStringLiteral("d"), QString::fromUtf8(value.value.text_value), 0};
+            return FreeXlCell{QStringLiteral("d"), QString::fromUtf8(value.value.text_value), 0};
         case FREEXL_CELL_DATETIME:
-            return FreeXlCell {QStringLiteral("dt"), QString::fromUtf8(value.value.text_value), 0};
+            return FreeXlCell{QStringLiteral("dt"), QString::fromUtf8(value.value.text_value), 0};
         default:
-            return FreeXlCell {QStringLiteral("e"), {}, 0};
+            return FreeXlCell{QStringLiteral("e"), {}, 0};
         }
     };
     return sheet;

@@ -111,7 +111,7 @@ QList<int> HostFixture::addTrades(QDate day, const QList<TestTrade>& trades)
     for (const TestTrade& trade : trades) {
         insert.reset();
         const QString number = trade.number.isEmpty() ? QStringLiteral("T%1-%2").arg(day.toString(u"MMdd")).arg(sns.size() + 1)
-                                                       : trade.number;
+                                                      : trade.number;
         insert.bind(1, day.toString(Qt::ISODate)).bind(2, trade.type).bind(3, trade.accountSet);
         bindCode(insert, 4, trade.ztbh);
         bindCode(insert, 5, trade.tzlx);

@@ -26,14 +26,14 @@ inline const QDate QuietDay(2024, 3, 20);
 
 struct TestTrade {
     int type = 1;
-    int accountSet = 1;  // of the order (the list's FundID)
-    QVariant ztbh;       // split assignment; null: not split
+    int accountSet = 1; // of the order (the list's FundID)
+    QVariant ztbh; // split assignment; null: not split
     QVariant tzlx;
     QVariant ccfl;
     QString isin = QStringLiteral("IB010215");
     qint64 quantity = 10000000; // ten-thousandths
-    qint64 amount = 100000;     // hundredths
-    QString number;             // vc_cjbh; made up when empty
+    qint64 amount = 100000; // hundredths
+    QString number; // vc_cjbh; made up when empty
 };
 
 class HostFixture : public ::testing::Test {

@@ -18,13 +18,13 @@ namespace {
 // The host's dictionaries as the backend answers "sys_Dictionary"; "用户账套" depends on the user.
 class DictionaryBackend : public radiRev::BusinessBackend {
 public:
-    std::map<QString, QList<QStringList>> dictionaries {
-        { "基金账套", { { "1", "一号基金" }, { "2", "二号基金" }, { "37", "三十七号稳健增长混合型证券投资基金" } } },
-        { "管理账套", { { "90", "管理账套甲" } } },
+    std::map<QString, QList<QStringList>> dictionaries{
+        {"基金账套", {{"1", "一号基金"}, {"2", "二号基金"}, {"37", "三十七号稳健增长混合型证券投资基金"}}},
+        {"管理账套", {{"90", "管理账套甲"}}},
     };
-    std::map<int, QList<QStringList>> userBooks {
-        { 7, { { "2", "二号基金" }, { "37", "三十七号稳健增长混合型证券投资基金" } } },
-        { 8, { { "1", "一号基金" } } },
+    std::map<int, QList<QStringList>> userBooks{
+        {7, {{"2", "二号基金"}, {"37", "三十七号稳健增长混合型证券投资基金"}}},
+        {8, {{"1", "一号基金"}}},
     };
     QStringList params;
     QString answerOverride;
@@ -70,10 +70,10 @@ struct OfferCase {
 TEST_F(ViVudComboBook, OffersTheAccountSetsOfItsBookType)
 {
     const OfferCase cases[] = {
-        { "基金账套+[公共]", { "0", "1", "2", "37" } },
-        { "用户账套", { "2", "37" } },
-        { "[公共]+管理账套", { "0", "90" } },
-        { "", {} },
+        {"基金账套+[公共]", {"0", "1", "2", "37"}},
+        {"用户账套", {"2", "37"}},
+        {"[公共]+管理账套", {"0", "90"}},
+        {"", {}},
     };
     for (const OfferCase& c : cases) {
         TvnComboBook book;
@@ -135,7 +135,7 @@ TEST_F(ViVudComboBook, ReportsKeysBeforeItsOwnHandlingAndTheUsersChoice)
     QTest::keyClick(&book, Qt::Key_Up);
     EXPECT_EQ(book.Code(), "37");
     EXPECT_EQ(changes.count(), 1);
-    EXPECT_EQ(keys, (QList<int> { Qt::Key_Down, Qt::Key_Up }));
+    EXPECT_EQ(keys, (QList<int>{Qt::Key_Down, Qt::Key_Up}));
 }
 
 TEST_F(ViVudComboBook, FollowsTheUserAndReportsHostFailures)
@@ -144,11 +144,11 @@ TEST_F(ViVudComboBook, FollowsTheUserAndReportsHostFailures)
     book.setBookType("用户账套");
     radiRev::SetCurrentUser(8, "u08");
     book.Reload();
-    EXPECT_EQ(book.Codes(), QStringList { "1" });
+    EXPECT_EQ(book.Codes(), QStringList{"1"});
     EXPECT_EQ(book.Code(), "1"); // the old choice is not offered to this user
 
     book.setBookType("[公共]+托管账套");
-    EXPECT_EQ(book.Codes(), QStringList { "0" });
+    EXPECT_EQ(book.Codes(), QStringList{"0"});
     EXPECT_TRUE(book.LoadError().contains("托管账套")) << book.LoadError().toStdString();
 
     backend.answerOverride = "<xml>不是记录集</xml>";

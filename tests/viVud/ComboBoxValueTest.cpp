@@ -16,8 +16,8 @@ TEST(ViVudComboBoxValue, KeepsValuesBehindTheEntries)
     combo.AddItemValue("代码", "0");
     combo.AddItemValue("名称", "1");
     combo.InsertItemValue(0, "<全部>", "All");
-    EXPECT_EQ(combo.ItemTexts(), (QStringList { "<全部>", "代码", "名称" }));
-    EXPECT_EQ(combo.ValueTexts(), (QStringList { "All", "0", "1" }));
+    EXPECT_EQ(combo.ItemTexts(), (QStringList{"<全部>", "代码", "名称"}));
+    EXPECT_EQ(combo.ValueTexts(), (QStringList{"All", "0", "1"}));
     EXPECT_EQ(combo.count(), 3);
     EXPECT_EQ(combo.ItemIndex(), -1);
     EXPECT_EQ(combo.Value(), "");
@@ -55,7 +55,7 @@ TEST(ViVudComboBoxValue, FollowsItsListsWhenTheyAreFilledInUpdateMode)
         platform::StringListUpdate codes(combo.Values());
         combo.Items().Clear();
         combo.Values().Clear();
-        for (const auto& [code, text] : { std::pair { "0", "交易性金融资产" }, std::pair { "5", "交易性金融负债" } }) {
+        for (const auto& [code, text] : {std::pair{"0", "交易性金融资产"}, std::pair{"5", "交易性金融负债"}}) {
             combo.Values().Add(code);
             combo.Items().Add(text);
         }

@@ -40,14 +40,14 @@ TEST_F(ViVudIniFile, ReadsStoredValuesAndLeavesThePresetOtherwise)
 {
     write("; host settings\r\n[SysInfo]\r\nAccountDateStep = -1\r\nName=一号\r\nBad=3x\r\nEmpty=\r\n\r\n[Other]\r\nAccountDateStep=9\r\n");
     const ReadCase cases[] = {
-        { "SysInfo", "AccountDateStep", -1 },
-        { "sysinfo", "ACCOUNTDATESTEP", -1 },
-        { "Other", "AccountDateStep", 9 },
-        { "SysInfo", "Missing", 7 },
-        { "Missing", "AccountDateStep", 7 },
-        { "SysInfo", "Bad", 7 },
-        { "SysInfo", "Empty", 7 },
-        { "SysInfo", "Name", 7 },
+        {"SysInfo", "AccountDateStep", -1},
+        {"sysinfo", "ACCOUNTDATESTEP", -1},
+        {"Other", "AccountDateStep", 9},
+        {"SysInfo", "Missing", 7},
+        {"Missing", "AccountDateStep", 7},
+        {"SysInfo", "Bad", 7},
+        {"SysInfo", "Empty", 7},
+        {"SysInfo", "Name", 7},
     };
     for (const ReadCase& c : cases) {
         int value = 7;

@@ -66,18 +66,18 @@ void press(QMessageBox* box, const QString& text)
 TEST(ViVudMsgBox, ShowsTheIconAndButtonsOfItsFlagsAndAnswersTheButtonId)
 {
     const BoxCase cases[] = {
-        { 0, QMessageBox::NoIcon, { "确定" }, "确定", [](QMessageBox* b) { press(b, "确定"); }, IDOK },
-        { 16, QMessageBox::Critical, { "确定" }, "确定", [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Escape); }, IDOK },
-        { 48 | MB_OKCANCEL, QMessageBox::Warning, { "确定", "取消" }, "确定", [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Escape); }, IDCANCEL },
-        { 64 | MB_OKCANCEL, QMessageBox::Information, { "确定", "取消" }, "确定", [](QMessageBox* b) { press(b, "确定"); }, IDOK },
-        { 32 | MB_YESNO | MB_DEFBUTTON2, QMessageBox::Question, { "是", "否" }, "否", [](QMessageBox* b) { press(b, "是"); }, IDYES },
-        { MB_YESNO, QMessageBox::NoIcon, { "是", "否" }, "是", [](QMessageBox* b) { press(b, "否"); }, IDNO },
-        { MB_YESNO, QMessageBox::NoIcon, { "是", "否" }, "是", [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Escape); }, IDNO },
-        { MB_YESNOCANCEL, QMessageBox::NoIcon, { "是", "否", "取消" }, "是", [](QMessageBox* b) { press(b, "取消"); }, IDCANCEL },
-        { MB_ABORTRETRYIGNORE | MB_DEFBUTTON3, QMessageBox::NoIcon, { "中止", "重试", "忽略" }, "忽略", [](QMessageBox* b) { press(b, "重试"); }, IDRETRY },
-        { MB_ABORTRETRYIGNORE, QMessageBox::NoIcon, { "中止", "重试", "忽略" }, "中止", [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Escape); }, IDABORT },
-        { MB_YESNOCANCEL, QMessageBox::NoIcon, { "是", "否", "取消" }, "是", [](QMessageBox* b) { b->close(); }, IDCANCEL },
-        { MB_RETRYCANCEL, QMessageBox::NoIcon, { "重试", "取消" }, "重试", [](QMessageBox* b) { press(b, "取消"); }, IDCANCEL },
+        {0, QMessageBox::NoIcon, {"确定"}, "确定", [](QMessageBox* b) { press(b, "确定"); }, IDOK},
+        {16, QMessageBox::Critical, {"确定"}, "确定", [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Escape); }, IDOK},
+        {48 | MB_OKCANCEL, QMessageBox::Warning, {"确定", "取消"}, "确定", [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Escape); }, IDCANCEL},
+        {64 | MB_OKCANCEL, QMessageBox::Information, {"确定", "取消"}, "确定", [](QMessageBox* b) { press(b, "确定"); }, IDOK},
+        {32 | MB_YESNO | MB_DEFBUTTON2, QMessageBox::Question, {"是", "否"}, "否", [](QMessageBox* b) { press(b, "是"); }, IDYES},
+        {MB_YESNO, QMessageBox::NoIcon, {"是", "否"}, "是", [](QMessageBox* b) { press(b, "否"); }, IDNO},
+        {MB_YESNO, QMessageBox::NoIcon, {"是", "否"}, "是", [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Escape); }, IDNO},
+        {MB_YESNOCANCEL, QMessageBox::NoIcon, {"是", "否", "取消"}, "是", [](QMessageBox* b) { press(b, "取消"); }, IDCANCEL},
+        {MB_ABORTRETRYIGNORE | MB_DEFBUTTON3, QMessageBox::NoIcon, {"中止", "重试", "忽略"}, "忽略", [](QMessageBox* b) { press(b, "重试"); }, IDRETRY},
+        {MB_ABORTRETRYIGNORE, QMessageBox::NoIcon, {"中止", "重试", "忽略"}, "中止", [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Escape); }, IDABORT},
+        {MB_YESNOCANCEL, QMessageBox::NoIcon, {"是", "否", "取消"}, "是", [](QMessageBox* b) { b->close(); }, IDCANCEL},
+        {MB_RETRYCANCEL, QMessageBox::NoIcon, {"重试", "取消"}, "重试", [](QMessageBox* b) { press(b, "取消"); }, IDCANCEL},
     };
     for (const BoxCase& c : cases) {
         bool seen = false;

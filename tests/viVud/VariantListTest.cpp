@@ -25,20 +25,20 @@ TEST(ViVudVariantList, KeepsOrderAndFindsEqualValuesOfAnyNumberType)
         int index;
     };
     const Case cases[] = {
-        { QVariant(101), 0 },
-        { QVariant(qlonglong(101)), 0 },
-        { QVariant(101u), 0 },
-        { QVariant(101.0), 0 },
-        { QVariant::fromValue(ado::Decimal(10100, 2)), 0 },
-        { QVariant(9000000000.0), 1 },
-        { QVariant("IB001"), 2 },
-        { QVariant("ib001"), -1 }, // texts compare exactly
-        { QVariant("101"), -1 },
-        { QVariant(2.5), 3 },
-        { QVariant::fromValue(ado::Decimal(125, 2)), 4 },
-        { QVariant(1.25), -1 }, // a fraction meets its own kind only
-        { QVariant(), -1 },
-        { QVariant(102), -1 },
+        {QVariant(101), 0},
+        {QVariant(qlonglong(101)), 0},
+        {QVariant(101u), 0},
+        {QVariant(101.0), 0},
+        {QVariant::fromValue(ado::Decimal(10100, 2)), 0},
+        {QVariant(9000000000.0), 1},
+        {QVariant("IB001"), 2},
+        {QVariant("ib001"), -1}, // texts compare exactly
+        {QVariant("101"), -1},
+        {QVariant(2.5), 3},
+        {QVariant::fromValue(ado::Decimal(125, 2)), 4},
+        {QVariant(1.25), -1}, // a fraction meets its own kind only
+        {QVariant(), -1},
+        {QVariant(102), -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(list.IndexOf(c.probe), c.index) << c.probe.toString().toStdString();
@@ -47,20 +47,20 @@ TEST(ViVudVariantList, KeepsOrderAndFindsEqualValuesOfAnyNumberType)
 TEST(ViVudVariantList, ComparesArraysElementByElement)
 {
     TVariantList list;
-    list.Add(QVariantList { 1, "A" });
-    list.Add(QVariantList { 1, "B" });
-    list.Add(QVariantList { 1, "A", 3 });
-    EXPECT_EQ(list.IndexOf(QVariantList { qlonglong(1), "B" }), 1);
-    EXPECT_EQ(list.IndexOf(QVariantList { 1, "A", 3.0 }), 2);
-    EXPECT_EQ(list.IndexOf(QVariantList { "A", 1 }), -1);
-    EXPECT_EQ(list.IndexOf(QVariantList { 1 }), -1);
+    list.Add(QVariantList{1, "A"});
+    list.Add(QVariantList{1, "B"});
+    list.Add(QVariantList{1, "A", 3});
+    EXPECT_EQ(list.IndexOf(QVariantList{qlonglong(1), "B"}), 1);
+    EXPECT_EQ(list.IndexOf(QVariantList{1, "A", 3.0}), 2);
+    EXPECT_EQ(list.IndexOf(QVariantList{"A", 1}), -1);
+    EXPECT_EQ(list.IndexOf(QVariantList{1}), -1);
     EXPECT_EQ(list.IndexOf(1), -1);
 }
 
 TEST(ViVudVariantList, DeleteAndClearKeepTheIndexRight)
 {
     TVariantList list;
-    for (const QVariant& v : { QVariant(5), QVariant(6), QVariant(5), QVariant(7), QVariant() })
+    for (const QVariant& v : {QVariant(5), QVariant(6), QVariant(5), QVariant(7), QVariant()})
         list.Add(v);
     EXPECT_EQ(list.IndexOf(5), 0);
     EXPECT_EQ(list.IndexOf(QVariant()), 4);
@@ -95,10 +95,14 @@ TEST(ViVudVariantList, ALargeListWithDeletesFindsTheFirstEqualItem)
 {
     const auto itemFor = [](int i) -> QVariant {
         switch (i % 4) {
-        case 0: return i / 4;
-        case 1: return double(i / 4); // equal to an item of case 0
-        case 2: return QStringLiteral("T%1").arg(i / 8);
-        default: return QDate(2024, 1, 1).addDays(i / 8);
+        case 0:
+            return i / 4;
+        case 1:
+            return double(i / 4); // equal to an item of case 0
+        case 2:
+            return QStringLiteral("T%1").arg(i / 8);
+        default:
+            return QDate(2024, 1, 1).addDays(i / 8);
         }
     };
     TVariantList list;

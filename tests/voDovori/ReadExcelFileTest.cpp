@@ -25,7 +25,7 @@ TEST(ReadExcelFile, HandsBackTheRowsOrTheMessage)
     ASSERT_TRUE(w.save(file));
     const QByteArray fileName = ToCodePage(file);
 
-    for (unsigned char option : { 0, 1 }) {
+    for (unsigned char option : {0, 1}) {
         ado::RecordsetPtr rows;
         QString error;
         ASSERT_EQ(ReadExcelFile("select * from [$A2:IU65535]", fileName.constData(), option, &rows, &error), 1) << error.toStdString();

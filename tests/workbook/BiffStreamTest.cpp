@@ -113,8 +113,8 @@ TEST(BiffStream, StringsOfEveryFormReadWhole)
     charactersAfter.append(char(0x00));
     charactersAfter += "ok";
 
-    const QList<QByteArray> strings = readStrings({ rich + phonetic + empty + splitStart, splitMiddle, splitEnd + headerOnly, charactersAfter });
-    EXPECT_EQ(strings, (QList<QByteArray>{ "abc", QStringLiteral("東京").toUtf8(), "", QStringLiteral("CJ0交易性").toUtf8(), "ok" }));
+    const QList<QByteArray> strings = readStrings({rich + phonetic + empty + splitStart, splitMiddle, splitEnd + headerOnly, charactersAfter});
+    EXPECT_EQ(strings, (QList<QByteArray>{"abc", QStringLiteral("東京").toUtf8(), "", QStringLiteral("CJ0交易性").toUtf8(), "ok"}));
 }
 
 TEST(BiffStream, DamageIsAReadError)
@@ -123,20 +123,20 @@ TEST(BiffStream, DamageIsAReadError)
     put16(tooLong, 40);
     tooLong.append(char(0));
     tooLong += "short";
-    EXPECT_THROW(readStrings({ tooLong }), ReadError);
+    EXPECT_THROW(readStrings({tooLong}), ReadError);
 
     QByteArray oddWide;
     put16(oddWide, 2);
     oddWide.append(char(0x01));
     oddWide += "abc";
-    EXPECT_THROW(readStrings({ oddWide }), ReadError);
+    EXPECT_THROW(readStrings({oddWide}), ReadError);
 
     QByteArray phoneticPastTheEnd;
     put16(phoneticPastTheEnd, 1);
     phoneticPastTheEnd.append(char(0x04));
     put32(phoneticPastTheEnd, 0xFFFFFFF0u);
     phoneticPastTheEnd += "a";
-    EXPECT_THROW(readStrings({ phoneticPastTheEnd }), ReadError);
+    EXPECT_THROW(readStrings({phoneticPastTheEnd}), ReadError);
 
     QByteArray stream;
     put16(stream, 0x0203);

@@ -32,14 +32,28 @@ TEST(CellText, NumbersDatesAndBooleans)
         double number;
         const char* text;
     } cases[] = {
-        { Number, 5, "5" }, { Number, 100000000000000, "100000000000000" }, { Number, 20261221000123, "20261221000123" },
-        { Number, 1e20, "100000000000000000000" }, { Number, 0.1, "0.1" }, { Number, 99.99, "99.99" },
-        { Number, 1e-7, "0.0000001" }, { Number, -0.0, "0" },
-        { Date, 45371, "2024-03-20" }, { Date, 45371.75, "2024-03-20" }, { Date, 1, "1900-01-01" }, { Date, 59, "1900-02-28" },
-        { Date, 60, "1900-02-29" }, { Date, 61, "1900-03-01" }, { Date, 2958465, "9999-12-31" },
-        { DateTime, 45371 + (9 * 3600 + 30 * 60 + 15) / 86400.0, "2024-03-20 09:30:15" },
-        { DateTime, 45371 + 0.99999999, "2024-03-21 00:00:00" }, { Time, 0.5, "12:00:00" }, { Time, 45371.25, "06:00:00" },
-        { Date, 0, "0" }, { DateTime, -3.5, "-3.5" }, { Date, 2958466, "2958466" },
+        {Number, 5, "5"},
+        {Number, 100000000000000, "100000000000000"},
+        {Number, 20261221000123, "20261221000123"},
+        {Number, 1e20, "100000000000000000000"},
+        {Number, 0.1, "0.1"},
+        {Number, 99.99, "99.99"},
+        {Number, 1e-7, "0.0000001"},
+        {Number, -0.0, "0"},
+        {Date, 45371, "2024-03-20"},
+        {Date, 45371.75, "2024-03-20"},
+        {Date, 1, "1900-01-01"},
+        {Date, 59, "1900-02-28"},
+        {Date, 60, "1900-02-29"},
+        {Date, 61, "1900-03-01"},
+        {Date, 2958465, "9999-12-31"},
+        {DateTime, 45371 + (9 * 3600 + 30 * 60 + 15) / 86400.0, "2024-03-20 09:30:15"},
+        {DateTime, 45371 + 0.99999999, "2024-03-21 00:00:00"},
+        {Time, 0.5, "12:00:00"},
+        {Time, 45371.25, "06:00:00"},
+        {Date, 0, "0"},
+        {DateTime, -3.5, "-3.5"},
+        {Date, 2958466, "2958466"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(textOf(c.kind, c.number), c.text) << "kind " << int(c.kind) << ", " << c.number;
@@ -57,9 +71,21 @@ TEST(CellText, DbaseDecimals)
         const char* text;
         const char* plain; // nullptr: no number
     } cases[] = {
-        { "5.00", "5" }, { "5.50", "5.5" }, { "-0.50", "-0.5" }, { "+7", "7" }, { "007", "7" }, { ".5", "0.5" },
-        { "-0.00", "0" }, { "123456789012345678901", "123456789012345678901" }, { "0", "0" }, { "5.", "5" },
-        { "1e5", nullptr }, { "--1", nullptr }, { ".", nullptr }, { "", nullptr }, { "1 000", nullptr },
+        {"5.00", "5"},
+        {"5.50", "5.5"},
+        {"-0.50", "-0.5"},
+        {"+7", "7"},
+        {"007", "7"},
+        {".5", "0.5"},
+        {"-0.00", "0"},
+        {"123456789012345678901", "123456789012345678901"},
+        {"0", "0"},
+        {"5.", "5"},
+        {"1e5", nullptr},
+        {"--1", nullptr},
+        {".", nullptr},
+        {"", nullptr},
+        {"1 000", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -98,7 +124,7 @@ TEST(CellText, ErrorResultsRefuseOnlyARowTheImportWouldSend)
         }
         return sheet;
     };
-    const CellRange range { 1, 0, 65534, 255 };
+    const CellRange range{1, 0, 65534, 255};
     try {
         sheetRows(sheetWith(3, true), range, QStringLiteral("book.xls"));
         ADD_FAILURE() << "an error in a full row was sent";

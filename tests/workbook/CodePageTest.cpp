@@ -29,14 +29,14 @@ TEST(CodePage, ABytesExpansionNeverOutgrowsTheDecodersBuffer)
         QByteArray bytes;
         QString text;
     } cases[] = {
-        { "four units a byte", "TSCII", QByteArray(300, '\x82'), Shri.repeated(300) },
+        {"four units a byte", "TSCII", QByteArray(300, '\x82'), Shri.repeated(300)},
         // The buffer is exactly full when the bad byte needs its replacement.
-        { "full buffer then a bad byte", "TSCII", "\x82\x82\xff", Shri + Shri + QChar(0xFFFD) },
-        { "bad bytes only", "TSCII", QByteArray(50, '\xff'), QString(50, QChar(0xFFFD)) },
-        { "cut-off sequence", "GB18030", "A\xD6", QStringLiteral("A") + QChar(0xFFFD) },
-        { "four-byte sequence", "GB18030", "\x95\x32\x82\x36", QString::fromUtf16(u"\U00020000") },
-        { "ASCII", "CP1252", "plain", QStringLiteral("plain") },
-        { "ASCII bytes that are other characters", "SHIFT_JIS", "C:\\", QString::fromUtf16(u"C:\u00A5") },
+        {"full buffer then a bad byte", "TSCII", "\x82\x82\xff", Shri + Shri + QChar(0xFFFD)},
+        {"bad bytes only", "TSCII", QByteArray(50, '\xff'), QString(50, QChar(0xFFFD))},
+        {"cut-off sequence", "GB18030", "A\xD6", QStringLiteral("A") + QChar(0xFFFD)},
+        {"four-byte sequence", "GB18030", "\x95\x32\x82\x36", QString::fromUtf16(u"\U00020000")},
+        {"ASCII", "CP1252", "plain", QStringLiteral("plain")},
+        {"ASCII bytes that are other characters", "SHIFT_JIS", "C:\\", QString::fromUtf16(u"C:\u00A5")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,7 +67,7 @@ TEST(CodePage, ATableWhoseCpgNamesTsciiReadsWhole)
 
 TEST(CodePage, ACodePageThatCannotBeDecodedIsRefusedByName)
 {
-    for (const char* cpg : { "no such code page", "UTF-16", "UTF-7", "IBM037", "ISO-2022-JP", "12345" }) {
+    for (const char* cpg : {"no such code page", "UTF-16", "UTF-7", "IBM037", "ISO-2022-JP", "12345"}) {
         SCOPED_TRACE(cpg);
         TempFolder dir;
         const QString path = writeTable(dir, cpg, "abc");

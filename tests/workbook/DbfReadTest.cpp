@@ -62,10 +62,10 @@ QString writeTradeTable(const TempFolder& dir)
         char bz;
         const char16_t* name;
     } records[] = {
-        { "20240105", "CJ0001", 5, 1001, 1234.5, 5, 'T', u"交易性金融资产" },
-        { "20240105", "DELETED", 0, 1, 1, 1, 'F', u"删除" },
-        { "", "CJ0003", -1, -1, -1, -1, '?', nullptr },
-        { "19991231", "  CJ0004  ", 0, 123456789012.0, -0.05, 5.5, 'F', u"持仓" },
+        {"20240105", "CJ0001", 5, 1001, 1234.5, 5, 'T', u"交易性金融资产"},
+        {"20240105", "DELETED", 0, 1, 1, 1, 'F', u"删除"},
+        {"", "CJ0003", -1, -1, -1, -1, '?', nullptr},
+        {"19991231", "  CJ0004  ", 0, 123456789012.0, -0.05, 5.5, 'F', u"持仓"},
     };
     int i = 0;
     for (const auto& r : records) {
@@ -101,18 +101,18 @@ TEST(DbfRead, EmptyQueryGivesAllRecordsWithTheTablesFields)
     const QString path = writeTradeTable(dir);
     const auto rows = readOk(QString(), path);
     ASSERT_TRUE(rows);
-    EXPECT_EQ(fieldNames(*rows), QStringList({ "RQ", "CJBM", "TZLX", "ZTBH", "JE", "DM", "BZ", QStringLiteral("名称") }));
+    EXPECT_EQ(fieldNames(*rows), QStringList({"RQ", "CJBM", "TZLX", "ZTBH", "JE", "DM", "BZ", QStringLiteral("名称")}));
     for (int f = 0; f < rows->fieldCount(); ++f)
         EXPECT_EQ(rows->field(f).type, ado::adVarWChar) << f;
     ASSERT_EQ(rows->rowCount(), 3);
-    EXPECT_EQ(columnTexts(*rows, 0), QStringList({ "2024-01-05", "<null>", "1999-12-31" }));
-    EXPECT_EQ(columnTexts(*rows, 1), QStringList({ "CJ0001", "CJ0003", "CJ0004" }));
-    EXPECT_EQ(columnTexts(*rows, 2), QStringList({ "5", "<null>", "0" }));
-    EXPECT_EQ(columnTexts(*rows, 3), QStringList({ "1001", "<null>", "123456789012" }));
-    EXPECT_EQ(columnTexts(*rows, 4), QStringList({ "1234.5", "<null>", "-0.05" }));
-    EXPECT_EQ(columnTexts(*rows, 5), QStringList({ "5", "<null>", "5.5" }));
-    EXPECT_EQ(columnTexts(*rows, 6), QStringList({ "T", "<null>", "F" }));
-    EXPECT_EQ(columnTexts(*rows, 7), QStringList({ QStringLiteral("交易性金融资产"), "<null>", QStringLiteral("持仓") }));
+    EXPECT_EQ(columnTexts(*rows, 0), QStringList({"2024-01-05", "<null>", "1999-12-31"}));
+    EXPECT_EQ(columnTexts(*rows, 1), QStringList({"CJ0001", "CJ0003", "CJ0004"}));
+    EXPECT_EQ(columnTexts(*rows, 2), QStringList({"5", "<null>", "0"}));
+    EXPECT_EQ(columnTexts(*rows, 3), QStringList({"1001", "<null>", "123456789012"}));
+    EXPECT_EQ(columnTexts(*rows, 4), QStringList({"1234.5", "<null>", "-0.05"}));
+    EXPECT_EQ(columnTexts(*rows, 5), QStringList({"5", "<null>", "5.5"}));
+    EXPECT_EQ(columnTexts(*rows, 6), QStringList({"T", "<null>", "F"}));
+    EXPECT_EQ(columnTexts(*rows, 7), QStringList({QStringLiteral("交易性金融资产"), "<null>", QStringLiteral("持仓")}));
 }
 
 // The user may pick "成交.Dbf": the table is found whatever the letter case of its extension.
@@ -139,15 +139,24 @@ TEST(DbfRead, TextsFollowTheTablesCodePage)
     }
     const auto rows = readOk(QString(), path);
     ASSERT_TRUE(rows);
-    EXPECT_EQ(columnTexts(*rows, 0), QStringList({ QStringLiteral("Crédit Agricole") }));
+    EXPECT_EQ(columnTexts(*rows, 0), QStringList({QStringLiteral("Crédit Agricole")}));
 
     const struct {
         const char* reported;
         const char* codec;
     } codecs[] = {
-        { "LDID/122", "GB18030" }, { "LDID/77", "GB18030" }, { "LDID/87", "GB18030" }, { "LDID/3", "CP1252" },
-        { "LDID/201", "CP1251" }, { "LDID/250", "GB18030" }, { "", "GB18030" }, { "UTF-8", "UTF-8" },
-        { "936", "GB18030" }, { "1252", "CP1252" }, { "GBK", "GB18030" }, { "65001", "UTF-8" },
+        {"LDID/122", "GB18030"},
+        {"LDID/77", "GB18030"},
+        {"LDID/87", "GB18030"},
+        {"LDID/3", "CP1252"},
+        {"LDID/201", "CP1251"},
+        {"LDID/250", "GB18030"},
+        {"", "GB18030"},
+        {"UTF-8", "UTF-8"},
+        {"936", "GB18030"},
+        {"1252", "CP1252"},
+        {"GBK", "GB18030"},
+        {"65001", "UTF-8"},
     };
     for (const auto& c : codecs)
         EXPECT_EQ(workbook::dbfTextCodec(c.reported), QByteArray(c.codec)) << c.reported;
@@ -175,9 +184,9 @@ TEST(DbfRead, DamagedTablesAndBadValuesFail)
         QByteArray bytes;
         const char16_t* message;
     } cases[] = {
-        { "records cut off", whole.left(whole.size() - 30), u"记录不完整" },
-        { "header only", whole.left(20), u"dBASE" },
-        { "letters in a number", bad, u"第 1 条记录的字段“TZLX”的值无效：“xy”" },
+        {"records cut off", whole.left(whole.size() - 30), u"记录不完整"},
+        {"header only", whole.left(20), u"dBASE"},
+        {"letters in a number", bad, u"第 1 条记录的字段“TZLX”的值无效：“xy”"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,7 +205,7 @@ TEST(DbfRead, CancelledReadGivesNoRows)
 {
     TempFolder dir;
     const QString path = writeTradeTable(dir);
-    const workbook::CancelFlag cancel { true };
+    const workbook::CancelFlag cancel{true};
     const auto result = WorkbookReader::read(QString(), path, &cancel);
     EXPECT_FALSE(result.ok());
     EXPECT_EQ(result.error, workbook::readCancelled(path));

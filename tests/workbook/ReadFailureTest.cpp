@@ -44,30 +44,30 @@ TEST(ReadFailure, EveryFailureSaysWhatIsWrong)
         const char16_t* message;
         bool namesFile = true;
     } cases[] = {
-        { "missing file", "missing.xls", [](const QString&) {}, "select * from [$A2:IU65535]", u"文件不存在" },
-        { "folder", "folder.xls", [](const QString& p) { QDir().mkpath(p); }, "select * from [$A2:IU65535]", u"文件夹" },
-        { "named pipe", "pipe.xls", [](const QString& p) { ASSERT_EQ(mkfifo(QFile::encodeName(p).constData(), 0600), 0); },
-            "select * from [$A2:IU65535]", u"不是普通文件" },
-        { "no file name", "", [](const QString&) {}, "select * from [$A2:IU65535]", u"没有指定", false },
-        { "text file renamed", "notes.xls", [](const QString& p) { writeFile(p, "日期,成交编号\n2024-01-05,CJ1\n"); },
-            "select * from [$A2:IU65535]", u"不是 Excel 工作簿" },
-        { "empty file", "empty.xls", [](const QString& p) { writeFile(p, {}); }, "select * from [$A2:IU65535]",
-            u"不是 Excel 工作簿" },
-        { "xlsx renamed", "new.xls", [](const QString& p) { writeFile(p, QByteArray("PK\x03\x04", 4) + QByteArray(600, 'z')); },
-            "select * from [$A2:IU65535]", u".xlsx" },
-        { "compound file of another program", "other.xls",
+        {"missing file", "missing.xls", [](const QString&) {}, "select * from [$A2:IU65535]", u"文件不存在"},
+        {"folder", "folder.xls", [](const QString& p) { QDir().mkpath(p); }, "select * from [$A2:IU65535]", u"文件夹"},
+        {"named pipe", "pipe.xls", [](const QString& p) { ASSERT_EQ(mkfifo(QFile::encodeName(p).constData(), 0600), 0); },
+            "select * from [$A2:IU65535]", u"不是普通文件"},
+        {"no file name", "", [](const QString&) {}, "select * from [$A2:IU65535]", u"没有指定", false},
+        {"text file renamed", "notes.xls", [](const QString& p) { writeFile(p, "日期,成交编号\n2024-01-05,CJ1\n"); },
+            "select * from [$A2:IU65535]", u"不是 Excel 工作簿"},
+        {"empty file", "empty.xls", [](const QString& p) { writeFile(p, {}); }, "select * from [$A2:IU65535]",
+            u"不是 Excel 工作簿"},
+        {"xlsx renamed", "new.xls", [](const QString& p) { writeFile(p, QByteArray("PK\x03\x04", 4) + QByteArray(600, 'z')); },
+            "select * from [$A2:IU65535]", u".xlsx"},
+        {"compound file of another program", "other.xls",
             [](const QString& p) { writeFile(p, testsupport::compoundFile(QStringLiteral("WordDocument"), QByteArray(5000, 'w'))); },
-            "select * from [$A2:IU65535]", u"不是 Excel 工作簿" },
-        { "truncated workbook", "cut.xls", [](const QString& p) { writeFile(p, smallWorkbook().left(3000)); },
-            "select * from [$A2:IU65535]", u"已损坏" },
-        { "no such sheet", "book.xls", [](const QString& p) { writeFile(p, smallWorkbook()); }, "select * from [Third$A1:B2]",
-            u"没有名为“Third”的工作表" },
-        { "unsupported query", "book.xls", [](const QString& p) { writeFile(p, smallWorkbook()); },
-            "select F1 from [Sheet1$]", u"不支持的查询", false },
-        { "query on a dBASE table", "table.dbf", [](const QString& p) { writeFile(p, "x"); }, "select * from [$A2:IU65535]",
-            u"dBASE 文件不支持查询", false },
-        { "text file as dBASE table", "table.DBF", [](const QString& p) { writeFile(p, "rq,cjbm\n2024-01-05,CJ1\n"); }, "",
-            u"dBASE" },
+            "select * from [$A2:IU65535]", u"不是 Excel 工作簿"},
+        {"truncated workbook", "cut.xls", [](const QString& p) { writeFile(p, smallWorkbook().left(3000)); },
+            "select * from [$A2:IU65535]", u"已损坏"},
+        {"no such sheet", "book.xls", [](const QString& p) { writeFile(p, smallWorkbook()); }, "select * from [Third$A1:B2]",
+            u"没有名为“Third”的工作表"},
+        {"unsupported query", "book.xls", [](const QString& p) { writeFile(p, smallWorkbook()); },
+            "select F1 from [Sheet1$]", u"不支持的查询", false},
+        {"query on a dBASE table", "table.dbf", [](const QString& p) { writeFile(p, "x"); }, "select * from [$A2:IU65535]",
+            u"dBASE 文件不支持查询", false},
+        {"text file as dBASE table", "table.DBF", [](const QString& p) { writeFile(p, "rq,cjbm\n2024-01-05,CJ1\n"); }, "",
+            u"dBASE"},
     };
     TempFolder dir;
     for (const auto& c : cases) {
@@ -110,7 +110,7 @@ TEST(ReadFailure, DamagedWorkbooksNeverCrash)
     for (int at = 0; at < whole.size(); at += 5) {
         if (whole.mid(at, 16).count('\0') == 16)
             continue; // the stream's padding
-        for (char value : { '\x00', '\xFF' }) {
+        for (char value : {'\x00', '\xFF'}) {
             QByteArray bytes = whole;
             bytes[at] = value;
             check(bytes);

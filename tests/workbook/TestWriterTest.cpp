@@ -35,7 +35,7 @@ for sheet in book.sheets():
 TEST(TestWriter, WorkbooksReadAlikeInAnIndependentReader)
 {
     const QString python = QStringLiteral("/usr/bin/python3");
-    ASSERT_TRUE(QFileInfo(python).isExecutable() && QProcess::execute(python, { "-c", "import xlrd" }) == 0)
+    ASSERT_TRUE(QFileInfo(python).isExecutable() && QProcess::execute(python, {"-c", "import xlrd"}) == 0)
         << "the independent reader is missing: python3-xlrd for /usr/bin/python3";
 
     const struct {
@@ -43,9 +43,9 @@ TEST(TestWriter, WorkbooksReadAlikeInAnIndependentReader)
         Biff8TestWriter::Version version;
         bool miniStream;
     } forms[] = {
-        { "BIFF8", Biff8TestWriter::Version::Biff8, false },
-        { "BIFF5", Biff8TestWriter::Version::Biff5, false },
-        { "BIFF8 in the mini stream", Biff8TestWriter::Version::Biff8, true },
+        {"BIFF8", Biff8TestWriter::Version::Biff8, false},
+        {"BIFF5", Biff8TestWriter::Version::Biff5, false},
+        {"BIFF8 in the mini stream", Biff8TestWriter::Version::Biff8, true},
     };
     TempFolder dir;
     for (const auto& form : forms) {
@@ -68,7 +68,7 @@ TEST(TestWriter, WorkbooksReadAlikeInAnIndependentReader)
         ASSERT_TRUE(w.save(file));
 
         QProcess process;
-        process.start(python, { "-c", dumpScript, file });
+        process.start(python, {"-c", dumpScript, file});
         ASSERT_TRUE(process.waitForFinished(60000));
         ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
         const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);

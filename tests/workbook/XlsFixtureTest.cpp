@@ -29,26 +29,26 @@ QList<QStringList> firstSixColumns(const ado::RowStore& rows)
     return out;
 }
 
-const QList<QStringList> importRows {
-    { "2024-03-20", "IMP-1", "5", "2", "100000000000000", "103" },
-    { "2024-03-20", "  IMP-2 ", "0", "2", "0.1", "0" },
-    { "2024-03-20", "IMP-3", "0", "2", "20261221000123", "0" },
-    { "2024-03-20", "IMP-4", "0", "2", "99.99", "0" },
-    { "2024-03-20", "IMP-9", "0", "2", "TRUE", "0" },
-    { "2024-03-20", "IMP-1", "5", "2", "2024-03-20 09:30:15", "103" },
-    { "2024-03-20", "IMP-2", "0", "2", QStringLiteral("富文本"), "0" },
-    { "2024-03-20 09:30:15", "IMP-3", "0", "2", "x", "<null>" },
+const QList<QStringList> importRows{
+    {"2024-03-20", "IMP-1", "5", "2", "100000000000000", "103"},
+    {"2024-03-20", "  IMP-2 ", "0", "2", "0.1", "0"},
+    {"2024-03-20", "IMP-3", "0", "2", "20261221000123", "0"},
+    {"2024-03-20", "IMP-4", "0", "2", "99.99", "0"},
+    {"2024-03-20", "IMP-9", "0", "2", "TRUE", "0"},
+    {"2024-03-20", "IMP-1", "5", "2", "2024-03-20 09:30:15", "103"},
+    {"2024-03-20", "IMP-2", "0", "2", QStringLiteral("富文本"), "0"},
+    {"2024-03-20 09:30:15", "IMP-3", "0", "2", "x", "<null>"},
 };
 
-const QList<QStringList> formulaRows {
-    { "2024-03-20", "IMP-1", "5", "2", "42", "103" },
-    { "2024-03-20", "IMP-2", "0", "2", "M1", "0" },
-    { "2024-03-20", "IMP-3", "0", "2", "TRUE", "0" },
-    { "2024-03-20", "IMP-4", "0", "2", "2024-03-20 09:30:15", "0" },
-    { "2024-03-20", "IMP-9", "0", "2", "0.25", "0" },
-    { "<null>", "<null>", "<null>", "<null>", "<null>", "<null>" },
-    { "<null>", "<null>", "<null>", "<null>", "<null>", "<null>" },
-    { QStringLiteral("合并的单元格"), "<null>", "<null>", "<null>", "<null>", "<null>" },
+const QList<QStringList> formulaRows{
+    {"2024-03-20", "IMP-1", "5", "2", "42", "103"},
+    {"2024-03-20", "IMP-2", "0", "2", "M1", "0"},
+    {"2024-03-20", "IMP-3", "0", "2", "TRUE", "0"},
+    {"2024-03-20", "IMP-4", "0", "2", "2024-03-20 09:30:15", "0"},
+    {"2024-03-20", "IMP-9", "0", "2", "0.25", "0"},
+    {"<null>", "<null>", "<null>", "<null>", "<null>", "<null>"},
+    {"<null>", "<null>", "<null>", "<null>", "<null>", "<null>"},
+    {QStringLiteral("合并的单元格"), "<null>", "<null>", "<null>", "<null>", "<null>"},
 };
 
 TEST(XlsFixture, EveryWriterReadsAsTheCellsShow)
@@ -57,10 +57,10 @@ TEST(XlsFixture, EveryWriterReadsAsTheCellsShow)
         const char* file;
         QList<QStringList> rows;
     } cases[] = {
-        { "xlwt-import.xls", importRows },
-        { "libreoffice-resaved.xls", importRows },
-        { "libreoffice-formulas.xls", formulaRows },
-        { "gnumeric-excel95.xls", formulaRows },
+        {"xlwt-import.xls", importRows},
+        {"libreoffice-resaved.xls", importRows},
+        {"libreoffice-formulas.xls", formulaRows},
+        {"gnumeric-excel95.xls", formulaRows},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -76,7 +76,7 @@ TEST(XlsFixture, EveryWriterReadsAsTheCellsShow)
 // Six hundred texts, Chinese and not, make a string table that runs over several records.
 TEST(XlsFixture, LongStringTableReadsWhole)
 {
-    for (const char* file : { "libreoffice-formulas.xls", "gnumeric-excel95.xls" }) {
+    for (const char* file : {"libreoffice-formulas.xls", "gnumeric-excel95.xls"}) {
         SCOPED_TRACE(file);
         const auto rows = readOk(ImportQuery, fixture(file));
         ASSERT_TRUE(rows);
@@ -105,7 +105,7 @@ TEST(XlsFixture, ErrorResultTheImportWouldSendIsRefusedWithTheCellNamed)
 TEST(XlsFixture, FreeXlAgreesOnTheCellsItReads)
 {
     int filesCompared = 0;
-    for (const char* name : { "xlwt-import.xls", "libreoffice-resaved.xls", "libreoffice-formulas.xls" }) {
+    for (const char* name : {"xlwt-import.xls", "libreoffice-resaved.xls", "libreoffice-formulas.xls"}) {
         SCOPED_TRACE(name);
         const QString file = fixture(name);
         const auto rows = readOk(QStringLiteral("select * from [$A1:IU65535]"), file);

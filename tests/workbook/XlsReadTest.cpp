@@ -11,12 +11,12 @@
 namespace {
 
 using testsupport::Biff8TestWriter;
+using workbook::WorkbookReader;
 using workbooktest::columnTexts;
 using workbooktest::fieldNames;
 using workbooktest::ImportQuery;
 using workbooktest::readOk;
 using workbooktest::TempFolder;
-using workbook::WorkbookReader;
 
 QStringList list(std::initializer_list<const char16_t*> texts)
 {
@@ -33,7 +33,7 @@ TEST(XlsRead, ImportRangeGivesEveryRowOfTheRangeUpToTheLastUsedOne)
     TempFolder dir;
     Biff8TestWriter w;
     w.addSheet(QStringLiteral("拆分"));
-    const char16_t* headings[] = { u"日期", u"成交编号", u"投资类型", u"账套", u"mbb", u"持仓分类" };
+    const char16_t* headings[] = {u"日期", u"成交编号", u"投资类型", u"账套", u"mbb", u"持仓分类"};
     for (int c = 0; c < 6; ++c)
         w.setText(0, c, QString::fromUtf16(headings[c]));
     // complete row
@@ -60,14 +60,14 @@ TEST(XlsRead, ImportRangeGivesEveryRowOfTheRangeUpToTheLastUsedOne)
 
     const auto rows = readOk(ImportQuery, dir.path(QStringLiteral("import.xls")));
     ASSERT_TRUE(rows);
-    EXPECT_EQ(fieldNames(*rows), QStringList({ "F1", "F2", "F3", "F4", "F5", "F6" }));
+    EXPECT_EQ(fieldNames(*rows), QStringList({"F1", "F2", "F3", "F4", "F5", "F6"}));
     ASSERT_EQ(rows->rowCount(), 4);
-    EXPECT_EQ(columnTexts(*rows, 0), QStringList({ "2024-01-05", "2024-01-05", "<null>", "2024-01-06" }));
-    EXPECT_EQ(columnTexts(*rows, 1), QStringList({ "CJ0001", "CJ0002", "<null>", "  CJ0003 " }));
-    EXPECT_EQ(columnTexts(*rows, 2), QStringList({ "5", "<null>", "<null>", "0" }));
-    EXPECT_EQ(columnTexts(*rows, 3), QStringList({ "1001", "<null>", "<null>", "1002" }));
-    EXPECT_EQ(columnTexts(*rows, 4), QStringList({ "x", "<null>", "<null>", " " }));
-    EXPECT_EQ(columnTexts(*rows, 5), QStringList({ "0", "<null>", "<null>", "  103  " }));
+    EXPECT_EQ(columnTexts(*rows, 0), QStringList({"2024-01-05", "2024-01-05", "<null>", "2024-01-06"}));
+    EXPECT_EQ(columnTexts(*rows, 1), QStringList({"CJ0001", "CJ0002", "<null>", "  CJ0003 "}));
+    EXPECT_EQ(columnTexts(*rows, 2), QStringList({"5", "<null>", "<null>", "0"}));
+    EXPECT_EQ(columnTexts(*rows, 3), QStringList({"1001", "<null>", "<null>", "1002"}));
+    EXPECT_EQ(columnTexts(*rows, 4), QStringList({"x", "<null>", "<null>", " "}));
+    EXPECT_EQ(columnTexts(*rows, 5), QStringList({"0", "<null>", "<null>", "  103  "}));
     for (int f = 0; f < rows->fieldCount(); ++f)
         EXPECT_EQ(rows->field(f).type, ado::adVarWChar) << f;
 }
@@ -81,44 +81,44 @@ TEST(XlsRead, EachCellIsReadAsTheTextItShows)
         Fill fill;
         QStringList texts;
     } cases[] = {
-        { "whole numbers, RK or not",
+        {"whole numbers, RK or not",
             [](Biff8TestWriter& w) {
                 w.setWholeNumber(0, 0, 5);
                 w.setNumber(1, 0, 5);
                 w.setNumber(2, 0, -42);
             },
-            { "5", "5", "-42" } },
-        { "whole numbers beyond 32 bits",
+            {"5", "5", "-42"}},
+        {"whole numbers beyond 32 bits",
             [](Biff8TestWriter& w) {
                 w.setNumber(0, 0, 20240105000123.0);
                 w.setWholeNumber(1, 0, 7);
             },
-            { "20240105000123", "7" } },
-        { "fractions with whole numbers",
+            {"20240105000123", "7"}},
+        {"fractions with whole numbers",
             [](Biff8TestWriter& w) {
                 w.setNumber(0, 0, 5.25);
                 w.setWholeNumber(1, 0, 5);
                 w.setNumber(2, 0, -0.1);
             },
-            { "5.25", "5", "-0.1" } },
-        { "dates",
+            {"5.25", "5", "-0.1"}},
+        {"dates",
             [](Biff8TestWriter& w) {
                 w.setDate(0, 0, QDate(2024, 2, 29));
                 w.setDate(1, 0, QDate(1999, 12, 31));
             },
-            { "2024-02-29", "1999-12-31" } },
-        { "dates with date-times",
+            {"2024-02-29", "1999-12-31"}},
+        {"dates with date-times",
             [](Biff8TestWriter& w) {
                 w.setDateTime(0, 0, QDateTime(QDate(2024, 1, 5), QTime(9, 30, 15)));
                 w.setDate(1, 0, QDate(2024, 1, 6));
             },
-            { "2024-01-05 09:30:15", "2024-01-06" } },
-        { "times",
+            {"2024-01-05 09:30:15", "2024-01-06"}},
+        {"times",
             [](Biff8TestWriter& w) {
                 w.setTime(0, 0, QTime(14, 5, 0));
             },
-            { "14:05:00" } },
-        { "mixed kinds become texts",
+            {"14:05:00"}},
+        {"mixed kinds become texts",
             [](Biff8TestWriter& w) {
                 w.setText(0, 0, QStringLiteral("abc"));
                 w.setWholeNumber(1, 0, 5);
@@ -128,19 +128,19 @@ TEST(XlsRead, EachCellIsReadAsTheTextItShows)
                 w.setDateTime(5, 0, QDateTime(QDate(2024, 1, 5), QTime(9, 30, 15)));
                 w.setTime(6, 0, QTime(14, 5, 0));
             },
-            { "abc", "5", "5.25", "20240105000123", "2024-01-05", "2024-01-05 09:30:15", "14:05:00" } },
-        { "numbers stored as text stay text",
+            {"abc", "5", "5.25", "20240105000123", "2024-01-05", "2024-01-05 09:30:15", "14:05:00"}},
+        {"numbers stored as text stay text",
             [](Biff8TestWriter& w) {
                 w.setText(0, 0, QStringLiteral("005"));
                 w.setInlineText(1, 0, QStringLiteral("5.250"));
             },
-            { "005", "5.250" } },
-        { "blanks are nulls",
+            {"005", "5.250"}},
+        {"blanks are nulls",
             [](Biff8TestWriter& w) {
                 w.setBlank(0, 0);
                 w.setWholeNumber(2, 0, 1);
             },
-            { "<null>", "<null>", "1" } },
+            {"<null>", "<null>", "1"}},
     };
     TempFolder dir;
     for (const auto& c : cases) {
@@ -164,9 +164,9 @@ TEST(XlsRead, ChineseTextsReadAlikeFromEveryWorkbookForm)
         Biff8TestWriter::Version version;
         bool miniStream;
     } forms[] = {
-        { "BIFF8", Biff8TestWriter::Version::Biff8, false },
-        { "BIFF5", Biff8TestWriter::Version::Biff5, false },
-        { "BIFF8 in the mini stream", Biff8TestWriter::Version::Biff8, true },
+        {"BIFF8", Biff8TestWriter::Version::Biff8, false},
+        {"BIFF5", Biff8TestWriter::Version::Biff5, false},
+        {"BIFF8 in the mini stream", Biff8TestWriter::Version::Biff8, true},
     };
     for (const auto& form : forms) {
         SCOPED_TRACE(form.name);
@@ -180,7 +180,7 @@ TEST(XlsRead, ChineseTextsReadAlikeFromEveryWorkbookForm)
         ASSERT_TRUE(w.save(file));
         const auto rows = readOk(QStringLiteral("select * from [成交$A1:B3]"), file);
         ASSERT_TRUE(rows);
-        EXPECT_EQ(columnTexts(*rows, 0), list({ u"交易性金融资产", u"银行间 质押式回购", u"ABC" }));
+        EXPECT_EQ(columnTexts(*rows, 0), list({u"交易性金融资产", u"银行间 质押式回购", u"ABC"}));
     }
 }
 
@@ -226,12 +226,12 @@ TEST(XlsRead, RangeAndSheetChooseTheCells)
         QStringList firstColumn;
         QStringList lastColumn;
     } cases[] = {
-        { "select * from [$A1:IU65535]", { "F1" }, { "first sheet" }, { "first sheet" } },
-        { "select * from [Second$B2:C3]", { "F1", "F2" }, { "B2", "B3" }, { "C2", "C3" } },
-        { "select * from [second$D4:IU65535]", { "F1", "F2" }, { "D4", "D5" }, { "E4", "E5" } },
-        { "select * from [Second$]", { "F1", "F2", "F3", "F4", "F5" }, { "A1", "A2", "A3", "A4", "A5" },
-            { "E1", "E2", "E3", "E4", "E5" } },
-        { "", { "F1" }, { "first sheet" }, { "first sheet" } },
+        {"select * from [$A1:IU65535]", {"F1"}, {"first sheet"}, {"first sheet"}},
+        {"select * from [Second$B2:C3]", {"F1", "F2"}, {"B2", "B3"}, {"C2", "C3"}},
+        {"select * from [second$D4:IU65535]", {"F1", "F2"}, {"D4", "D5"}, {"E4", "E5"}},
+        {"select * from [Second$]", {"F1", "F2", "F3", "F4", "F5"}, {"A1", "A2", "A3", "A4", "A5"},
+            {"E1", "E2", "E3", "E4", "E5"}},
+        {"", {"F1"}, {"first sheet"}, {"first sheet"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
@@ -248,7 +248,7 @@ TEST(XlsRead, FormulaCellsGiveTheirStoredResults)
 {
     TempFolder dir;
     const QString file = dir.path(QStringLiteral("formula.xls"));
-    for (bool miniStream : { false, true }) {
+    for (bool miniStream : {false, true}) {
         SCOPED_TRACE(miniStream ? "mini stream" : "sectors");
         Biff8TestWriter w;
         w.setSmallStreamInMiniStream(miniStream);
@@ -262,8 +262,8 @@ TEST(XlsRead, FormulaCellsGiveTheirStoredResults)
 
         const auto rows = readOk(QStringLiteral("select * from [Data$A1:IU65535]"), file);
         ASSERT_TRUE(rows);
-        EXPECT_EQ(columnTexts(*rows, 0), QStringList({ "42", "CJ0001", "<null>" }));
-        EXPECT_EQ(columnTexts(*rows, 2), QStringList({ "<null>", "<null>", "5.5" }));
+        EXPECT_EQ(columnTexts(*rows, 0), QStringList({"42", "CJ0001", "<null>"}));
+        EXPECT_EQ(columnTexts(*rows, 2), QStringList({"<null>", "<null>", "5.5"}));
     }
 }
 
@@ -274,7 +274,7 @@ TEST(XlsRead, CancelledReadGivesNoRows)
     Biff8TestWriter w;
     w.setText(0, 0, QStringLiteral("CJ0001"));
     ASSERT_TRUE(w.save(file));
-    const workbook::CancelFlag cancel { true };
+    const workbook::CancelFlag cancel{true};
     const auto result = WorkbookReader::read(ImportQuery, file, &cancel);
     EXPECT_FALSE(result.ok());
     EXPECT_EQ(result.error, workbook::readCancelled(file));
@@ -292,7 +292,7 @@ TEST(XlsRead, FieldsEndAtTheLastUsedColumn)
     ASSERT_TRUE(w.save(file));
     const auto rows = readOk(ImportQuery, file);
     ASSERT_TRUE(rows);
-    EXPECT_EQ(fieldNames(*rows), QStringList({ "F1", "F2", "F3" }));
+    EXPECT_EQ(fieldNames(*rows), QStringList({"F1", "F2", "F3"}));
     EXPECT_EQ(rows->rowCount(), 1);
 
     Biff8TestWriter empty;
@@ -300,7 +300,7 @@ TEST(XlsRead, FieldsEndAtTheLastUsedColumn)
     ASSERT_TRUE(empty.save(file));
     const auto none = readOk(ImportQuery, file);
     ASSERT_TRUE(none);
-    EXPECT_EQ(fieldNames(*none), QStringList({ "F1" }));
+    EXPECT_EQ(fieldNames(*none), QStringList({"F1"}));
     EXPECT_EQ(none->rowCount(), 0);
 }
 

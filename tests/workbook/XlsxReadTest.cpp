@@ -38,13 +38,12 @@ QString cellName(int row, int col)
 // makes of it.
 QStringList describe(const SheetCells& sheet, const CellRange& range)
 {
-    static const char* const kinds[] = { "?", "Whole", "Number", "Text", "Date", "DateTime", "Time", "Boolean", "Error" };
+    static const char* const kinds[] = {"?", "Whole", "Number", "Text", "Date", "DateTime", "Time", "Boolean", "Error"};
     QStringList found;
     CellTextBuffer buffer;
     for (const XlsCell& c : sheet.cells) {
         const std::string_view text = cellText(c, buffer);
-        found << QStringLiteral("%1 %2:%3").arg(cellName(c.row + range.firstRow, c.col + range.firstCol), QLatin1String(kinds[c.kind]),
-            QString::fromUtf8(text.data(), qsizetype(text.size())));
+        found << QStringLiteral("%1 %2:%3").arg(cellName(c.row + range.firstRow, c.col + range.firstCol), QLatin1String(kinds[c.kind]), QString::fromUtf8(text.data(), qsizetype(text.size())));
     }
     return found;
 }
@@ -70,28 +69,57 @@ TEST(XlsxRead, OpenpyxlCellsOfTheFirstSheetWhateverSheetIsActive)
 {
     EXPECT_EQ(readCells(fixture("openpyxl_trades.xlsx")),
         lines({
-            "A2 Date:2024-03-20", "B2 Text:IMP-1", "C2 Number:5", "D2 Number:2", "E2 Text:M&<1>\"'", "F2 Number:103",
-            "A3 DateTime:2024-03-20 09:30:15", "B3 Text:  IMP-2 ", "C3 Number:0", "D3 Number:100000000000000", "E3 Number:99.99",
+            "A2 Date:2024-03-20",
+            "B2 Text:IMP-1",
+            "C2 Number:5",
+            "D2 Number:2",
+            "E2 Text:M&<1>\"'",
+            "F2 Number:103",
+            "A3 DateTime:2024-03-20 09:30:15",
+            "B3 Text:  IMP-2 ",
+            "C3 Number:0",
+            "D3 Number:100000000000000",
+            "E3 Number:99.99",
             "F3 Number:0",
-            "A4 Text:2024/3/20", "B4 Text:IMP-3", "C4 Number:0.1", "D4 Number:20261221000123", "E4 Boolean:TRUE",
+            "A4 Text:2024/3/20",
+            "B4 Text:IMP-3",
+            "C4 Number:0.1",
+            "D4 Number:20261221000123",
+            "E4 Boolean:TRUE",
             "F4 Number:203",
-            "A5 Date:2024-03-21", "B5 Text:IMP-4", "C5 Time:09:30:00", "D5 Number:-2.5", "E5 Number:5", "F5 Number:0",
+            "A5 Date:2024-03-21",
+            "B5 Text:IMP-4",
+            "C5 Time:09:30:00",
+            "D5 Number:-2.5",
+            "E5 Number:5",
+            "F5 Number:0",
             "F7 Text:last",
         }));
     // Another sheet by its name, in any letter case.
-    EXPECT_EQ(readCells(fixture("openpyxl_trades.xlsx"), QStringLiteral("select * from [other$]")), lines({ "A1 Text:WRONG", "A2 Text:WRONG" }));
+    EXPECT_EQ(readCells(fixture("openpyxl_trades.xlsx"), QStringLiteral("select * from [other$]")), lines({"A1 Text:WRONG", "A2 Text:WRONG"}));
 }
 
 TEST(XlsxRead, LibreOfficeStoredFormulaResultsAndRichText)
 {
     EXPECT_EQ(readCells(fixture("libreoffice_formulas.xlsx")),
         lines({
-            "A2 Date:2024-03-20", "B2 Text:IMP-3", "C2 Number:5", "D2 Number:2", "E2 Text:M", "F2 Number:103", "G2 Error:#DIV/0!",
-            "A3 Date:2024-03-20", "B3 Boolean:TRUE", "C3 Number:0.3", "D3 Number:100000000000000", "E3 Text:",
-            "F3 Error:#N/A", "G3 DateTime:2024-03-20 09:30:00",
+            "A2 Date:2024-03-20",
+            "B2 Text:IMP-3",
+            "C2 Number:5",
+            "D2 Number:2",
+            "E2 Text:M",
+            "F2 Number:103",
+            "G2 Error:#DIV/0!",
+            "A3 Date:2024-03-20",
+            "B3 Boolean:TRUE",
+            "C3 Number:0.3",
+            "D3 Number:100000000000000",
+            "E3 Text:",
+            "F3 Error:#N/A",
+            "G3 DateTime:2024-03-20 09:30:00",
         }));
     EXPECT_EQ(readCells(fixture("libreoffice_rich.xlsx")),
-        lines({ QStringLiteral("A2 Text:IMP-粗体-1"), QStringLiteral("B2 Text:两行\n文字"), "C2 Number:42" }));
+        lines({QStringLiteral("A2 Text:IMP-粗体-1"), QStringLiteral("B2 Text:两行\n文字"), "C2 Number:42"}));
 }
 
 TEST(XlsxRead, DatesOfThe1904DateSystem)
@@ -160,26 +188,26 @@ TEST(XlsxRead, DamagedAndOversizedPackagesAreRefusedNamingTheFile)
         const char16_t* message;
     };
     const Case cases[] = {
-        { "row past the last", [](Package& p) { p.sheet("<row r=\"1048577\"><c><v>1</v></c></row>"); }, u"1,048,576 行" },
-        { "column past XFD", [](Package& p) { p.sheet("<row r=\"2\"><c r=\"XFE2\"><v>1</v></c></row>"); }, u"16,384 列" },
-        { "huge row number", [](Package& p) { p.sheet("<row r=\"99999999999999999999\"/>"); }, u"1,048,576 行" },
-        { "rows out of order", [](Package& p) { p.sheet("<row r=\"3\"/><row r=\"2\"/>"); }, u"第 2 行不在前一行之后" },
-        { "cell outside its row", [](Package& p) { p.sheet("<row r=\"2\"><c r=\"A3\"><v>1</v></c></row>"); }, u"A3" },
-        { "shared string missing", [](Package& p) { p.sheet("<row r=\"2\"><c r=\"B2\" t=\"s\"><v>0</v></c></row>"); }, u"单元格 B2 的值无效" },
-        { "number that is none", [](Package& p) { p.sheet("<row r=\"2\"><c r=\"C2\"><v>1,5</v></c></row>"); }, u"单元格 C2 的值无效" },
-        { "sheet cut off", [](Package& p) { p.parts["xl/worksheets/sheet1.xml"].resize(60); }, u"文件不完整" },
-        { "nesting without end",
+        {"row past the last", [](Package& p) { p.sheet("<row r=\"1048577\"><c><v>1</v></c></row>"); }, u"1,048,576 行"},
+        {"column past XFD", [](Package& p) { p.sheet("<row r=\"2\"><c r=\"XFE2\"><v>1</v></c></row>"); }, u"16,384 列"},
+        {"huge row number", [](Package& p) { p.sheet("<row r=\"99999999999999999999\"/>"); }, u"1,048,576 行"},
+        {"rows out of order", [](Package& p) { p.sheet("<row r=\"3\"/><row r=\"2\"/>"); }, u"第 2 行不在前一行之后"},
+        {"cell outside its row", [](Package& p) { p.sheet("<row r=\"2\"><c r=\"A3\"><v>1</v></c></row>"); }, u"A3"},
+        {"shared string missing", [](Package& p) { p.sheet("<row r=\"2\"><c r=\"B2\" t=\"s\"><v>0</v></c></row>"); }, u"单元格 B2 的值无效"},
+        {"number that is none", [](Package& p) { p.sheet("<row r=\"2\"><c r=\"C2\"><v>1,5</v></c></row>"); }, u"单元格 C2 的值无效"},
+        {"sheet cut off", [](Package& p) { p.parts["xl/worksheets/sheet1.xml"].resize(60); }, u"文件不完整"},
+        {"nesting without end",
             [](Package& p) {
                 std::string deep;
                 for (int i = 0; i < 300; ++i)
                     deep = "<x>" + deep + "</x>";
                 p.sheet("<row r=\"2\"><c r=\"A2\"><v>" + deep + "</v></c></row>");
             },
-            u"元素嵌套超过 256 层" },
-        { "document type", [](Package& p) { p.parts["xl/worksheets/sheet1.xml"].insert(0, "<!DOCTYPE x>"); }, u"文档类型声明" },
-        { "sheet part missing", [](Package& p) { p.parts.erase("xl/worksheets/sheet1.xml"); }, u"缺少这一部分" },
-        { "no sheets", [](Package& p) { p.parts.erase("xl/_rels/workbook.xml.rels"); }, u"工作簿中没有工作表" },
-        { "workbook inflating past its cap", [](Package& p) { p.parts["xl/workbook.xml"] += std::string(17 << 20, ' '); }, u"超过 16 MB" },
+            u"元素嵌套超过 256 层"},
+        {"document type", [](Package& p) { p.parts["xl/worksheets/sheet1.xml"].insert(0, "<!DOCTYPE x>"); }, u"文档类型声明"},
+        {"sheet part missing", [](Package& p) { p.parts.erase("xl/worksheets/sheet1.xml"); }, u"缺少这一部分"},
+        {"no sheets", [](Package& p) { p.parts.erase("xl/_rels/workbook.xml.rels"); }, u"工作簿中没有工作表"},
+        {"workbook inflating past its cap", [](Package& p) { p.parts["xl/workbook.xml"] += std::string(17 << 20, ' '); }, u"超过 16 MB"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,8 +245,8 @@ TEST(XlsxRead, PrefixedNamesInlineStringsEscapesAndPhoneticRuns)
                   "<c r=\"D2\" t=\"d\"><v>2024-03-20T09:30:00</v></c><c t=\"e\"><v>#REF!</v></c><c r=\"F2\"/></row>"
                   "<row><c><v>&#49;e3</v></c></row>");
     EXPECT_EQ(readCells(package.save(dir)),
-        lines({ QStringLiteral("A2 Text:東京"), "B2 Text:a\rb_x0041_", "C2 Text: in&line_x0041_ ", "D2 DateTime:2024-03-20 09:30:00",
-            "E2 Error:#REF!", "A3 Number:1000" }));
+        lines({QStringLiteral("A2 Text:東京"), "B2 Text:a\rb_x0041_", "C2 Text: in&line_x0041_ ", "D2 DateTime:2024-03-20 09:30:00",
+            "E2 Error:#REF!", "A3 Number:1000"}));
 }
 
 // Past the 65,535 rows of the old format, to the sheet's last row; a range that ends sooner is kept.
@@ -238,12 +266,12 @@ TEST(XlsxRead, TheImportRangeRunsToTheSheetsLastRow)
     ASSERT_EQ(rows->rowCount(), 99999);
     EXPECT_EQ(rows->value(69998, 0).toString(), QStringLiteral("70000"));
     EXPECT_EQ(rows->value(99998, 1).toString(), QStringLiteral("last"));
-    EXPECT_EQ(readCells(path, QStringLiteral("select * from [$A65533:B65534]")), lines({ "A65533 Number:65533", "A65534 Number:65534" }));
+    EXPECT_EQ(readCells(path, QStringLiteral("select * from [$A65533:B65534]")), lines({"A65533 Number:65533", "A65534 Number:65534"}));
 }
 
 TEST(XlsxRead, ACancelledReadGivesNoRows)
 {
-    const workbook::CancelFlag cancel { true };
+    const workbook::CancelFlag cancel{true};
     const auto result = WorkbookReader::read(ImportQuery, fixture("openpyxl_trades.xlsx"), &cancel);
     EXPECT_FALSE(result.ok());
     EXPECT_EQ(result.error, readCancelled(fixture("openpyxl_trades.xlsx")));
@@ -254,7 +282,7 @@ TEST(XlsxRead, TheImportReadsTheTextsOfTheFirstSheet)
     const auto rows = readOk(ImportQuery, fixture("openpyxl_trades.xlsx"));
     ASSERT_TRUE(rows);
     EXPECT_EQ(rows->rowCount(), 6);
-    EXPECT_EQ(lines(columnTexts(*rows, 1)), lines({ "IMP-1", "  IMP-2 ", "IMP-3", "IMP-4", "<null>", "<null>" }));
+    EXPECT_EQ(lines(columnTexts(*rows, 1)), lines({"IMP-1", "  IMP-2 ", "IMP-3", "IMP-4", "<null>", "<null>"}));
 }
 
 } // namespace

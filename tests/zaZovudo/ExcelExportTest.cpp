@@ -164,19 +164,19 @@ TEST_P(ExportTest, FailureLeavesTheExistingFileAsItWas)
         EXPECT_FALSE(toExcel(&action, &view.frame, ToCodePage(file).constData(), &error));
         EXPECT_TRUE(error.contains(c.message)) << error.toStdString();
         EXPECT_EQ(contents(file), QByteArray("the earlier export"));
-        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QFileInfo(file).fileName()});
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(file).fileName()});
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ExportTest, ::testing::Values("xls", "xlsx"), [](const auto& info) { return std::string(info.param); });
 
-class ExportNamesTest : public ExportTest {};
+class ExportNamesTest : public ExportTest { };
 
 TEST_F(ExportNamesTest, TheExtensionChoosesTheFormat)
 {
     struct Case {
         QString name;
-        QString written;  // empty: refused
+        QString written; // empty: refused
         QString message;
     };
     const Case cases[] = {
@@ -195,7 +195,7 @@ TEST_F(ExportNamesTest, TheExtensionChoosesTheFormat)
         const bool written = toExcel(&action, &view.frame, ToCodePage(file).constData(), &error) != 0;
         EXPECT_EQ(written, !c.written.isEmpty()) << error.toStdString();
         if (written) {
-            EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList {c.written});
+            EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{c.written});
             const ReadSheet sheet = readWithPython(folder.filePath(c.written));
             EXPECT_EQ(sheet.rows.size(), trades().size() + 1) << sheet.error.toStdString();
         } else {

@@ -36,10 +36,10 @@ public:
     }
     bool begin(QPaintDevice*) override { return true; }
     bool end() override { return true; }
-    void updateState(const QPaintEngineState&) override {}
-    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-    void drawPath(const QPainterPath&) override {}
+    void updateState(const QPaintEngineState&) override { }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { }
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override { }
+    void drawPath(const QPainterPath&) override { }
     void drawRects(const QRectF* rects, int count) override
     {
         for (int i = 0; i < count; ++i)
@@ -50,7 +50,7 @@ public:
         for (int i = 0; i < count; ++i)
             right = std::max(right, double(rects[i].x() + rects[i].width()));
     }
-    void drawLines(const QLineF*, int) override {}
+    void drawLines(const QLineF*, int) override { }
     void drawTextItem(const QPointF&, const QTextItem& item) override { texts.append(item.text()); }
     Type type() const override { return QPaintEngine::User; }
 
@@ -65,15 +65,27 @@ public:
     int metric(PaintDeviceMetric metric) const override
     {
         switch (metric) {
-        case PdmWidth: return 1000;
-        case PdmHeight: return 1500;
-        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 300;
-        case PdmWidthMM: return 85;
-        case PdmHeightMM: return 127;
-        case PdmNumColors: return 0x7FFFFFFF;
-        case PdmDepth: return 32;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+        case PdmWidth:
+            return 1000;
+        case PdmHeight:
+            return 1500;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 300;
+        case PdmWidthMM:
+            return 85;
+        case PdmHeightMM:
+            return 127;
+        case PdmNumColors:
+            return 0x7FFFFFFF;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(QPaintDevice::devicePixelRatioFScale());
         }
         return 0;
     }
@@ -156,7 +168,7 @@ TEST(PrintRendererTest, ColumnsFitThePaperShrinkingToAReadableMinimumThenContinu
             EXPECT_FALSE(joined.contains(u'…')) << "page " << p;
             const std::vector<int> columns = renderer.columnsOfPage(p);
             ASSERT_GT(columns.size(), 2u);
-            EXPECT_EQ(std::vector<int>(columns.begin(), columns.begin() + 2), (std::vector<int> {0, 1})) << "page " << p;
+            EXPECT_EQ(std::vector<int>(columns.begin(), columns.begin() + 2), (std::vector<int>{0, 1})) << "page " << p;
             for (int column : columns)
                 EXPECT_EQ(texts.count(titles[column]), 1) << "page " << p;
             for (const QString& text : texts)
@@ -337,7 +349,7 @@ TEST_F(ReportPrintTest, AListWiderThanAPortraitPageIsPrintedAcrossThePaper)
         int points;
         QPageLayout::Orientation orientation;
     };
-    for (const Case& c : {Case {"usual type", 9, QPageLayout::Portrait}, Case {"large type", 20, QPageLayout::Landscape}}) {
+    for (const Case& c : {Case{"usual type", 9, QPageLayout::Portrait}, Case{"large type", 20, QPageLayout::Landscape}}) {
         SCOPED_TRACE(c.name);
         ReportFrame view(10);
         QFont font = view.frame.font();

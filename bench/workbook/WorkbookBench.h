@@ -1,11 +1,16 @@
 #pragma once
 // The main of a workbook benchmark: the workbook written once into a temporary folder, the runs
-// over it, then the ratios of those runs.
+// over it, then the ratios of those runs; and the import timed the same way for every kind.
 
 #include "bench/support/RatioReporter.h"
+#include "installation/workbook/WorkbookReader.h"
+#include "module/TradeImport.h"
+#include "platform/ado/Recordset.h"
 
 #include <QString>
 #include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
 
 #include <functional>
 
@@ -22,6 +27,26 @@ inline int runOverWorkbook(int argc, char** argv, QString& path, const QString& 
 
     benchmark::Initialize(&argc, argv);
     return runAndCheckRatios(checks);
+}
+
+// The whole import of the workbook at `path` in each iteration, as the module runs it: the file
+// read into rows of texts, the recordset, the items for the host and their parameter text.
+inline void timeImport(benchmark::State& state, const QString& path, int rows)
+{
+    for (auto _ : state) {
+        const auto result = workbook::WorkbookReader::read(QStringLiteral("select * from [$A2:IU65535]"), path);
+        if (!result.ok()) {
+            state.SkipWithError(result.error.toStdString().c_str());
+            break;
+        }
+        const ado::RecordsetPtr recordset = ado::Recordset::create(result.rows);
+        TImportItems items = ReadImportItems(*recordset);
+        if (items.count != rows) {
+            state.SkipWithError("not every trade became an item");
+            break;
+        }
+        benchmark::DoNotOptimize(ImportParamText(std::move(items.text)).size());
+    }
 }
 
 } // namespace benchsupport

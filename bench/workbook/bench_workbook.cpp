@@ -7,10 +7,7 @@
 
 #include "bench/workbook/WorkbookBench.h"
 #include "installation/workbook/CellText.h"
-#include "installation/workbook/WorkbookReader.h"
 #include "installation/workbook/XlsCells.h"
-#include "module/TradeImport.h"
-#include "platform/ado/Recordset.h"
 #include "tests/support/Biff8TestWriter.h"
 
 #include <QDate>
@@ -25,7 +22,6 @@
 namespace {
 
 constexpr int TradeRows = 65534;
-const QString ImportQuery = QStringLiteral("select * from [$A2:IU65535]");
 QString workbookPath;
 
 // Row 1 holds headings; the trades follow: date, trade number, investment type, account set,
@@ -71,20 +67,7 @@ BENCHMARK(BM_RawCells)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisec
 
 void BM_Import(benchmark::State& state)
 {
-    for (auto _ : state) {
-        const auto result = workbook::WorkbookReader::read(ImportQuery, workbookPath);
-        if (!result.ok()) {
-            state.SkipWithError(result.error.toStdString().c_str());
-            break;
-        }
-        const ado::RecordsetPtr recordset = ado::Recordset::create(result.rows);
-        TImportItems items = ReadImportItems(*recordset);
-        if (items.count != TradeRows) {
-            state.SkipWithError("not every trade became an item");
-            break;
-        }
-        benchmark::DoNotOptimize(ImportParamText(std::move(items.text)).size());
-    }
+    benchsupport::timeImport(state, workbookPath, TradeRows);
 }
 BENCHMARK(BM_Import)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 

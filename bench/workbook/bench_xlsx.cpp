@@ -5,9 +5,6 @@
 // rows, the recordset and the items for the host; the target is at most 1.5 times the raw read.
 
 #include "bench/workbook/WorkbookBench.h"
-#include "installation/workbook/WorkbookReader.h"
-#include "module/TradeImport.h"
-#include "platform/ado/Recordset.h"
 
 #include <QFile>
 
@@ -94,20 +91,7 @@ BENCHMARK(BM_RawXlsxCells)->Iterations(1)->Repetitions(7)->Unit(benchmark::kMill
 
 void BM_XlsxImport(benchmark::State& state)
 {
-    for (auto _ : state) {
-        const auto result = workbook::WorkbookReader::read(QStringLiteral("select * from [$A2:IU65535]"), workbookPath);
-        if (!result.ok() || result.rows->rowCount() != TradeRows) {
-            state.SkipWithError(result.ok() ? "rows missing" : result.error.toStdString().c_str());
-            break;
-        }
-        const ado::RecordsetPtr recordset = ado::Recordset::create(result.rows);
-        TImportItems items = ReadImportItems(*recordset);
-        if (items.count != TradeRows) {
-            state.SkipWithError("not every trade became an item");
-            break;
-        }
-        benchmark::DoNotOptimize(ImportParamText(std::move(items.text)).size());
-    }
+    benchsupport::timeImport(state, workbookPath, TradeRows);
 }
 BENCHMARK(BM_XlsxImport)->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
 

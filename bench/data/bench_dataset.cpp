@@ -1,12 +1,13 @@
 // Dataset speed for the grid, against peers measured in the same run at 100,000 and 1,000,000
 // rows: a cell's stored value by record number over a sorted view against reading the store in
 // the same order (the lower bound), a cell's display text with "####,0.00" against Qt's own
-// grouped number text, and Locate on a text key against a plain loop over the column with the
+// grouped number text, each pair timed in turns, and Locate on a text key against a plain loop over the column with the
 // same ASCII case rule. Locate is timed as a first call on a fresh dataset and as a call
 // repeated on the same one, so that nothing built by an earlier call can flatter it. Each ratio
 // is printed at the end with its limit.
 
 #include "bench/support/AsciiRule.h"
+#include "bench/support/Interleaved.h"
 #include "bench/support/RatioReporter.h"
 #include "bench/support/TradeGenerator.h"
 
@@ -60,55 +61,57 @@ SortedDataSet& sorted(int count)
     return *found->second;
 }
 
-void BM_CellValueDataSet(benchmark::State& state)
+// The view's order of the store's rows, known beforehand, for the peers.
+std::vector<int> viewOrder(int count)
 {
-    const int rows = int(state.range(0));
-    const data::TDataSet& ds = sorted(rows).ds;
-    for (auto _ : state) {
-        for (int recNo = 1; recNo <= rows; ++recNo)
-            benchmark::DoNotOptimize(ds.FieldValueAt(recNo, AmountField));
-    }
-}
-
-// The same cells read from the store in the view's order, known beforehand.
-void BM_CellValueStore(benchmark::State& state)
-{
-    const int count = int(state.range(0));
-    const ado::RowStore& rows = *store(count);
     std::vector<int> order;
     for (int recNo = 1; recNo <= count; ++recNo)
         order.push_back(sorted(count).ds.Recordset()->rowAt(recNo));
-    for (auto _ : state) {
-        for (const int row : order)
-            benchmark::DoNotOptimize(rows.value(row, AmountField));
-    }
+    return order;
 }
 
-void BM_DisplayTextDataSet(benchmark::State& state)
-{
-    const int rows = int(state.range(0));
-    const data::TField* amount = sorted(rows).amount;
-    for (auto _ : state) {
-        for (int recNo = 1; recNo <= rows; ++recNo)
-            benchmark::DoNotOptimize(amount->DisplayTextAt(recNo));
-    }
-}
-
-// The same cells in the view's order, known beforehand, as Qt's grouped number text.
-void BM_DisplayTextQt(benchmark::State& state)
+// Every cell of the amount by record number over the sorted view, in turns with the same cells
+// read from the store in the view's order (the lower bound).
+void BM_CellValue(benchmark::State& state)
 {
     const int count = int(state.range(0));
+    const data::TDataSet& ds = sorted(count).ds;
     const ado::RowStore& rows = *store(count);
-    std::vector<int> order;
-    for (int recNo = 1; recNo <= count; ++recNo)
-        order.push_back(sorted(count).ds.Recordset()->rowAt(recNo));
+    const std::vector<int> order = viewOrder(count);
+    benchsupport::interleave(
+        state,
+        [&] {
+            for (int recNo = 1; recNo <= count; ++recNo)
+                benchmark::DoNotOptimize(ds.FieldValueAt(recNo, AmountField));
+        },
+        [&] {
+            for (const int row : order)
+                benchmark::DoNotOptimize(rows.value(row, AmountField));
+        });
+}
+
+// Every cell's display text with "####,0.00", in turns with the same cells in the view's order
+// as Qt's grouped number text.
+void BM_DisplayText(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const data::TField* amount = sorted(count).amount;
+    const ado::RowStore& rows = *store(count);
+    const std::vector<int> order = viewOrder(count);
     const QLocale english(QLocale::English);
-    for (auto _ : state) {
-        for (const int row : order) {
-            const QVariant v = rows.value(row, AmountField);
-            benchmark::DoNotOptimize(v.isNull() ? QString() : english.toString(v.value<ado::Decimal>().toDouble(), 'f', 2));
-        }
-    }
+    benchsupport::interleave(
+        state,
+        [&] {
+            for (int recNo = 1; recNo <= count; ++recNo)
+                benchmark::DoNotOptimize(amount->DisplayTextAt(recNo));
+        },
+        [&] {
+            for (const int row : order) {
+                const QVariant v = rows.value(row, AmountField);
+                benchmark::DoNotOptimize(
+                    v.isNull() ? QString() : english.toString(v.value<ado::Decimal>().toDouble(), 'f', 2));
+            }
+        });
 }
 
 // The first Locate of a dataset opened for it, every iteration.
@@ -156,10 +159,10 @@ void BM_LocateLoop(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_CellValueDataSet)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_CellValueStore)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_DisplayTextDataSet)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_DisplayTextQt)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CellValue)->Arg(Sizes[0])->Iterations(201)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CellValue)->Arg(Sizes[1])->Iterations(41)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DisplayText)->Arg(Sizes[0])->Iterations(31)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DisplayText)->Arg(Sizes[1])->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LocateFirstCall)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_LocateRepeated)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_LocateLoop)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
@@ -174,8 +177,8 @@ int main(int argc, char** argv)
         for (const int rows : Sizes) {
             const std::string n = "/" + std::to_string(rows);
             const std::string at = ", " + QLocale(QLocale::English).toString(rows).toStdString() + " rows";
-            reporter.check("cell value / store read" + at, "BM_CellValueDataSet" + n, "BM_CellValueStore" + n, 1.5);
-            reporter.check("display text / Qt number text" + at, "BM_DisplayTextDataSet" + n, "BM_DisplayTextQt" + n, 2.0);
+            reporter.checkInterleaved("cell value / store read" + at, "BM_CellValue" + n, 1.5);
+            reporter.checkInterleaved("display text / Qt number text" + at, "BM_DisplayText" + n, 2.0);
             reporter.check("locate, first call / plain loop" + at, "BM_LocateFirstCall" + n, "BM_LocateLoop" + n, 3.0);
             reporter.check("locate, repeated / plain loop" + at, "BM_LocateRepeated" + n, "BM_LocateLoop" + n, 3.0);
         }

@@ -4,8 +4,8 @@
 // Load: a reload of the shown list as the user gets it (the backend's list method over the
 // database, the rowset text made into a recordset, the sort put back, 1,000 ticked trades
 // checked against the new rows, the current trade found again, the window repainted) against
-// the bare SQL query of the same rows through the SQLite C API, every column of every row read.
-// The whole load may cost at most 2.5 times the query.
+// the bare SQL query of the same rows through the SQLite C API, every column of every row read,
+// the two timed in turns. The whole load may cost at most 2.5 times the query.
 //
 // Scroll: a page down and a repaint of the shown list of 100,000 and 1,000,000 trades against a
 // list of 100; only the visible cells are asked for, so all cost about the same. The cells
@@ -13,6 +13,7 @@
 //
 // The ratios are printed at the end.
 
+#include "bench/support/Interleaved.h"
 #include "bench/support/WidgetBenchmarks.h"
 #include "split/daVuviZarevovaFrame.h"
 
@@ -118,63 +119,89 @@ struct ShownList {
 };
 
 // The list method's query, as the backend runs it, through the C API on a connection of its own.
-void BM_BareListQuery(benchmark::State& state)
-{
-    const BenchHost& shown = host(int(state.range(0)));
-    sqlite3* db = nullptr;
-    sqlite3_stmt* query = nullptr;
-    const QByteArray file = shown.path().toUtf8();
-    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK
-        || sqlite3_prepare_v2(db,
-               "SELECT sn, l_ztbh, l_tzlx, l_ccfl, vc_jylb, l_sclb, vc_isin, d_cjsj, orddt, clrdt, vc_cjbh, en_sl, cjje, "
-               "vc_jyds, vc_bz FROM bank_trade "
-               "WHERE d_ywrq = ?1 AND l_ywlb = ?2 AND (?3 = 0 OR l_wtztbh = ?3) ORDER BY sn",
-               -1, &query, nullptr)
-            != SQLITE_OK) {
-        state.SkipWithError(sqlite3_errmsg(db));
-        sqlite3_close(db);
-        return;
+class BareListQuery {
+public:
+    explicit BareListQuery(const BenchHost& shown)
+    {
+        const QByteArray file = shown.path().toUtf8();
+        if (sqlite3_open_v2(file.constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK
+            || sqlite3_prepare_v2(m_db,
+                   "SELECT sn, l_ztbh, l_tzlx, l_ccfl, vc_jylb, l_sclb, vc_isin, d_cjsj, orddt, clrdt, vc_cjbh, en_sl, "
+                   "cjje, vc_jyds, vc_bz FROM bank_trade "
+                   "WHERE d_ywrq = ?1 AND l_ywlb = ?2 AND (?3 = 0 OR l_wtztbh = ?3) ORDER BY sn",
+                   -1, &m_query, nullptr)
+                != SQLITE_OK) {
+            m_error = sqlite3_errmsg(m_db);
+            return;
+        }
+        sqlite3_bind_text(m_query, 1, m_day.constData(), int(m_day.size()), SQLITE_STATIC);
+        sqlite3_bind_int(m_query, 2, 1);
+        sqlite3_bind_int(m_query, 3, 0);
     }
-    const QByteArray day = BenchDay.toString(Qt::ISODate).toUtf8();
-    sqlite3_bind_text(query, 1, day.constData(), int(day.size()), SQLITE_STATIC);
-    sqlite3_bind_int(query, 2, 1);
-    sqlite3_bind_int(query, 3, 0);
-    const int columns = sqlite3_column_count(query);
-    std::int64_t rows = 0;
-    for (auto _ : state) {
-        rows = 0;
-        while (sqlite3_step(query) == SQLITE_ROW) {
+    ~BareListQuery()
+    {
+        sqlite3_finalize(m_query);
+        sqlite3_close(m_db);
+    }
+    BareListQuery(const BareListQuery&) = delete;
+    BareListQuery& operator=(const BareListQuery&) = delete;
+
+    // Empty when the query could be prepared.
+    const std::string& error() const { return m_error; }
+
+    // Every column of every row read; the rows.
+    std::int64_t run()
+    {
+        const int columns = sqlite3_column_count(m_query);
+        std::int64_t rows = 0;
+        while (sqlite3_step(m_query) == SQLITE_ROW) {
             for (int c = 0; c < columns; ++c) {
-                if (sqlite3_column_type(query, c) == SQLITE_INTEGER)
-                    benchmark::DoNotOptimize(sqlite3_column_int64(query, c));
+                if (sqlite3_column_type(m_query, c) == SQLITE_INTEGER)
+                    benchmark::DoNotOptimize(sqlite3_column_int64(m_query, c));
                 else
-                    benchmark::DoNotOptimize(sqlite3_column_text(query, c));
+                    benchmark::DoNotOptimize(sqlite3_column_text(m_query, c));
             }
             ++rows;
         }
-        sqlite3_reset(query);
+        sqlite3_reset(m_query);
+        return rows;
     }
-    if (rows < state.range(0))
-        state.SkipWithError("the query did not return every trade");
-    state.counters["rows"] = double(rows);
-    sqlite3_finalize(query);
-    sqlite3_close(db);
-}
-BENCHMARK(BM_BareListQuery)->Arg(Sizes[0])->Arg(Sizes[1])->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
-void BM_LoadTradeList(benchmark::State& state)
+private:
+    const QByteArray m_day = BenchDay.toString(Qt::ISODate).toUtf8();
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_query = nullptr;
+    std::string m_error;
+};
+
+// The reload and repaint of the shown list (ours) in turns with the bare query of its rows (the
+// peer). Painting hands work to Qt's threads, so both are timed by the process's CPU time.
+void BM_LoadTradeListAndQuery(benchmark::State& state)
 {
-    ShownList shown(int(state.range(0)), 1000);
-    const QVariant current = shown.frame.GetNodeID();
-    for (auto _ : state) {
-        shown.frame.LoadList(QVariant());
-        shown.frame.render(&shown.image);
+    const int count = int(state.range(0));
+    ShownList shown(count, 1000);
+    BareListQuery bare(host(count));
+    if (!bare.error().empty()) {
+        state.SkipWithError(bare.error().c_str());
+        return;
     }
-    if (shown.frame.GetNodeID() != current || shown.frame.SelectList()->Count() != 1000)
+    const QVariant current = shown.frame.GetNodeID();
+    std::int64_t rows = 0;
+    benchsupport::interleave(
+        state,
+        [&] {
+            shown.frame.LoadList(QVariant());
+            shown.frame.render(&shown.image);
+        },
+        [&] { rows = bare.run(); }, benchsupport::CpuClock::Process);
+    if (rows < count)
+        state.SkipWithError("the query did not return every trade");
+    else if (shown.frame.GetNodeID() != current || shown.frame.SelectList()->Count() != 1000)
         state.SkipWithError("the reload lost the current trade or the ticks");
     state.counters["ticked"] = shown.frame.SelectList()->Count();
 }
-BENCHMARK(BM_LoadTradeList)->Arg(Sizes[0])->Arg(Sizes[1])->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadTradeListAndQuery)->Arg(Sizes[0])->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTradeListAndQuery)->Arg(Sizes[1])->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ScrollTradeList(benchmark::State& state)
 {
@@ -206,10 +233,10 @@ int main(int argc, char** argv)
 {
     benchsupport::WidgetBenchmarks benchmarks(argc, argv);
     return benchmarks.run([](benchsupport::RatioReporter& reporter) {
-        reporter.check("list load of 100,000 trades from the backend to the painted grid / bare SQL query",
-            "BM_LoadTradeList/100000/iterations:3", "BM_BareListQuery/100000", 2.5);
-        reporter.check("list load of 1,000,000 trades from the backend to the painted grid / bare SQL query",
-            "BM_LoadTradeList/1000000/iterations:3", "BM_BareListQuery/1000000", 2.5);
+        reporter.checkInterleaved("list load of 100,000 trades from the backend to the painted grid / bare SQL query",
+            "BM_LoadTradeListAndQuery/100000", 2.5);
+        reporter.checkInterleaved("list load of 1,000,000 trades from the backend to the painted grid / bare SQL query",
+            "BM_LoadTradeListAndQuery/1000000", 2.5);
         reporter.check("scroll+repaint 100,000 trades / 100", "BM_ScrollTradeList/100000", "BM_ScrollTradeList/100", 3.0);
         reporter.check("scroll+repaint 1,000,000 trades / 100", "BM_ScrollTradeList/1000000", "BM_ScrollTradeList/100", 3.0);
         hosts().clear();

@@ -17,7 +17,7 @@ namespace {
 // A run's name without the parts that say how it was timed and repeated: ratios name the benchmark.
 std::string plain(std::string name)
 {
-    for (const char* part : {"/process_time", "/real_time"}) {
+    for (const char* part : {"/process_time", "/real_time", "/manual_time"}) {
         const std::size_t at = name.find(part);
         if (at != std::string::npos)
             name.erase(at, std::string(part).size());
@@ -30,6 +30,17 @@ std::string plain(std::string name)
     return name;
 }
 
+// An interleaved benchmark's name also without its count of rounds ("/iterations:9").
+std::string withoutRounds(std::string name)
+{
+    const std::size_t rounds = name.find("/iterations:");
+    if (rounds != std::string::npos) {
+        const std::size_t end = name.find('/', rounds + 1);
+        name.erase(rounds, end == std::string::npos ? std::string::npos : end - rounds);
+    }
+    return name;
+}
+
 } // namespace
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs)
@@ -38,11 +49,17 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
         if (run.error_occurred) {
             m_errors.insert(plain(run.benchmark_name()));
             m_errors.insert(plain(run.run_name.str()));
+            m_errors.insert(withoutRounds(plain(run.benchmark_name())));
             m_failed = true;
             continue;
         }
-        if (run.run_type == Run::RT_Iteration && run.repetitions <= 1)
+        if (run.run_type == Run::RT_Iteration && run.repetitions <= 1) {
             m_times[plain(run.benchmark_name())] = run.GetAdjustedCPUTime();
+            const auto ours = run.counters.find("ours_ms");
+            const auto peer = run.counters.find("peer_ms");
+            if (ours != run.counters.end() && peer != run.counters.end())
+                m_interleaved[withoutRounds(plain(run.benchmark_name()))] = Sides {ours->second.value, peer->second.value};
+        }
         else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
             m_times[plain(run.run_name.str())] = run.GetAdjustedCPUTime();
     }
@@ -65,6 +82,17 @@ void RatioReporter::check(const std::string& name, const std::string& ours, cons
         return;
     }
     if (m_errors.count(ours) || m_errors.count(peer))
+        std::fprintf(stderr, "ratio %s not measured: its benchmark failed\n", name.c_str());
+}
+
+void RatioReporter::checkInterleaved(const std::string& name, const std::string& benchmark, double limit)
+{
+    const auto found = m_interleaved.find(benchmark);
+    if (found != m_interleaved.end() && found->second.peer > 0) {
+        checkValue(name, found->second.ours / found->second.peer, limit);
+        return;
+    }
+    if (m_errors.count(benchmark))
         std::fprintf(stderr, "ratio %s not measured: its benchmark failed\n", name.c_str());
 }
 

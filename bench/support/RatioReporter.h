@@ -32,6 +32,10 @@ public:
     // Prints ours / peer against its limit. Nothing is printed when either was left out (a
     // --benchmark_filter) or failed; a failed run already fails the whole benchmark.
     void check(const std::string& name, const std::string& ours, const std::string& peer, double limit);
+    // Prints ours / peer of a benchmark that timed both in turns (Interleaved.h), by the medians
+    // of its rounds; nothing when it was left out, as for check(). The benchmark is named without
+    // its count of rounds ("BM_Load/100000", not "BM_Load/100000/iterations:9").
+    void checkInterleaved(const std::string& name, const std::string& benchmark, double limit);
     // A ratio measured outside the timed runs (memory, counts).
     void checkValue(const std::string& name, double value, double limit);
 
@@ -39,7 +43,12 @@ public:
     int exitCode() const { return m_failed ? 1 : 0; }
 
 private:
+    struct Sides {
+        double ours;
+        double peer;
+    };
     std::map<std::string, double> m_times;
+    std::map<std::string, Sides> m_interleaved;
     std::set<std::string> m_errors;
     bool m_failed = false;
 };

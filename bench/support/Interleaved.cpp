@@ -1,0 +1,58 @@
+#include "bench/support/Interleaved.h"
+
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
+namespace benchsupport {
+
+namespace {
+
+double cpuSeconds(CpuClock clock)
+{
+    timespec now {};
+    clock_gettime(clock == CpuClock::Process ? CLOCK_PROCESS_CPUTIME_ID : CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+double timed(const std::function<void()>& work, CpuClock clock)
+{
+    const double start = cpuSeconds(clock);
+    work();
+    return cpuSeconds(clock) - start;
+}
+
+double median(std::vector<double> samples)
+{
+    const auto middle = samples.begin() + std::ptrdiff_t(samples.size() / 2);
+    std::nth_element(samples.begin(), middle, samples.end());
+    if (samples.size() % 2 != 0)
+        return *middle;
+    return (*middle + *std::max_element(samples.begin(), middle)) / 2;
+}
+
+} // namespace
+
+void interleave(benchmark::State& state, const std::function<void()>& ours, const std::function<void()>& peer,
+    CpuClock clock)
+{
+    peer();
+    ours();
+    std::vector<double> oursTimes;
+    std::vector<double> peerTimes;
+    for (auto _ : state) {
+        const bool peerFirst = peerTimes.size() % 2 == 0;
+        if (peerFirst)
+            peerTimes.push_back(timed(peer, clock));
+        oursTimes.push_back(timed(ours, clock));
+        if (!peerFirst)
+            peerTimes.push_back(timed(peer, clock));
+        state.SetIterationTime(oursTimes.back() + peerTimes.back());
+    }
+    if (oursTimes.empty())
+        return;
+    state.counters["ours_ms"] = median(oursTimes) * 1e3;
+    state.counters["peer_ms"] = median(peerTimes) * 1e3;
+}
+
+} // namespace benchsupport

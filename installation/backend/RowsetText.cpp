@@ -4,6 +4,7 @@
 #include "platform/ado/RowsetXmlText.h"
 #include "platform/ado/RowsetXmlValues.h"
 
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 
@@ -52,37 +53,42 @@ RowsetText::RowsetText(std::vector<ado::FieldDef> fields)
     : m_rules(std::make_unique<Rules>())
 {
     for (const ado::FieldDef& field : fields) {
-        m_names.push_back(field.name.toUtf8());
+        m_cellStarts.push_back(' ' + field.name.toStdString() + "='");
         m_rules->fields.push_back(ado::rowsetxml::ruleFor(field));
     }
     // The schema as the rowset writer writes it, so that both kinds of answer read alike.
-    m_out = ado::RowsetXmlWriter(std::move(fields)).finish();
-    if (!m_out.endsWith(QByteArray(DocumentEnd.data(), qsizetype(DocumentEnd.size()))))
+    QByteArray schema = ado::RowsetXmlWriter(std::move(fields)).finish();
+    if (!schema.endsWith(QByteArray(DocumentEnd.data(), qsizetype(DocumentEnd.size()))))
         throw std::logic_error("RowsetText: the rowset writer's document does not end as expected");
-    m_out.chop(qsizetype(DocumentEnd.size()));
+    schema.chop(qsizetype(DocumentEnd.size()));
+    put(std::string_view(schema.constData(), size_t(schema.size())));
 }
 
 RowsetText::~RowsetText() = default;
 
-void RowsetText::beginCell(int field)
+void RowsetText::grow(qsizetype bytes)
 {
-    m_out += ' ';
-    m_out += m_names[size_t(field)];
-    m_out += "='";
+    const qsizetype used = m_out.isNull() ? 0 : written();
+    m_out.resize(std::max({used + bytes, 2 * m_out.size(), qsizetype(64 * 1024)}));
+    m_next = m_out.data() + used;
+    m_end = m_out.data() + m_out.size();
 }
 
 void RowsetText::integer(int field, qint64 value)
 {
     beginCell(field);
-    ado::rowsetxml::appendInteger(m_out, value);
-    m_out += '\'';
+    constexpr int IntegerTextRoom = 20;
+    reserve(IntegerTextRoom);
+    m_next = std::to_chars(m_next, m_end, value).ptr;
+    put('\'');
 }
 
 void RowsetText::decimal(int field, qint64 mantissa, int scale)
 {
     beginCell(field);
-    ado::rowsetxml::appendDecimal(m_out, ado::Decimal(mantissa, scale));
-    m_out += '\'';
+    reserve(ado::rowsetxml::DecimalTextRoom);
+    m_next = ado::rowsetxml::writeDecimal(m_next, ado::Decimal(mantissa, scale));
+    put('\'');
 }
 
 bool RowsetText::dateTime(int field, std::string_view iso)
@@ -104,20 +110,21 @@ bool RowsetText::dateTime(int field, std::string_view iso)
             return false;
     }
     beginCell(field);
-    m_out.append(iso.data(), 10);
+    put(iso.substr(0, 10));
     if (iso.size() == 19) {
-        m_out += 'T';
-        m_out.append(iso.data() + 11, 8);
+        put('T');
+        put(iso.substr(11, 8));
     } else {
-        m_out += "T00:00:00";
+        put("T00:00:00");
     }
-    m_out += '\'';
+    put('\'');
     return true;
 }
 
 bool RowsetText::text(int field, std::string_view utf8)
 {
-    const qsizetype start = m_out.size();
+    const qsizetype start = written();
+    const auto rollBack = [&] { m_next = m_out.data() + start; };
     beginCell(field);
     size_t units = 0;
     size_t codePageBytes = 0;
@@ -129,7 +136,7 @@ bool RowsetText::text(int field, std::string_view utf8)
         while (run < end && isPlainAscii(static_cast<unsigned char>(*run)))
             ++run;
         if (run > p) {
-            m_out.append(p, run - p);
+            put(std::string_view(p, size_t(run - p)));
             units += size_t(run - p);
             codePageBytes += size_t(run - p);
             p = run;
@@ -140,10 +147,10 @@ bool RowsetText::text(int field, std::string_view utf8)
             char32_t point = 0;
             const int length = ado::rowsetxml::decodeUtf8(p, end, point);
             if (length == 0 || !ado::rowsetxml::isXmlChar(point)) {
-                m_out.truncate(start);
+                rollBack();
                 return false;
             }
-            m_out.append(p, length);
+            put(std::string_view(p, size_t(length)));
             units += point >= 0x10000 ? 2 : 1;
             codePageBytes += point >= 0x10000 ? 4 : 2;
             p += length;
@@ -154,46 +161,48 @@ bool RowsetText::text(int field, std::string_view utf8)
         ++p;
         switch (c) {
         case '&':
-            m_out += "&amp;";
+            put("&amp;");
             continue;
         case '<':
-            m_out += "&lt;";
+            put("&lt;");
             continue;
         case '>':
-            m_out += "&gt;";
+            put("&gt;");
             continue;
         case '\'':
-            m_out += "&#x27;";
+            put("&#x27;");
             continue;
         case '"':
-            m_out += "&quot;";
+            put("&quot;");
             continue;
         case '\t':
-            m_out += "&#x9;";
+            put("&#x9;");
             continue;
         case '\n':
-            m_out += "&#xA;";
+            put("&#xA;");
             continue;
         case '\r':
-            m_out += "&#xD;";
+            put("&#xD;");
             continue;
         default:
             break;
         }
-        m_out.truncate(start);
+        rollBack();
         return false;
     }
     if (!ado::rowsetxml::fitsLength(m_rules->fields[size_t(field)], units, codePageBytes)) {
-        m_out.truncate(start);
+        rollBack();
         return false;
     }
-    m_out += '\'';
+    put('\'');
     return true;
 }
 
 QByteArray RowsetText::finish()
 {
-    m_out.append(DocumentEnd.data(), qsizetype(DocumentEnd.size()));
+    put(DocumentEnd);
+    m_out.truncate(written());
+    m_next = m_end = nullptr;
     return std::move(m_out);
 }
 

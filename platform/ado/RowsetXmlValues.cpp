@@ -629,11 +629,11 @@ void appendFloat(QByteArray& out, double value, bool single)
     out.append(buf, res.ptr - buf);
 }
 
-void appendDecimal(QByteArray& out, Decimal value)
+char* writeDecimal(char* out, Decimal value)
 {
     const std::int64_t m = value.mantissa();
     std::uint64_t magnitude = m < 0 ? 0 - std::uint64_t(m) : std::uint64_t(m);
-    char buf[48];
+    char buf[DecimalTextRoom];
     int n = 0;
     const int scale = value.scale();
     for (int i = 0; i < scale; ++i) {
@@ -649,7 +649,14 @@ void appendDecimal(QByteArray& out, Decimal value)
     if (m < 0)
         buf[n++] = '-';
     for (int i = n - 1; i >= 0; --i)
-        out += buf[i];
+        *out++ = buf[i];
+    return out;
+}
+
+void appendDecimal(QByteArray& out, Decimal value)
+{
+    char buf[DecimalTextRoom];
+    out.append(buf, writeDecimal(buf, value) - buf);
 }
 
 void appendBoolean(QByteArray& out, bool value)

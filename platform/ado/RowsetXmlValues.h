@@ -65,6 +65,9 @@ void appendInteger(QByteArray& out, std::int64_t value);
 void appendUnsigned(QByteArray& out, std::uint64_t value);
 void appendFloat(QByteArray& out, double value, bool single);
 void appendDecimal(QByteArray& out, Decimal value);
+// appendDecimal's text into `out`, which has room for DecimalTextRoom bytes; the end of the text.
+constexpr int DecimalTextRoom = 48;
+char* writeDecimal(char* out, Decimal value);
 void appendBoolean(QByteArray& out, bool value);
 // False (nothing appended) for a moment outside the years 1 to 9999 or a time outside one day.
 bool appendDateTime(QByteArray& out, std::int64_t msSinceEpoch);

@@ -63,7 +63,7 @@ struct ShownGrid {
         grid.SetDataSource(&source);
         grid.resize(800, 600);
         grid.show();
-        image = QImage(grid.size(), QImage::Format_ARGB32);
+        image = benchsupport::windowImage(grid.size());
     }
 
     data::TADODataSet dataSet;

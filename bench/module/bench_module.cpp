@@ -111,7 +111,7 @@ struct ShownList {
         for (int recNo = 1; recNo <= total && selection->Count() < ticked; recNo += step)
             selection->Add(rows->FieldByName(QStringLiteral("sn"))->ValueAt(recNo));
         rows->SetRecNo(std::max(1, total / 2));
-        image = QImage(frame.size(), QImage::Format_ARGB32);
+        image = benchsupport::windowImage(frame.size());
     }
 
     TDataSeperateListFrame frame;

@@ -16,4 +16,9 @@ int WidgetBenchmarks::run(const std::function<void(RatioReporter&)>& checkRatios
     return runAndCheckRatios(checkRatios);
 }
 
+QImage windowImage(QSize size)
+{
+    return QImage(size, QImage::Format_ARGB32_Premultiplied);
+}
+
 } // namespace benchsupport

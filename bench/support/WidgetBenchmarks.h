@@ -5,6 +5,7 @@
 #include "bench/support/RatioReporter.h"
 
 #include <QApplication>
+#include <QImage>
 
 #include <functional>
 #include <memory>
@@ -22,5 +23,11 @@ public:
 private:
     std::unique_ptr<QApplication> m_app;
 };
+
+// An image to render widgets into, in a format a window's backing store paints them in: RGB32
+// for an opaque window, premultiplied ARGB for one with alpha (this one, the dearer of the two).
+// Plain ARGB makes Qt's painting convert every pixel and hand fills to its thread pool, a cost
+// no window pays.
+QImage windowImage(QSize size);
 
 } // namespace benchsupport

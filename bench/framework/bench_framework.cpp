@@ -1,8 +1,10 @@
 // The list frame's multi-selection at scale: select all over 100,000 rows against 1,000 rows
-// (linear: at most 150 times), and the highlight lookup of a painted cell with 100,000 ticked
+// (linear: at most 150 times) and over 1,000,000 against 100,000, each pair timed in turns, and
+// the highlight lookup of a painted cell with 100,000 ticked
 // rows against 10 (the same cost), for plain integer keys and for wide decimal keys read through
 // the recordset. The ratios are printed at the end.
 
+#include "bench/support/Interleaved.h"
 #include "bench/support/WidgetBenchmarks.h"
 #include "framework/Base_ListFrame.h"
 #include "host/Vnobjutils.h"
@@ -68,17 +70,23 @@ struct ShownFrame {
     grid::TColumnEh* select = nullptr;
 };
 
-void BM_SelectAll(benchmark::State& state)
+void selectAll(ShownFrame& shown)
 {
-    ShownFrame shown(int(state.range(0)), "sn");
-    for (auto _ : state) {
-        shown.frame.SelectList()->Clear();
-        shown.frame.GridTitleClick(shown.select);
-        benchmark::DoNotOptimize(shown.frame.SelectList()->Count());
-    }
-    state.counters["rows"] = double(state.range(0));
+    shown.frame.SelectList()->Clear();
+    shown.frame.GridTitleClick(shown.select);
+    benchmark::DoNotOptimize(shown.frame.SelectList()->Count());
 }
-BENCHMARK(BM_SelectAll)->Arg(1000)->Arg(100000)->Arg(1000000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// Select all over the first size's rows in turns with the second's.
+void BM_SelectAllGrowth(benchmark::State& state)
+{
+    ShownFrame large(int(state.range(0)), "sn");
+    ShownFrame small(int(state.range(1)), "sn");
+    benchsupport::interleave(
+        state, [&] { selectAll(large); }, [&] { selectAll(small); }, benchsupport::CpuClock::Process);
+}
+BENCHMARK(BM_SelectAllGrowth)->Args({100000, 1000})->Iterations(81)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectAllGrowth)->Args({1000000, 100000})->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // One painted window: 40 rows of four cells, each asking whether its row is ticked (a list of
 // 100,000 rows, or as many as are ticked).
@@ -121,8 +129,8 @@ int main(int argc, char** argv)
         // Linear growth is 100 times from 1,000 rows and 10 times from 100,000 (a thousand rows fit
         // the caches, a million do not: each step is compared with the one before); a lookup costs
         // the same whatever the ticks.
-        reporter.check("select all 100,000 rows / 1,000 rows", "BM_SelectAll/100000", "BM_SelectAll/1000", 150);
-        reporter.check("select all 1,000,000 rows / 100,000 rows", "BM_SelectAll/1000000", "BM_SelectAll/100000", 15);
+        reporter.checkInterleaved("select all 100,000 rows / 1,000 rows", "BM_SelectAllGrowth/100000/1000", 150);
+        reporter.checkInterleaved("select all 1,000,000 rows / 100,000 rows", "BM_SelectAllGrowth/1000000/100000", 15);
         for (const char* ticked : {"100000", "1000000"}) {
             const std::string n = std::string("/") + ticked;
             const std::string many = ticked[1] == '0' && ticked[6] == '0' ? "1,000,000" : "100,000";

@@ -4,9 +4,11 @@
 // Locate: the bar's search for each keystroke (filtering off, a read-only clone, the recordset's
 // find with the LIKE condition, the move by bookmark, the grid following and repainting) against
 // a plain loop over the column's texts for each keystroke, comparing the prefix with the
-// recordset's ASCII case rule. The search may cost at most 3 times as much. The ratio is printed at the end.
+// recordset's ASCII case rule, the two timed in turns. The search may cost at most 3 times as much. The ratio is
+// printed at the end.
 
 #include "bench/support/AsciiRule.h"
+#include "bench/support/Interleaved.h"
 #include "bench/support/WidgetBenchmarks.h"
 #include "module/CodeLocator.h"
 
@@ -78,41 +80,43 @@ struct ShownList {
     grid::TDBGridEh grid;
 };
 
+// The bar's search for each keystroke, in turns with the plain loop over the column's texts.
+// The grid follows on the benchmark's thread, but repaints may hand work to Qt's threads.
 void BM_LocatePerKeystroke(benchmark::State& state)
 {
-    ShownList list(int(state.range(0)));
-    for (auto _ : state) {
-        list.dataSet.SetRecNo(1);
-        for (qsizetype typed = 1; typed <= Typed.size(); ++typed)
-            ApplyCodePos(list.dataSet, &list.grid, Typed.left(typed), TCodePosMode::Locate);
-    }
-    if (list.dataSet.RecNo() != firstMatch(int(state.range(0))) + 1)
-        state.SkipWithError("the search did not reach the first matching trade");
-}
-BENCHMARK(BM_LocatePerKeystroke)->Arg(100000)->Arg(1000000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-
-void BM_PrefixLoopPerKeystroke(benchmark::State& state)
-{
-    const ado::RowStore& rows = *trades(int(state.range(0)));
+    const int count = int(state.range(0));
+    ShownList list(count);
+    const ado::RowStore& rows = *trades(count);
     const std::string typedText = benchsupport::foldedAscii(Typed.toStdString());
     int found = -1;
-    for (auto _ : state) {
-        for (size_t typed = 1; typed <= typedText.size(); ++typed) {
-            const std::string_view prefix = std::string_view(typedText).substr(0, typed);
-            found = -1;
-            for (int r = 0; r < rows.rowCount(); ++r) {
-                if (!rows.isNull(r, 1) && benchsupport::startsWithNoCase(rows.utf8(r, 1), prefix)) {
-                    found = r;
-                    break;
+    benchsupport::interleave(
+        state,
+        [&] {
+            list.dataSet.SetRecNo(1);
+            for (qsizetype typed = 1; typed <= Typed.size(); ++typed)
+                ApplyCodePos(list.dataSet, &list.grid, Typed.left(typed), TCodePosMode::Locate);
+        },
+        [&] {
+            for (size_t typed = 1; typed <= typedText.size(); ++typed) {
+                const std::string_view prefix = std::string_view(typedText).substr(0, typed);
+                found = -1;
+                for (int r = 0; r < rows.rowCount(); ++r) {
+                    if (!rows.isNull(r, 1) && benchsupport::startsWithNoCase(rows.utf8(r, 1), prefix)) {
+                        found = r;
+                        break;
+                    }
                 }
+                benchmark::DoNotOptimize(found);
             }
-            benchmark::DoNotOptimize(found);
-        }
-    }
-    if (found != firstMatch(int(state.range(0))))
+        },
+        benchsupport::CpuClock::Process);
+    if (list.dataSet.RecNo() != firstMatch(count) + 1)
+        state.SkipWithError("the search did not reach the first matching trade");
+    else if (found != firstMatch(count))
         state.SkipWithError("the loop did not reach the first matching trade");
 }
-BENCHMARK(BM_PrefixLoopPerKeystroke)->Arg(100000)->Arg(1000000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LocatePerKeystroke)->Arg(100000)->Iterations(61)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocatePerKeystroke)->Arg(1000000)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -120,9 +124,7 @@ int main(int argc, char** argv)
 {
     benchsupport::WidgetBenchmarks benchmarks(argc, argv);
     return benchmarks.run([](benchsupport::RatioReporter& reporter) {
-        reporter.check("locate per keystroke over 100,000 trades / prefix loop", "BM_LocatePerKeystroke/100000",
-            "BM_PrefixLoopPerKeystroke/100000", 3.0);
-        reporter.check("locate per keystroke over 1,000,000 trades / prefix loop", "BM_LocatePerKeystroke/1000000",
-            "BM_PrefixLoopPerKeystroke/1000000", 3.0);
+        reporter.checkInterleaved("locate per keystroke over 100,000 trades / prefix loop", "BM_LocatePerKeystroke/100000", 3.0);
+        reporter.checkInterleaved("locate per keystroke over 1,000,000 trades / prefix loop", "BM_LocatePerKeystroke/1000000", 3.0);
     });
 }

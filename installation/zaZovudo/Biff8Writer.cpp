@@ -122,21 +122,20 @@ public:
     std::uint32_t indexOf(QStringView text)
     {
         ++m_references;
-        const size_t hash = qHash(text);
+        const auto hash = std::uint32_t(qHash(text));
         if (2 * (m_strings.size() + 1) > m_slots.size())
             grow();
         const size_t mask = m_slots.size() - 1;
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
-            const std::uint32_t slot = m_slots[i];
-            if (slot == EmptySlot) {
-                m_slots[i] = std::uint32_t(m_strings.size());
-                m_strings.push_back({m_chars.size(), text.size(), hash, isLatin1(text)});
+            Slot& slot = m_slots[i];
+            if (slot.index == EmptySlot) {
+                slot = {std::uint32_t(m_strings.size()), hash};
+                m_strings.push_back({m_chars.size(), text.size(), isLatin1(text)});
                 m_chars.insert(m_chars.end(), text.begin(), text.end());
-                return m_slots[i];
+                return slot.index;
             }
-            const Entry& entry = m_strings[slot];
-            if (entry.hash == hash && textOf(entry) == text)
-                return slot;
+            if (slot.hash == hash && textOf(m_strings[slot.index]) == text)
+                return slot.index;
         }
     }
 
@@ -201,21 +200,27 @@ private:
     struct Entry {
         size_t start; // in the pool
         qsizetype length;
-        size_t hash;
         bool compressed; // Latin-1 only: one byte a character
+    };
+    // The hash beside the index, so that a probe reads no entry but the one it finds.
+    struct Slot {
+        std::uint32_t index;
+        std::uint32_t hash;
     };
 
     QStringView textOf(const Entry& entry) const { return QStringView(m_chars.data() + entry.start, entry.length); }
 
     void grow()
     {
-        std::vector<std::uint32_t> grown(std::max<size_t>(1024, 2 * m_slots.size()), EmptySlot);
+        std::vector<Slot> grown(std::max<size_t>(1024, 2 * m_slots.size()), Slot{EmptySlot, 0});
         const size_t mask = grown.size() - 1;
-        for (std::uint32_t index = 0; index < m_strings.size(); ++index) {
-            size_t i = m_strings[index].hash & mask;
-            while (grown[i] != EmptySlot)
+        for (const Slot& slot : m_slots) {
+            if (slot.index == EmptySlot)
+                continue;
+            size_t i = slot.hash & mask;
+            while (grown[i].index != EmptySlot)
                 i = (i + 1) & mask;
-            grown[i] = index;
+            grown[i] = slot;
         }
         m_slots = std::move(grown);
     }
@@ -238,7 +243,7 @@ private:
 
     std::vector<QChar> m_chars;
     std::vector<Entry> m_strings;
-    std::vector<std::uint32_t> m_slots; // indexes into m_strings; a power of two of them, at most half used
+    std::vector<Slot> m_slots; // a power of two of them, at most half used
     qint64 m_references = 0;
 };
 

@@ -206,9 +206,12 @@ BENCHMARK(BM_LoadTradeListAndQuery)->Arg(Sizes[1])->Iterations(5)->UseManualTime
 void BM_ScrollTradeList(benchmark::State& state)
 {
     ShownList shown(int(state.range(0)), 10);
-    grid::TColumnEh* remark = shown.frame.FindColumn(QStringLiteral("vc_bz"), false);
     long painted = 0;
-    remark->OnGetCellParams.set([&painted](grid::TColumnEh*, grid::TColCellParamsEh&) { ++painted; });
+    grid::TDBGridColumnsEh& columns = shown.frame.DBGridEh1->Columns();
+    for (int i = 0; i < columns.Count(); ++i) {
+        if (!columns.Items(i)->OnGetCellParams)
+            columns.Items(i)->OnGetCellParams.set([&painted](grid::TColumnEh*, grid::TColCellParamsEh&) { ++painted; });
+    }
     QScrollBar* bar = shown.frame.DBGridEh1->verticalScrollBar();
     const int page = std::max(1, bar->pageStep());
     // Glyph and pixmap caches are filled before timing.

@@ -10,7 +10,7 @@ namespace {
 
 double cpuSeconds(CpuClock clock)
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(clock == CpuClock::Process ? CLOCK_PROCESS_CPUTIME_ID : CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }

@@ -53,15 +53,16 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
             m_failed = true;
             continue;
         }
-        if (run.run_type == Run::RT_Iteration && run.repetitions <= 1) {
-            m_times[plain(run.benchmark_name())] = run.GetAdjustedCPUTime();
-            const auto ours = run.counters.find("ours_ms");
-            const auto peer = run.counters.find("peer_ms");
-            if (ours != run.counters.end() && peer != run.counters.end())
-                m_interleaved[withoutRounds(plain(run.benchmark_name()))] = Sides {ours->second.value, peer->second.value};
-        }
-        else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-            m_times[plain(run.run_name.str())] = run.GetAdjustedCPUTime();
+        const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+        const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+        if (!single && !median)
+            continue;
+        const std::string name = plain(single ? run.benchmark_name() : run.run_name.str());
+        m_times[name] = run.GetAdjustedCPUTime();
+        const auto ours = run.counters.find("ours_ms");
+        const auto peer = run.counters.find("peer_ms");
+        if (ours != run.counters.end() && peer != run.counters.end())
+            m_interleaved[withoutRounds(name)] = Sides{ours->second.value, peer->second.value};
     }
     ConsoleReporter::ReportRuns(runs);
 }

@@ -83,7 +83,7 @@ void BM_SelectAllGrowth(benchmark::State& state)
     ShownFrame large(int(state.range(0)), "sn");
     ShownFrame small(int(state.range(1)), "sn");
     benchsupport::interleave(
-        state, [&] { selectAll(large); }, [&] { selectAll(small); }, benchsupport::CpuClock::Process);
+        state, [&] { selectAll(large); }, [&] { selectAll(small); }, benchsupport::Clock::Process);
 }
 BENCHMARK(BM_SelectAllGrowth)->Args({100000, 1000})->Iterations(81)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SelectAllGrowth)->Args({1000000, 100000})->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);

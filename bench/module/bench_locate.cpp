@@ -109,7 +109,7 @@ void BM_LocatePerKeystroke(benchmark::State& state)
                 benchmark::DoNotOptimize(found);
             }
         },
-        benchsupport::CpuClock::Process);
+        benchsupport::Clock::Process);
     if (list.dataSet.RecNo() != firstMatch(count) + 1)
         state.SkipWithError("the search did not reach the first matching trade");
     else if (found != firstMatch(count))

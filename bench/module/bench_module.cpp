@@ -193,7 +193,7 @@ void BM_LoadTradeListAndQuery(benchmark::State& state)
             shown.frame.LoadList(QVariant());
             shown.frame.render(&shown.image);
         },
-        [&] { rows = bare.run(); }, benchsupport::CpuClock::Process);
+        [&] { rows = bare.run(); }, benchsupport::Clock::Process);
     if (rows < count)
         state.SkipWithError("the query did not return every trade");
     else if (shown.frame.GetNodeID() != current || shown.frame.SelectList()->Count() != 1000)

@@ -8,18 +8,23 @@ namespace benchsupport {
 
 namespace {
 
-double cpuSeconds(CpuClock clock)
+double seconds(Clock clock)
 {
+    clockid_t id = CLOCK_THREAD_CPUTIME_ID;
+    if (clock == Clock::Process)
+        id = CLOCK_PROCESS_CPUTIME_ID;
+    else if (clock == Clock::Wall)
+        id = CLOCK_MONOTONIC;
     timespec now{};
-    clock_gettime(clock == CpuClock::Process ? CLOCK_PROCESS_CPUTIME_ID : CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(id, &now);
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-double timed(const std::function<void()>& work, CpuClock clock)
+double timed(const std::function<void()>& work, Clock clock)
 {
-    const double start = cpuSeconds(clock);
+    const double start = seconds(clock);
     work();
-    return cpuSeconds(clock) - start;
+    return seconds(clock) - start;
 }
 
 double median(std::vector<double> samples)
@@ -34,7 +39,7 @@ double median(std::vector<double> samples)
 } // namespace
 
 void interleave(benchmark::State& state, const std::function<void()>& ours, const std::function<void()>& peer,
-    CpuClock clock)
+    Clock clock)
 {
     peer();
     ours();

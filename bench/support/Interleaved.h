@@ -3,8 +3,8 @@
 // shared machine's load, the same warm caches and the same allocator state: timed one after the
 // other in separate benchmarks, the second can meet a busier machine than the first.
 //
-// Each iteration is a round that runs both, each timed on its own by CPU time; which one goes
-// first alternates from round to round. Both run once, untimed, before the first round. The
+// Each iteration is a round that runs both, each timed on its own by the clock given; which one
+// goes first alternates from round to round. Both run once, untimed, before the first round. The
 // medians of the rounds are reported as the run's counters "ours_ms" and "peer_ms", which
 // RatioReporter::checkInterleaved compares. The run's own time is that of the timed rounds.
 
@@ -14,12 +14,15 @@
 
 namespace benchsupport {
 
-enum class CpuClock {
-    Thread, // the work runs on the benchmark's thread
-    Process, // the work hands parts to other threads (painting)
+enum class Clock {
+    Thread, // CPU time: the work runs on the benchmark's thread
+    Process, // CPU time of the whole process: the work hands parts to other threads (painting)
+    Wall, // the work waits for another process (a database server)
 };
 
+// Registered with ->UseManualTime() (the run's time is then the rounds') and a fixed count of
+// rounds, ->Iterations(N).
 void interleave(benchmark::State& state, const std::function<void()>& ours, const std::function<void()>& peer,
-    CpuClock clock = CpuClock::Thread);
+    Clock clock = Clock::Thread);
 
 } // namespace benchsupport

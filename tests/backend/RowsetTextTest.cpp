@@ -76,4 +76,32 @@ TEST(BackendRowsetTextTest, ValuesThatCannotBeCellsAreRefusedAndLeaveNothing)
     EXPECT_EQ(text.finish(), untouched.finish());
 }
 
+// Far past the room made at first, each row with a text refused (and rolled back) before the
+// cells written.
+TEST(BackendRowsetTextTest, ATextGrownManyTimesKeepsTheRowsetWritersBytes)
+{
+    constexpr int Rows = 20000;
+    backend::RowsetText text(fields());
+    ado::RowsetXmlWriter writer(fields());
+    for (int n = 0; n < Rows; ++n) {
+        const std::string name = "债" + std::to_string(n % 1000);
+        text.beginRow();
+        ASSERT_FALSE(text.text(3, "far too long for the field"));
+        text.integer(0, n);
+        text.decimal(1, -qint64(n) * 10007, 4);
+        ASSERT_TRUE(text.dateTime(2, "2024-03-15 10:00:00"));
+        ASSERT_TRUE(text.text(3, name));
+        text.endRow();
+        writer.beginRow();
+        writer.setValue(0, n);
+        writer.setValue(1, QVariant::fromValue(ado::Decimal(-qint64(n) * 10007, 4)));
+        writer.setValue(2, QDateTime(QDate(2024, 3, 15), QTime(10, 0), Qt::UTC));
+        writer.setValue(3, QString::fromStdString(name));
+        writer.endRow();
+    }
+    const QByteArray written = text.finish();
+    EXPECT_GT(written.size(), 16 * 64 * 1024);
+    EXPECT_EQ(written, writer.finish());
+}
+
 } // namespace

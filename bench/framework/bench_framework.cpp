@@ -77,16 +77,18 @@ void selectAll(ShownFrame& shown)
     benchmark::DoNotOptimize(shown.frame.SelectList()->Count());
 }
 
-// Select all over the first size's rows in turns with the second's.
+// Select all over the first size's rows in turns with the second's; the second runs as many
+// times a round as the third number says, where once would be too short for the clock.
 void BM_SelectAllGrowth(benchmark::State& state)
 {
     ShownFrame large(int(state.range(0)), "sn");
     ShownFrame small(int(state.range(1)), "sn");
     benchsupport::interleave(
-        state, [&] { selectAll(large); }, [&] { selectAll(small); }, benchsupport::Clock::Process);
+        state, [&] { selectAll(large); }, [&] { selectAll(small); }, benchsupport::Clock::Process,
+        int(state.range(2)));
 }
-BENCHMARK(BM_SelectAllGrowth)->Args({100000, 1000})->Iterations(81)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SelectAllGrowth)->Args({1000000, 100000})->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectAllGrowth)->Args({100000, 1000, 100})->Iterations(41)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectAllGrowth)->Args({1000000, 100000, 1})->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // One painted window: 40 rows of four cells, each asking whether its row is ticked (a list of
 // 100,000 rows, or as many as are ticked).
@@ -129,8 +131,8 @@ int main(int argc, char** argv)
         // Linear growth is 100 times from 1,000 rows and 10 times from 100,000 (a thousand rows fit
         // the caches, a million do not: each step is compared with the one before); a lookup costs
         // the same whatever the ticks.
-        reporter.checkInterleaved("select all 100,000 rows / 1,000 rows", "BM_SelectAllGrowth/100000/1000", 150);
-        reporter.checkInterleaved("select all 1,000,000 rows / 100,000 rows", "BM_SelectAllGrowth/1000000/100000", 15);
+        reporter.checkInterleaved("select all 100,000 rows / 1,000 rows", "BM_SelectAllGrowth/100000/1000/100", 150);
+        reporter.checkInterleaved("select all 1,000,000 rows / 100,000 rows", "BM_SelectAllGrowth/1000000/100000/1", 15);
         for (const char* ticked : {"100000", "1000000"}) {
             const std::string n = std::string("/") + ticked;
             const std::string many = ticked[1] == '0' && ticked[6] == '0' ? "1,000,000" : "100,000";

@@ -20,11 +20,13 @@ double seconds(Clock clock)
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-double timed(const std::function<void()>& work, Clock clock)
+// The mean time of `runs` runs of the work, timed together.
+double timed(const std::function<void()>& work, Clock clock, int runs = 1)
 {
     const double start = seconds(clock);
-    work();
-    return seconds(clock) - start;
+    for (int i = 0; i < runs; ++i)
+        work();
+    return (seconds(clock) - start) / runs;
 }
 
 double median(std::vector<double> samples)
@@ -39,7 +41,7 @@ double median(std::vector<double> samples)
 } // namespace
 
 void interleave(benchmark::State& state, const std::function<void()>& ours, const std::function<void()>& peer,
-    Clock clock)
+    Clock clock, int peerRuns)
 {
     peer();
     ours();
@@ -48,11 +50,11 @@ void interleave(benchmark::State& state, const std::function<void()>& ours, cons
     for (auto _ : state) {
         const bool peerFirst = peerTimes.size() % 2 == 0;
         if (peerFirst)
-            peerTimes.push_back(timed(peer, clock));
+            peerTimes.push_back(timed(peer, clock, peerRuns));
         oursTimes.push_back(timed(ours, clock));
         if (!peerFirst)
-            peerTimes.push_back(timed(peer, clock));
-        state.SetIterationTime(oursTimes.back() + peerTimes.back());
+            peerTimes.push_back(timed(peer, clock, peerRuns));
+        state.SetIterationTime(oursTimes.back() + peerTimes.back() * peerRuns);
     }
     if (oursTimes.empty())
         return;

@@ -21,8 +21,9 @@ enum class Clock {
 };
 
 // Registered with ->UseManualTime() (the run's time is then the rounds') and a fixed count of
-// rounds, ->Iterations(N).
+// rounds, ->Iterations(N). A peer much smaller than ours runs `peerRuns` times in each round,
+// timed together so that reading the clock stays a small part of its time; its time is a run's.
 void interleave(benchmark::State& state, const std::function<void()>& ours, const std::function<void()>& peer,
-    Clock clock = Clock::Thread);
+    Clock clock = Clock::Thread, int peerRuns = 1);
 
 } // namespace benchsupport

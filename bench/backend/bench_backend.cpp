@@ -151,8 +151,15 @@ public:
         return result;
     }
 
-    // Keeps the history from growing over the iterations.
-    void clearHistory() { m_owner->exec("DELETE FROM bank_trade_history WHERE sn IN (SELECT sn FROM bank_trade WHERE l_scale = 1)"); }
+    // Keeps the history from growing over the iterations. A server keeps the deleted rows until
+    // they are vacuumed: left there, the next iteration's inserts would wade through them,
+    // work that an import into a history that only grows never meets.
+    void clearHistory()
+    {
+        m_owner->exec("DELETE FROM bank_trade_history WHERE sn IN (SELECT sn FROM bank_trade WHERE l_scale = 1)");
+        if (m_server)
+            m_owner->exec("VACUUM bank_trade_history");
+    }
 
 private:
     QTemporaryDir m_dir;

@@ -2,6 +2,8 @@
 
 #include "installation/backend/Schema.h"
 
+#include <iterator>
+
 namespace backend {
 
 namespace {
@@ -109,6 +111,7 @@ RETURNS integer
 LANGUAGE plpgsql
 SECURITY DEFINER
 SET search_path = public, pg_temp
+SET work_mem = '64MB'
 AS $fn$
 DECLARE
     v_user integer;
@@ -119,7 +122,8 @@ DECLARE
     v_sets integer[];
     v_types text[];
 BEGIN
-    SELECT l_id INTO v_user FROM app_user WHERE vc_code = session_user;
+    -- Kept until the end, so that the user named in the history rows cannot go meanwhile.
+    SELECT l_id INTO v_user FROM app_user WHERE vc_code = session_user FOR KEY SHARE;
     IF v_user IS NULL THEN
         RAISE EXCEPTION '登录名 % 不是本系统的用户，未作任何修改', session_user USING ERRCODE = '42501';
     END IF;
@@ -189,7 +193,65 @@ BEGIN
     RETURN cardinality(p_sn);
 END
 $fn$;
+
+CREATE OR REPLACE FUNCTION fund_trade_history_cascade()
+RETURNS trigger
+LANGUAGE plpgsql
+SECURITY DEFINER
+SET search_path = public, pg_temp
+AS $fn$
+BEGIN
+    DELETE FROM bank_trade_history h USING removed r WHERE h.sn = r.sn;
+    RETURN NULL;
+END
+$fn$;
+CREATE OR REPLACE TRIGGER bank_trade_history_cascade AFTER DELETE ON bank_trade
+    REFERENCING OLD TABLE AS removed FOR EACH STATEMENT EXECUTE FUNCTION fund_trade_history_cascade();
+
+CREATE OR REPLACE FUNCTION fund_user_history_guard()
+RETURNS trigger
+LANGUAGE plpgsql
+SECURITY DEFINER
+SET search_path = public, pg_temp
+AS $fn$
+BEGIN
+    IF (TG_OP = 'DELETE' OR NEW.l_id <> OLD.l_id)
+        AND EXISTS (SELECT 1 FROM bank_trade_history WHERE l_user = OLD.l_id) THEN
+        RAISE EXCEPTION '用户 % 有分配历史，不能删除或更改其编号', OLD.vc_code USING ERRCODE = '23503';
+    END IF;
+    RETURN NULL;
+END
+$fn$;
+CREATE OR REPLACE TRIGGER app_user_history_guard AFTER DELETE OR UPDATE OF l_id ON app_user
+    FOR EACH ROW EXECUTE FUNCTION fund_user_history_guard();
 )sql";
+
+// What each version changes on a server beyond the step it shares with a file, from version 4
+// on; null when nothing.
+// 4: an assignment rewrites every trade of a page in one transaction, so half of each page stays
+//    free for the new versions: they stay on their page, without new index entries. The history
+//    rows lose their per-row key checks, which cost more than writing the rows: only
+//    fund_assign_trades writes them, with the trades locked and the user held, and the triggers
+//    above keep the rest of what the keys did (a trade's history goes with it; a user who has
+//    history stays).
+constexpr const char* ServerUpgradeSql[] = {
+    R"sql(
+ALTER TABLE bank_trade SET (fillfactor = 50);
+ALTER TABLE bank_trade_history DROP CONSTRAINT bank_trade_history_sn_fkey,
+    DROP CONSTRAINT bank_trade_history_l_user_fkey;
+)sql",
+};
+static_assert(std::size(ServerUpgradeSql) == SchemaVersion - 3);
+
+void upgradeTables(PgDatabase& db, int version)
+{
+    for (int next = version + 1; next <= SchemaVersion; ++next) {
+        if (const char* shared = schemaUpgradeSql(next))
+            db.exec(shared);
+        if (next >= 4)
+            db.exec(ServerUpgradeSql[next - 4]);
+    }
+}
 
 constexpr const char* GrantsSql = R"sql(
 DO $do$
@@ -251,8 +313,7 @@ void createPgSchema(PgDatabase& db)
     db.exec(TablesSql);
     // The tables are those of version 1, so that a new database and an upgraded one take the
     // same road.
-    for (int next = 2; next <= SchemaVersion; ++next)
-        db.exec(schemaUpgradeSql(next));
+    upgradeTables(db, 1);
     db.exec(FunctionsSql);
     db.exec(GrantsSql);
     writeMarker(db);
@@ -260,8 +321,7 @@ void createPgSchema(PgDatabase& db)
 
 void upgradePgSchema(PgDatabase& db, int version)
 {
-    for (int next = version + 1; next <= SchemaVersion; ++next)
-        db.exec(schemaUpgradeSql(next));
+    upgradeTables(db, version);
     db.exec(FunctionsSql);
     db.exec(GrantsSql);
     writeMarker(db);

@@ -121,6 +121,8 @@ DECLARE
     v_bad record;
     v_sets integer[];
     v_types text[];
+    v_found bigint;
+    v_foreign bigint;
 BEGIN
     -- Kept until the end, so that the user named in the history rows cannot go meanwhile.
     SELECT l_id INTO v_user FROM app_user WHERE vc_code = session_user FOR KEY SHARE;
@@ -140,24 +142,36 @@ BEGIN
         RAISE EXCEPTION '各项的值不成套，未作任何修改' USING ERRCODE = '22023';
     END IF;
 
-    PERFORM 1 FROM bank_trade WHERE sn = ANY (p_sn) ORDER BY sn FOR UPDATE;
-
     -- Read once, not once per item.
     v_sets := ARRAY(SELECT l_ztbh FROM user_account_set WHERE l_user = v_user);
     v_types := ARRAY(SELECT vc_code FROM dictionary_item WHERE vc_dict = '投资类型');
 
-    SELECT i.ord, i.sn INTO v_bad
-    FROM unnest(p_sn, p_ztbh, p_tzlx, p_ccfl) WITH ORDINALITY AS i (sn, ztbh, tzlx, ccfl, ord)
-    LEFT JOIN bank_trade t ON t.sn = i.sn
-    WHERE t.sn IS NULL OR i.ztbh IS NULL OR i.tzlx IS NULL OR i.ccfl IS NULL
-        OR i.ztbh <> ALL (v_sets)
-        OR (t.l_ztbh IS NOT NULL AND t.l_ztbh <> ALL (v_sets))
-        OR NOT (i.tzlx IN (0, 5) OR i.tzlx::text = ANY (v_types))
-        OR (i.tzlx = 5 AND i.ccfl NOT IN (103, 203))
-        OR (i.tzlx <> 5 AND i.ccfl <> 0)
-    ORDER BY i.ord
-    LIMIT 1;
-    IF FOUND THEN
+    -- Locking reads each trade anyway: it also tells whether any is missing or sits in an
+    -- account set that is not the user's.
+    SELECT count(*), count(*) FILTER (WHERE t.l_ztbh IS NOT NULL AND t.l_ztbh <> ALL (v_sets))
+    INTO v_found, v_foreign
+    FROM (SELECT l_ztbh FROM bank_trade WHERE sn = ANY (p_sn) ORDER BY sn FOR UPDATE) t;
+
+    -- Only a call that is refused looks for its first bad item.
+    IF v_found < (SELECT count(DISTINCT i.sn) FROM unnest(p_sn) AS i (sn)) OR array_position(p_sn, NULL) IS NOT NULL
+        OR v_foreign > 0 OR EXISTS (
+        SELECT 1 FROM unnest(p_ztbh, p_tzlx, p_ccfl) AS i (ztbh, tzlx, ccfl)
+        WHERE i.ztbh IS NULL OR i.tzlx IS NULL OR i.ccfl IS NULL
+            OR i.ztbh <> ALL (v_sets)
+            OR NOT (i.tzlx IN (0, 5) OR i.tzlx::text = ANY (v_types))
+            OR (i.tzlx = 5 AND i.ccfl NOT IN (103, 203))
+            OR (i.tzlx <> 5 AND i.ccfl <> 0)) THEN
+        SELECT i.ord, i.sn INTO v_bad
+        FROM unnest(p_sn, p_ztbh, p_tzlx, p_ccfl) WITH ORDINALITY AS i (sn, ztbh, tzlx, ccfl, ord)
+        LEFT JOIN bank_trade t ON t.sn = i.sn
+        WHERE t.sn IS NULL OR i.ztbh IS NULL OR i.tzlx IS NULL OR i.ccfl IS NULL
+            OR i.ztbh <> ALL (v_sets)
+            OR (t.l_ztbh IS NOT NULL AND t.l_ztbh <> ALL (v_sets))
+            OR NOT (i.tzlx IN (0, 5) OR i.tzlx::text = ANY (v_types))
+            OR (i.tzlx = 5 AND i.ccfl NOT IN (103, 203))
+            OR (i.tzlx <> 5 AND i.ccfl <> 0)
+        ORDER BY i.ord
+        LIMIT 1;
         RAISE EXCEPTION '第 % 项（sn %）不能这样分配：成交不存在、账套不是当前用户的，或投资类型与持仓分类不可用。未作任何修改',
             v_bad.ord, v_bad.sn USING ERRCODE = '42501';
     END IF;

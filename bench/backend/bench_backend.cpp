@@ -7,9 +7,9 @@
 // - a split of all 100,000 trades and an import of 60,000 items, each with the list reloaded
 //   afterwards, against the list load alone;
 // - a split of 10,000 items against one of 100 (the cost grows with the items, no faster).
-// The PostgreSQL server is one of the run's own (see tests/support/PgTestServer.h). Ratios compare
-// wall time, the time a user waits: the server's work and the disk's are no CPU time of this
-// process.
+// The PostgreSQL server is one of the run's own (see tests/support/PgTestServer.h), with durable
+// commits as the file has them (SQLite's default full sync). Ratios compare wall time, the time
+// a user waits: the server's work and the disk's are no CPU time of this process.
 
 #include "bench/support/RatioReporter.h"
 #include "host/DllInterface.h"
@@ -380,6 +380,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    PgTestServer::requireDurableCommits();
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

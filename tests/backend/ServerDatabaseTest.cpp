@@ -127,13 +127,14 @@ TEST(BackendServerDatabaseTest, TradesTakeTheirHistoryWithThemAndUsersWithHistor
 {
     TemporaryServerDatabase server{backend::DemoOptions{DemoDay}};
     backend::PgDatabase& db = server.db();
-    const qint64 user = count(db, "SELECT min(l_user) FROM bank_trade_history");
+    // A user whom only the history names.
+    db.exec("INSERT INTO app_user (l_id, vc_code, vc_name) VALUES (77, 'former', 'former'); "
+            "INSERT INTO bank_trade_history (sn, l_user, d_time, vc_source) SELECT min(sn), 77, now(), 'split' FROM bank_trade");
+    EXPECT_THROW(db.exec("DELETE FROM app_user WHERE l_id = 77"), backend::DatabaseError);
+    EXPECT_THROW(db.exec("UPDATE app_user SET l_id = 99 WHERE l_id = 77"), backend::DatabaseError);
+    EXPECT_EQ(count(db, "SELECT count(*) FROM app_user WHERE l_id = 77"), 1);
+
     const qint64 trade = count(db, "SELECT min(sn) FROM bank_trade_history");
-    EXPECT_THROW(db.exec(QByteArray("DELETE FROM app_user WHERE l_id = " + QByteArray::number(user)).constData()),
-        backend::DatabaseError);
-    EXPECT_THROW(db.exec(QByteArray("UPDATE app_user SET l_id = 99 WHERE l_id = " + QByteArray::number(user)).constData()),
-        backend::DatabaseError);
-    EXPECT_EQ(count(db, "SELECT count(*) FROM app_user WHERE l_id = 99"), 0);
 
     const qint64 others = count(db, "SELECT count(*) FROM bank_trade_history") - count(db,
         QByteArray("SELECT count(*) FROM bank_trade_history WHERE sn = " + QByteArray::number(trade)).constData());

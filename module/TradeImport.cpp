@@ -71,7 +71,7 @@ constexpr std::array<bool, 256> PlainAttrBytes = [] {
 
 // The item of a row whose six fields all hold plain text (the usual row of codes and dates),
 // written straight into `text` without a QString per value, the bytes checked as they are
-// widened; false, with `text` as it was, for any other row.
+// widened; false, with `text` as it was, for any other row. The fields are texts.
 bool appendPlainItem(QString& text, const ado::RowStore& store, int row,
     const std::array<QString, ItemAttributes.size()>& attributeOpenings)
 {
@@ -79,7 +79,7 @@ bool appendPlainItem(QString& text, const ado::RowStore& store, int row,
     qsizetype length = ItemOpening.size() + ItemClosing.size();
     for (size_t i = 0; i < values.size(); ++i) {
         const int field = int(i);
-        if (store.column(field).kind != ado::ValueKind::String || store.isNull(row, field))
+        if (store.isNull(row, field))
             return false;
         values[i] = trimmedUtf8(store.utf8(row, field));
         if (values[i].empty())
@@ -188,13 +188,16 @@ TImportItems ReadImportItems(ado::Recordset& rows)
     items.text.reserve(qsizetype(rows.recordCount()) * 128 + ParamOpening.size() + ParamClosing.size());
     const ado::RowStore& store = rows.rows();
     const bool fieldMissing = rows.fieldCount() < int(values.size());
+    bool allText = !fieldMissing;
+    for (int field = 0; allText && field < int(values.size()); ++field)
+        allText = store.column(field).kind == ado::ValueKind::String;
     rows.moveFirst();
     while (!rows.eof()) {
         // The recordset raises its error for a field it lacks.
         if (fieldMissing)
             rows.isNull(rows.fieldCount());
         const int row = rows.currentRow();
-        if (!fieldMissing && appendPlainItem(items.text, store, row, attributeOpenings)) {
+        if (allText && appendPlainItem(items.text, store, row, attributeOpenings)) {
             ++items.count;
             rows.moveNext();
             continue;

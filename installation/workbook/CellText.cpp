@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace workbook {
@@ -104,6 +105,18 @@ std::string_view serialText(const XlsCell& cell, CellTextBuffer& buffer)
     return {buffer.chars, size_t(out - buffer.chars)};
 }
 
+// The text of the column's cell in `row`, after those of the rows above; rows in between that
+// have no text there keep theirs empty. The store counts a column's texts in 32 bits.
+void appendText(ado::RowStore::Column& column, int row, std::string_view text, const QString& fileName)
+{
+    if (column.utf8.size() + text.size() > std::numeric_limits<std::uint32_t>::max())
+        throw ReadError(QStringLiteral("工作表中的文字过多（一列超过 4 GB），无法读取：%1").arg(fileName));
+    column.offsets.resize(size_t(row) + 1, std::uint32_t(column.utf8.size()));
+    column.utf8.insert(column.utf8.end(), text.begin(), text.end());
+    column.offsets.push_back(std::uint32_t(column.utf8.size()));
+    column.nulls[size_t(row)] = 0;
+}
+
 bool blank(std::string_view text)
 {
     for (const char c : text)
@@ -186,16 +199,15 @@ ado::RowStorePtr sheetRows(const SheetCells& sheet, const CellRange& range, cons
         usedCols = std::max(usedCols, cell.col + 1);
     }
 
-    std::vector<ado::FieldDef> fields;
-    for (int f = 0; f < std::max(1, usedCols); ++f) {
-        ado::FieldDef def;
-        def.name = QStringLiteral("F%1").arg(f + 1);
-        def.type = ado::adVarWChar;
-        fields.push_back(def);
+    std::vector<ado::RowStore::Column> columns(size_t(std::max(1, usedCols)));
+    for (size_t f = 0; f < columns.size(); ++f) {
+        ado::RowStore::Column& column = columns[f];
+        column.def.name = QStringLiteral("F%1").arg(f + 1);
+        column.def.type = ado::adVarWChar;
+        column.kind = ado::ValueKind::String;
+        column.nulls.assign(size_t(usedRows), 1);
+        column.offsets.reserve(size_t(usedRows) + 1);
     }
-
-    auto store = std::make_shared<ado::RowStore>(fields);
-    store->reserve(usedRows);
     CellTextBuffer buffer;
     auto next = sheet.cells.begin();
     for (int r = 0; r < usedRows; ++r) {
@@ -203,29 +215,25 @@ ado::RowStorePtr sheetRows(const SheetCells& sheet, const CellRange& range, cons
         // would go out as its text.
         std::array<bool, ImportFields> filled{};
         const XlsCell* error = nullptr;
-        store->beginRow();
         for (; next != sheet.cells.end() && next->row == r; ++next) {
             const std::string_view text = cellText(*next, buffer);
             const bool imported = next->col < ImportFields;
             // Only a cell's own text can be blank: numbers, dates and booleans always show digits or letters.
             if (imported)
                 filled[size_t(next->col)] = next->kind != Text || !blank(text);
-            // Texts of numbers, dates and booleans are ASCII written here: only the cell's own
-            // text needs its UTF-8 checked.
-            if (next->kind == Text && !text.empty())
-                store->setStringUtf8(next->col, text.data(), text.size());
-            else if (next->kind != Error && !text.empty())
-                store->setCheckedUtf8(next->col, text);
+            if (next->kind != Error && !text.empty())
+                appendText(columns[size_t(next->col)], r, text, fileName);
             else if (next->kind == Error && imported && error == nullptr)
                 error = &*next;
         }
-        store->endRow();
         if (error != nullptr && std::all_of(filled.begin(), filled.end(), [](bool f) { return f; }))
             throw ReadError(QStringLiteral("工作表的 %1 单元格是公式，它的结果是错误值 %2：%3。请改正公式后再导入。")
                                 .arg(cellName({range.firstRow + error->row, range.firstCol + error->col}),
                                     QString::fromUtf8(error->text, error->length), fileName));
     }
-    return store;
+    for (ado::RowStore::Column& column : columns)
+        column.offsets.resize(size_t(usedRows) + 1, std::uint32_t(column.utf8.size()));
+    return std::make_shared<ado::RowStore>(std::move(columns), usedRows);
 }
 
 } // namespace workbook

@@ -61,50 +61,91 @@ bool isAscii(std::string_view value)
     return std::all_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// Printable ASCII that goes between an attribute's quotes as it is: no reference, no NUL.
-constexpr std::array<bool, 256> PlainAttrBytes = [] {
-    std::array<bool, 256> plain{};
-    for (int c = 0x20; c < 0x7F; ++c)
-        plain[size_t(c)] = c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
-    return plain;
-}();
+// Whether every byte goes between an attribute's quotes as it is: printable ASCII, no reference,
+// no NUL. One expression a byte, which the compiler checks many bytes at a time with.
+bool plainAttrText(std::string_view bytes)
+{
+    unsigned char bad = 0;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        bad |= static_cast<unsigned char>(b - 0x20) >= 0x5F || b == '&' || b == '<' || b == '>' || b == '"' || b == '\'';
+    }
+    return bad == 0;
+}
+
+// Plain items are written in blocks of this many characters, copied whole: a block may run past
+// the part it holds, into the room that the next part or the item's spare end overwrites.
+constexpr qsizetype BlockChars = 16;
+using Block = std::array<char16_t, BlockChars>;
+
+// ASCII bytes widened to UTF-16 at `out`, a block at a time where a whole block can be read
+// before `readable` (the end of the texts the value lies in), else one by one.
+QChar* widenAscii(std::string_view value, const char* readable, QChar* out)
+{
+    const char* p = value.data();
+    size_t left = value.size();
+    while (left > 0 && readable - p >= BlockChars) {
+        std::array<unsigned char, BlockChars> bytes;
+        std::memcpy(bytes.data(), p, bytes.size());
+        Block wide;
+        std::copy(bytes.begin(), bytes.end(), wide.begin());
+        std::memcpy(static_cast<void*>(out), wide.data(), sizeof wide);
+        const size_t n = std::min(left, size_t(BlockChars));
+        p += n;
+        out += n;
+        left -= n;
+    }
+    for (; left > 0; --left)
+        *out++ = QChar(char16_t(static_cast<unsigned char>(*p++)));
+    return out;
+}
+
+// What a plain item holds around its values, each part in a block: '<Item rq="', '" cjbm="', ...,
+// then '"/>'.
+struct PlainItemParts {
+    explicit PlainItemParts(const std::array<QString, ItemAttributes.size()>& attributeOpenings)
+    {
+        for (size_t i = 0; i < openings.size(); ++i) {
+            const QString part = (i == 0 ? ItemOpening.toString() : QStringLiteral("\"")) + attributeOpenings[i];
+            std::copy(part.utf16(), part.utf16() + part.size(), openings[i].begin());
+            sizes[i] = part.size();
+        }
+    }
+
+    std::array<Block, ItemAttributes.size()> openings{};
+    std::array<qsizetype, ItemAttributes.size()> sizes{};
+    static constexpr QStringView closing = u"\"/>";
+};
 
 // The item of a row whose six fields all hold plain text (the usual row of codes and dates),
-// written straight into `text` without a QString per value, the bytes checked as they are
-// widened; false, with `text` as it was, for any other row. The fields are texts.
-bool appendPlainItem(QString& text, const ado::RowStore& store, int row,
-    const std::array<QString, ItemAttributes.size()>& attributeOpenings)
+// written straight into `text` without a QString per value; false, with `text` as it was, for
+// any other row. The fields are texts; those of `plainColumns` hold plain text in every row.
+bool appendPlainItem(QString& text, const ado::RowStore& store, int row, const PlainItemParts& parts,
+    const std::array<bool, ItemAttributes.size()>& plainColumns)
 {
     std::array<std::string_view, ItemAttributes.size()> values;
-    qsizetype length = ItemOpening.size() + ItemClosing.size();
+    qsizetype length = PlainItemParts::closing.size();
     for (size_t i = 0; i < values.size(); ++i) {
         const int field = int(i);
         if (store.isNull(row, field))
             return false;
         values[i] = trimmedUtf8(store.utf8(row, field));
-        if (values[i].empty())
+        if (values[i].empty() || (!plainColumns[i] && !plainAttrText(values[i])))
             return false;
-        length += attributeOpenings[i].size() + qsizetype(values[i].size()) + 1;
+        length += parts.sizes[i] + qsizetype(values[i].size());
     }
     const qsizetype at = text.size();
-    text.resize(at + length);
-    QChar* out = std::copy(ItemOpening.begin(), ItemOpening.end(), text.data() + at);
-    bool plain = true;
+    text.resize(at + length + BlockChars);
+    QChar* out = text.data() + at;
     for (size_t i = 0; i < values.size(); ++i) {
-        // Openings are a few characters: copied in place rather than through a call.
-        for (const QChar c : attributeOpenings[i])
-            *out++ = c;
-        for (const char c : values[i]) {
-            const auto byte = static_cast<unsigned char>(c);
-            plain &= PlainAttrBytes[byte];
-            *out++ = QChar(char16_t(byte));
-        }
-        *out++ = u'"';
+        std::memcpy(static_cast<void*>(out), parts.openings[i].data(), sizeof(Block));
+        out += parts.sizes[i];
+        const std::vector<char>& texts = store.column(int(i)).utf8;
+        out = widenAscii(values[i], texts.data() + texts.size(), out);
     }
-    std::copy(ItemClosing.begin(), ItemClosing.end(), out);
-    if (!plain)
-        text.resize(at);
-    return plain;
+    std::copy(PlainItemParts::closing.begin(), PlainItemParts::closing.end(), out);
+    text.resize(at + length);
+    return true;
 }
 
 // XML cannot carry a NUL, and cutting the text there would import another value than the cell's.
@@ -191,13 +232,20 @@ TImportItems ReadImportItems(ado::Recordset& rows)
     bool allText = !fieldMissing;
     for (int field = 0; allText && field < int(values.size()); ++field)
         allText = store.column(field).kind == ado::ValueKind::String;
+    // A column plain as a whole spares checking its values one by one.
+    std::array<bool, ItemAttributes.size()> plainColumns{};
+    for (size_t i = 0; allText && i < plainColumns.size(); ++i) {
+        const std::vector<char>& texts = store.column(int(i)).utf8;
+        plainColumns[i] = plainAttrText(std::string_view(texts.data(), texts.size()));
+    }
+    const PlainItemParts plainParts(attributeOpenings);
     rows.moveFirst();
     while (!rows.eof()) {
         // The recordset raises its error for a field it lacks.
         if (fieldMissing)
             rows.isNull(rows.fieldCount());
         const int row = rows.currentRow();
-        if (allText && appendPlainItem(items.text, store, row, attributeOpenings)) {
+        if (allText && appendPlainItem(items.text, store, row, plainParts, plainColumns)) {
             ++items.count;
             rows.moveNext();
             continue;

@@ -244,18 +244,13 @@ QString dateText(QDate date)
 
 ado::RowStorePtr sheetRows(const SheetCells& sheet, const CellRange& range, const QString& fileName)
 {
-    int usedRows = 0;
-    int usedCols = 0;
-    for (const XlsCell& cell : sheet.cells) {
-        if ((cell.kind == Text || cell.kind == Error) && cell.length == 0)
-            continue;
-        usedRows = cell.row + 1;
-        usedCols = std::max(usedCols, cell.col + 1);
-    }
+    // The cells come in row order: the last row that holds a value is near the end.
+    const auto used = [](const XlsCell& cell) { return !((cell.kind == Text || cell.kind == Error) && cell.length == 0); };
+    const auto last = std::find_if(sheet.cells.rbegin(), sheet.cells.rend(), used);
+    const int usedRows = last == sheet.cells.rend() ? 0 : last->row + 1;
 
+    // Fields up to the last column that holds a value, made as the rows reach them.
     std::vector<TextColumn> columns;
-    for (int f = 0; f < std::max(1, usedCols); ++f)
-        columns.emplace_back(f);
     auto next = sheet.cells.begin();
     for (int r = 0; r < usedRows; ++r) {
         // The import sends a row whose first six fields are all filled: an error among them
@@ -263,24 +258,30 @@ ado::RowStorePtr sheetRows(const SheetCells& sheet, const CellRange& range, cons
         std::array<bool, ImportFields> filled{};
         const XlsCell* error = nullptr;
         for (; next != sheet.cells.end() && next->row == r; ++next) {
-            const bool imported = next->col < ImportFields;
-            TextColumn& column = columns[size_t(next->col)];
-            if (next->kind == Text) {
-                const std::string_view text(next->text, next->length);
+            const XlsCell& cell = *next;
+            const size_t col = size_t(cell.col);
+            const bool imported = cell.col < ImportFields;
+            if (used(cell)) {
+                while (columns.size() <= col)
+                    columns.emplace_back(int(columns.size()));
+            }
+            if (cell.kind == Error) {
+                if (imported) {
+                    filled[col] = true;
+                    if (error == nullptr)
+                        error = &cell;
+                }
+            } else if (cell.kind == Text) {
+                const std::string_view text(cell.text, cell.length);
                 if (imported)
-                    filled[size_t(next->col)] = !blank(text);
+                    filled[col] = !blank(text);
                 if (!text.empty())
-                    column.addText(r, text, fileName);
-            } else if (next->kind == Error) {
-                if (imported)
-                    filled[size_t(next->col)] = true;
-                if (imported && error == nullptr)
-                    error = &*next;
+                    columns[col].addText(r, text, fileName);
             } else {
                 // Numbers, dates and booleans always show digits or letters.
                 if (imported)
-                    filled[size_t(next->col)] = true;
-                column.addValue(r, *next, fileName);
+                    filled[col] = true;
+                columns[col].addValue(r, cell, fileName);
             }
         }
         if (error != nullptr && std::all_of(filled.begin(), filled.end(), [](bool f) { return f; }))
@@ -288,6 +289,8 @@ ado::RowStorePtr sheetRows(const SheetCells& sheet, const CellRange& range, cons
                                 .arg(cellName({range.firstRow + error->row, range.firstCol + error->col}),
                                     QString::fromUtf8(error->text, error->length), fileName));
     }
+    if (columns.empty())
+        columns.emplace_back(0);
     std::vector<ado::RowStore::Column> filledColumns;
     filledColumns.reserve(columns.size());
     for (TextColumn& column : columns)

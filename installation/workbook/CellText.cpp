@@ -131,11 +131,13 @@ char* valueText(const XlsCell& cell, char* out)
 // 32 bits.
 class TextColumn {
 public:
-    explicit TextColumn(int field)
+    TextColumn(int field, int rows)
     {
         m_column.def.name = QStringLiteral("F%1").arg(field + 1);
         m_column.def.type = ado::adVarWChar;
         m_column.kind = ado::ValueKind::String;
+        m_column.nulls.reserve(size_t(rows));
+        m_column.offsets.reserve(size_t(rows) + 1);
         m_column.offsets.push_back(0);
     }
 
@@ -263,7 +265,7 @@ ado::RowStorePtr sheetRows(const SheetCells& sheet, const CellRange& range, cons
             const bool imported = cell.col < ImportFields;
             if (used(cell)) {
                 while (columns.size() <= col)
-                    columns.emplace_back(int(columns.size()));
+                    columns.emplace_back(int(columns.size()), usedRows);
             }
             if (cell.kind == Error) {
                 if (imported) {
@@ -290,7 +292,7 @@ ado::RowStorePtr sheetRows(const SheetCells& sheet, const CellRange& range, cons
                                     QString::fromUtf8(error->text, error->length), fileName));
     }
     if (columns.empty())
-        columns.emplace_back(0);
+        columns.emplace_back(0, usedRows);
     std::vector<ado::RowStore::Column> filledColumns;
     filledColumns.reserve(columns.size());
     for (TextColumn& column : columns)

@@ -12,11 +12,13 @@
 #include "platform/core/AsciiRules.h"
 
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QVariant>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -61,16 +63,24 @@ bool isAscii(std::string_view value)
     return std::all_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// Whether every byte goes between an attribute's quotes as it is: printable ASCII, no reference,
-// no NUL. One expression a byte, which the compiler checks many bytes at a time with.
-bool plainAttrText(std::string_view bytes)
+// How a text goes between an attribute's quotes: as it is, ASCII or with characters beyond it
+// (whose UTF-8 the store keeps well-formed), or with references (markup characters, line breaks,
+// tabs, other control characters and NUL, which the general path deals with).
+enum class AttrText { Ascii,
+    Utf8,
+    Referenced };
+
+// One expression a byte, which the compiler checks many bytes at a time with.
+AttrText attrText(std::string_view bytes)
 {
-    unsigned char bad = 0;
+    unsigned char referenced = 0;
+    unsigned char beyondAscii = 0;
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        bad |= static_cast<unsigned char>(b - 0x20) >= 0x5F || b == '&' || b == '<' || b == '>' || b == '"' || b == '\'';
+        referenced |= b < 0x20 || b == 0x7F || b == '&' || b == '<' || b == '>' || b == '"' || b == '\'';
+        beyondAscii |= b & 0x80;
     }
-    return bad == 0;
+    return referenced != 0 ? AttrText::Referenced : beyondAscii != 0 ? AttrText::Utf8 : AttrText::Ascii;
 }
 
 // Plain items are written in blocks of this many characters, copied whole: a block may run past
@@ -100,53 +110,73 @@ QChar* widenAscii(std::string_view value, const char* readable, QChar* out)
     return out;
 }
 
-// What a plain item holds around its values, each part in a block: '<Item rq="', '" cjbm="', ...,
-// then '"/>'.
-struct PlainItemParts {
-    explicit PlainItemParts(const std::array<QString, ItemAttributes.size()>& attributeOpenings)
+// The items of rows whose six fields hold texts that go between the quotes as they are (the
+// usual rows of codes, dates and names), written straight into the items' text without a
+// QString per value; any other row is left to the general path.
+class PlainItemWriter {
+public:
+    PlainItemWriter(const ado::RowStore& store, const std::array<QString, ItemAttributes.size()>& attributeOpenings)
+        : m_store(store)
     {
-        for (size_t i = 0; i < openings.size(); ++i) {
+        for (size_t i = 0; i < m_openings.size(); ++i) {
             const QString part = (i == 0 ? ItemOpening.toString() : QStringLiteral("\"")) + attributeOpenings[i];
-            std::copy(part.utf16(), part.utf16() + part.size(), openings[i].begin());
-            sizes[i] = part.size();
+            std::copy(part.utf16(), part.utf16() + part.size(), m_openings[i].begin());
+            m_openingSizes[i] = part.size();
+            // A column whose texts all go as they are spares looking at its values one by one.
+            const std::vector<char>& texts = store.column(int(i)).utf8;
+            m_columnTexts[i] = attrText(std::string_view(texts.data(), texts.size()));
         }
     }
 
-    std::array<Block, ItemAttributes.size()> openings{};
-    std::array<qsizetype, ItemAttributes.size()> sizes{};
-    static constexpr QStringView closing = u"\"/>";
-};
+    // False, with `text` as it was, for a row that is not plain. The fields are texts.
+    bool append(QString& text, int row)
+    {
+        std::array<std::string_view, ItemAttributes.size()> values;
+        std::array<AttrText, ItemAttributes.size()> kinds;
+        // UTF-16 takes at most as many units as UTF-8 takes bytes.
+        qsizetype room = Closing.size();
+        for (size_t i = 0; i < values.size(); ++i) {
+            const int field = int(i);
+            if (m_store.isNull(row, field))
+                return false;
+            values[i] = trimmedUtf8(m_store.utf8(row, field));
+            if (values[i].empty())
+                return false;
+            kinds[i] = m_columnTexts[i] == AttrText::Referenced ? attrText(values[i]) : m_columnTexts[i];
+            if (kinds[i] == AttrText::Referenced)
+                return false;
+            room += m_openingSizes[i] + qsizetype(values[i].size());
+        }
+        const qsizetype at = text.size();
+        text.resize(at + room + BlockChars);
+        QChar* const start = text.data() + at;
+        QChar* out = start;
+        for (size_t i = 0; i < values.size(); ++i) {
+            std::memcpy(static_cast<void*>(out), m_openings[i].data(), sizeof(Block));
+            out += m_openingSizes[i];
+            if (kinds[i] == AttrText::Ascii) {
+                const std::vector<char>& texts = m_store.column(int(i)).utf8;
+                out = widenAscii(values[i], texts.data() + texts.size(), out);
+            } else {
+                out = m_utf8.appendToBuffer(out, QByteArrayView(values[i].data(), qsizetype(values[i].size())));
+            }
+        }
+        out = std::copy(Closing.begin(), Closing.end(), out);
+        text.resize(at + (out - start));
+        return true;
+    }
 
-// The item of a row whose six fields all hold plain text (the usual row of codes and dates),
-// written straight into `text` without a QString per value; false, with `text` as it was, for
-// any other row. The fields are texts; those of `plainColumns` hold plain text in every row.
-bool appendPlainItem(QString& text, const ado::RowStore& store, int row, const PlainItemParts& parts,
-    const std::array<bool, ItemAttributes.size()>& plainColumns)
-{
-    std::array<std::string_view, ItemAttributes.size()> values;
-    qsizetype length = PlainItemParts::closing.size();
-    for (size_t i = 0; i < values.size(); ++i) {
-        const int field = int(i);
-        if (store.isNull(row, field))
-            return false;
-        values[i] = trimmedUtf8(store.utf8(row, field));
-        if (values[i].empty() || (!plainColumns[i] && !plainAttrText(values[i])))
-            return false;
-        length += parts.sizes[i] + qsizetype(values[i].size());
-    }
-    const qsizetype at = text.size();
-    text.resize(at + length + BlockChars);
-    QChar* out = text.data() + at;
-    for (size_t i = 0; i < values.size(); ++i) {
-        std::memcpy(static_cast<void*>(out), parts.openings[i].data(), sizeof(Block));
-        out += parts.sizes[i];
-        const std::vector<char>& texts = store.column(int(i)).utf8;
-        out = widenAscii(values[i], texts.data() + texts.size(), out);
-    }
-    std::copy(PlainItemParts::closing.begin(), PlainItemParts::closing.end(), out);
-    text.resize(at + length);
-    return true;
-}
+private:
+    static constexpr QStringView Closing = u"\"/>";
+
+    const ado::RowStore& m_store;
+    // '<Item rq="', '" cjbm="', ... each in a block.
+    std::array<Block, ItemAttributes.size()> m_openings{};
+    std::array<qsizetype, ItemAttributes.size()> m_openingSizes{};
+    std::array<AttrText, ItemAttributes.size()> m_columnTexts{};
+    // Each value on its own, decoded as QString::fromUtf8 decodes it.
+    QStringDecoder m_utf8{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+};
 
 // XML cannot carry a NUL, and cutting the text there would import another value than the cell's.
 void refuseNul(const std::array<QStringView, ItemAttributes.size()>& values, int item)
@@ -232,20 +262,16 @@ TImportItems ReadImportItems(ado::Recordset& rows)
     bool allText = !fieldMissing;
     for (int field = 0; allText && field < int(values.size()); ++field)
         allText = store.column(field).kind == ado::ValueKind::String;
-    // A column plain as a whole spares checking its values one by one.
-    std::array<bool, ItemAttributes.size()> plainColumns{};
-    for (size_t i = 0; allText && i < plainColumns.size(); ++i) {
-        const std::vector<char>& texts = store.column(int(i)).utf8;
-        plainColumns[i] = plainAttrText(std::string_view(texts.data(), texts.size()));
-    }
-    const PlainItemParts plainParts(attributeOpenings);
+    std::optional<PlainItemWriter> plainItems;
+    if (allText)
+        plainItems.emplace(store, attributeOpenings);
     rows.moveFirst();
     while (!rows.eof()) {
         // The recordset raises its error for a field it lacks.
         if (fieldMissing)
             rows.isNull(rows.fieldCount());
         const int row = rows.currentRow();
-        if (allText && appendPlainItem(items.text, store, row, plainParts, plainColumns)) {
+        if (plainItems && plainItems->append(items.text, row)) {
             ++items.count;
             rows.moveNext();
             continue;

@@ -70,17 +70,35 @@ enum class AttrText { Ascii,
     Utf8,
     Referenced };
 
-// One expression a byte, which the compiler checks many bytes at a time with.
+bool markup(unsigned char b)
+{
+    return b == '&' || b == '<' || b == '>' || b == '"' || b == '\'';
+}
+
+// Printable ASCII and no markup character. Written as one expression a byte over an index,
+// the form the compiler checks many bytes at a time with: the usual column of codes and dates
+// is checked whole in a fraction of the time its values take one by one.
+bool plainAscii(std::string_view bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    unsigned char other = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const unsigned char b = p[i];
+        other |= static_cast<unsigned char>(b - 0x20) >= 0x5F || b == '&' || b == '<' || b == '>' || b == '"' || b == '\'';
+    }
+    return other == 0;
+}
+
 AttrText attrText(std::string_view bytes)
 {
-    unsigned char referenced = 0;
-    unsigned char beyondAscii = 0;
+    if (plainAscii(bytes))
+        return AttrText::Ascii;
+    bool referenced = false;
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        referenced |= b < 0x20 || b == 0x7F || b == '&' || b == '<' || b == '>' || b == '"' || b == '\'';
-        beyondAscii |= b & 0x80;
+        referenced |= b < 0x20 || b == 0x7F || markup(b);
     }
-    return referenced != 0 ? AttrText::Referenced : beyondAscii != 0 ? AttrText::Utf8 : AttrText::Ascii;
+    return referenced ? AttrText::Referenced : AttrText::Utf8;
 }
 
 // Plain items are written in blocks of this many characters, copied whole: a block may run past

@@ -136,9 +136,8 @@ public:
         m_column.def.name = QStringLiteral("F%1").arg(field + 1);
         m_column.def.type = ado::adVarWChar;
         m_column.kind = ado::ValueKind::String;
-        m_column.nulls.reserve(size_t(rows));
-        m_column.offsets.reserve(size_t(rows) + 1);
-        m_column.offsets.push_back(0);
+        m_column.nulls.assign(size_t(rows), 1);
+        m_column.offsets.assign(size_t(rows) + 1, 0);
     }
 
     void addText(int row, std::string_view text, const QString& fileName)
@@ -153,11 +152,10 @@ public:
         end(row, size_t(valueText(cell, out) - out));
     }
 
-    ado::RowStore::Column finish(int rows) &&
+    ado::RowStore::Column finish() &&
     {
         m_column.utf8.resize(m_used);
-        m_column.nulls.resize(size_t(rows), 1);
-        m_column.offsets.resize(size_t(rows) + 1, std::uint32_t(m_used));
+        endRowsBefore(m_column.nulls.size());
         return std::move(m_column);
     }
 
@@ -173,19 +171,29 @@ private:
         return bytes.data() + m_used;
     }
 
-    // The text of `row` is the `size` bytes after the texts before; rows in between that have
-    // none here are null.
+    // The text of `row` is the `size` bytes after the texts before.
     void end(int row, size_t size)
     {
+        endRowsBefore(size_t(row));
         m_used += size;
-        m_column.nulls.resize(size_t(row), 1);
-        m_column.nulls.push_back(0);
-        m_column.offsets.resize(size_t(row) + 1, m_column.offsets.back());
-        m_column.offsets.push_back(std::uint32_t(m_used));
+        m_column.offsets[size_t(row) + 1] = std::uint32_t(m_used);
+        m_column.nulls[size_t(row)] = 0;
+        m_ended = size_t(row) + 1;
+    }
+
+    // Rows up to `row` that have no text here stay null, their texts empty.
+    void endRowsBefore(size_t row)
+    {
+        if (row <= m_ended)
+            return;
+        std::fill(m_column.offsets.begin() + std::ptrdiff_t(m_ended) + 1, m_column.offsets.begin() + std::ptrdiff_t(row) + 1,
+            std::uint32_t(m_used));
+        m_ended = row;
     }
 
     ado::RowStore::Column m_column;
     size_t m_used = 0; // the bytes of the texts so far; the rest of utf8 is room
+    size_t m_ended = 0; // the rows whose texts end is set
 };
 
 bool blank(std::string_view text)
@@ -296,7 +304,7 @@ ado::RowStorePtr sheetRows(const SheetCells& sheet, const CellRange& range, cons
     std::vector<ado::RowStore::Column> filledColumns;
     filledColumns.reserve(columns.size());
     for (TextColumn& column : columns)
-        filledColumns.push_back(std::move(column).finish(usedRows));
+        filledColumns.push_back(std::move(column).finish());
     return std::make_shared<ado::RowStore>(std::move(filledColumns), usedRows);
 }
 

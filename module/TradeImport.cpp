@@ -75,9 +75,9 @@ bool markup(unsigned char b)
     return b == '&' || b == '<' || b == '>' || b == '"' || b == '\'';
 }
 
-// Printable ASCII and no markup character. Written as one expression a byte over an index,
-// the form the compiler checks many bytes at a time with: the usual column of codes and dates
-// is checked whole in a fraction of the time its values take one by one.
+// Printable ASCII and no markup character. Written as one expression a byte over an index, the
+// markup spelled out, the form the compiler checks many bytes at a time with: the usual column
+// of codes and dates is checked whole in a fraction of the time its values take one by one.
 bool plainAscii(std::string_view bytes)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -105,6 +105,9 @@ AttrText attrText(std::string_view bytes)
 // the part it holds, into the room that the next part or the item's spare end overwrites.
 constexpr qsizetype BlockChars = 16;
 using Block = std::array<char16_t, BlockChars>;
+static_assert(std::all_of(ItemAttributes.begin(), ItemAttributes.end(),
+                  [](QLatin1StringView name) { return ItemOpening.size() + name.size() + 3 <= BlockChars; }),
+    "an item's part before each value fits a block");
 
 // ASCII bytes widened to UTF-16 at `out`, a block at a time where a whole block can be read
 // before `readable` (the end of the texts the value lies in), else one by one.

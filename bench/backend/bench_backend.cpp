@@ -7,9 +7,9 @@
 // - a split of all 100,000 trades and an import of 60,000 items, each with the list reloaded
 //   afterwards, against the list load alone;
 // - a split of 10,000 items against one of 100 (the cost grows with the items, no faster).
-// The PostgreSQL server is one of the run's own (see tests/support/PgTestServer.h). Ratios compare
-// wall time, the time a user waits: the server's work and the disk's are no CPU time of this
-// process.
+// The PostgreSQL server is one of the run's own (see tests/support/PgTestServer.h), with durable
+// commits as the file has them (SQLite's default full sync). Ratios compare wall time, the time
+// a user waits: the server's work and the disk's are no CPU time of this process.
 
 #include "bench/support/RatioReporter.h"
 #include "host/DllInterface.h"
@@ -151,8 +151,15 @@ public:
         return result;
     }
 
-    // Keeps the history from growing over the iterations.
-    void clearHistory() { m_owner->exec("DELETE FROM bank_trade_history WHERE sn IN (SELECT sn FROM bank_trade WHERE l_scale = 1)"); }
+    // Keeps the history from growing over the iterations. A server keeps the deleted rows until
+    // they are vacuumed: left there, the next iteration's inserts would wade through them,
+    // work that an import into a history that only grows never meets.
+    void clearHistory()
+    {
+        m_owner->exec("DELETE FROM bank_trade_history WHERE sn IN (SELECT sn FROM bank_trade WHERE l_scale = 1)");
+        if (m_server)
+            m_owner->exec("VACUUM bank_trade_history");
+    }
 
 private:
     QTemporaryDir m_dir;
@@ -373,6 +380,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    PgTestServer::requireDurableCommits();
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

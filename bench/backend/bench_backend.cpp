@@ -5,7 +5,7 @@
 //   query of the same rows through the SQLite C API reading every column;
 // - the same list over PostgreSQL against SQLite's, and an import of 100,000 items likewise;
 // - a split of all 100,000 trades and an import of 60,000 items, each with the list reloaded
-//   afterwards, against the list load alone;
+//   afterwards, against the list load alone; every timed write changes every trade it names;
 // - a split of 10,000 items against one of 100 (the cost grows with the items, no faster).
 // The PostgreSQL server is one of the run's own (see tests/support/PgTestServer.h). Ratios compare
 // wall time, the time a user waits: the server's work and the disk's are no CPU time of this
@@ -153,6 +153,16 @@ public:
 
     // Keeps the history from growing over the iterations.
     void clearHistory() { m_owner->exec("DELETE FROM bank_trade_history WHERE sn IN (SELECT sn FROM bank_trade WHERE l_scale = 1)"); }
+
+    // Before a timed write: the first `count` trades of the day on an assignment that neither
+    // round makes (account set 1, type 5, class 103), so that every write changes every trade it
+    // names whichever round ran before; their history as it was.
+    void resetTrades(int count)
+    {
+        clearHistory();
+        backend::Statement reset(*m_owner, "UPDATE bank_trade SET l_ztbh = 1, l_tzlx = 5, l_ccfl = 103 WHERE l_scale = 1 AND sn <= ?1");
+        reset.bind(1, m_trades[size_t(count - 1)].sn).run();
+    }
 
 private:
     QTemporaryDir m_dir;
@@ -302,10 +312,10 @@ void BM_Import(benchmark::State& state)
     int round = 0;
     WallTimer wall(std::string("BM_Import/") + std::to_string(state.range(0)));
     for (auto _ : state) {
-        wall.time([&] { db.call("DataSperateImport", params[round++ % 2]); });
         state.PauseTiming();
-        db.clearHistory();
+        db.resetTrades(DayTrades);
         state.ResumeTiming();
+        wall.time([&] { db.call("DataSperateImport", params[round++ % 2]); });
     }
 }
 BENCHMARK(BM_Import)->Arg(0)->Arg(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
@@ -319,13 +329,13 @@ void BM_SplitAllThenList(benchmark::State& state)
     int round = 0;
     WallTimer wall(std::string("BM_SplitAllThenList"));
     for (auto _ : state) {
+        state.PauseTiming();
+        db.resetTrades(DayTrades);
+        state.ResumeTiming();
         wall.time([&] {
             db.call("Bank_DataSeperate_Add", params[round++ % 2]);
             grid.load(db.list());
         });
-        state.PauseTiming();
-        db.clearHistory();
-        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_SplitAllThenList)->Repetitions(3)->Unit(benchmark::kMillisecond);
@@ -338,13 +348,13 @@ void BM_ImportThenList(benchmark::State& state)
     int round = 0;
     WallTimer wall(std::string("BM_ImportThenList"));
     for (auto _ : state) {
+        state.PauseTiming();
+        db.resetTrades(ImportedRows);
+        state.ResumeTiming();
         wall.time([&] {
             db.call("DataSperateImport", params[round++ % 2]);
             grid.load(db.list());
         });
-        state.PauseTiming();
-        db.clearHistory();
-        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_ImportThenList)->Repetitions(3)->Unit(benchmark::kMillisecond);
@@ -357,10 +367,10 @@ void BM_SplitItems(benchmark::State& state)
     int round = 0;
     WallTimer wall(std::string("BM_SplitItems/") + std::to_string(state.range(0)));
     for (auto _ : state) {
-        wall.time([&] { db.call("Bank_DataSeperate_Add", params[round++ % 2]); });
         state.PauseTiming();
-        db.clearHistory();
+        db.resetTrades(count);
         state.ResumeTiming();
+        wall.time([&] { db.call("Bank_DataSeperate_Add", params[round++ % 2]); });
     }
     state.SetItemsProcessed(state.iterations() * count);
 }

@@ -135,9 +135,7 @@ void SqliteDb::rollback() noexcept
 void SqliteDb::applyAssignments(
     int userId, AssignmentSource source, const QDateTime& time, const std::vector<Assignment>& assignments)
 {
-    AssignmentWriter writer(*this, userId, source, time);
-    for (const Assignment& assignment : assignments)
-        writer.apply(assignment);
+    AssignmentWriter(*this, userId, source, time).apply(assignments);
 }
 
 QString SqliteDb::lastError() const

@@ -2,6 +2,8 @@
 
 #include "installation/backend/MethodError.h"
 
+#include <QHash>
+
 namespace backend {
 
 namespace {
@@ -68,45 +70,76 @@ std::optional<QString> AssignmentRules::reassignRefusal(std::optional<int> curre
 }
 
 AssignmentWriter::AssignmentWriter(Database& db, int userId, AssignmentSource source, const QDateTime& time)
-    : m_history(db,
-        "INSERT INTO bank_trade_history (sn, l_ztbh_old, l_tzlx_old, l_ccfl_old, l_ztbh, l_tzlx, l_ccfl, l_user, "
-        "d_time, vc_source, vc_mbb) VALUES (?1, ?9, ?10, ?11, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
-    , m_update(db, "UPDATE bank_trade SET l_ztbh = ?2, l_tzlx = ?3, l_ccfl = ?4 WHERE sn = ?1")
+    : m_db(db)
     , m_userId(userId)
     , m_time(time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")))
     , m_source(source == AssignmentSource::Split ? QStringLiteral("split") : QStringLiteral("import"))
 {
 }
 
-void AssignmentWriter::apply(const Assignment& assignment)
+void AssignmentWriter::apply(const std::vector<Assignment>& assignments)
 {
-    m_history.bind(1, assignment.sn).bind(2, assignment.ztbh).bind(3, assignment.tzlx).bind(4, assignment.ccfl);
-    m_history.bind(5, m_userId).bind(6, m_time).bind(7, m_source);
-    if (assignment.mbb)
-        m_history.bind(8, *assignment.mbb);
-    else
-        m_history.bindNull(8);
-    // A trade named again in this call changes from what the earlier item made of it.
-    const auto earlier = m_written.constFind(assignment.sn);
-    if (earlier == m_written.constEnd()) {
-        bindOptional(9, assignment.ztbhBefore);
-        bindOptional(10, assignment.tzlxBefore);
-        bindOptional(11, assignment.ccflBefore);
-    } else {
-        m_history.bind(9, earlier->ztbh).bind(10, earlier->tzlx).bind(11, earlier->ccfl);
-    }
-    m_history.run();
-    m_written.insert(assignment.sn, assignment);
-    m_update.bind(1, assignment.sn).bind(2, assignment.ztbh).bind(3, assignment.tzlx).bind(4, assignment.ccfl);
-    m_update.run();
+    stage(assignments);
+    Statement history(m_db,
+        "INSERT INTO bank_trade_history (sn, l_ztbh_old, l_tzlx_old, l_ccfl_old, l_ztbh, l_tzlx, l_ccfl, l_user, "
+        "d_time, vc_source, vc_mbb) SELECT sn, ztbh_old, tzlx_old, ccfl_old, ztbh, tzlx, ccfl, ?1, ?2, ?3, mbb "
+        "FROM temp.assignment_item ORDER BY item");
+    history.bind(1, m_userId).bind(2, m_time).bind(3, m_source).run();
+    m_db.exec("UPDATE bank_trade SET l_ztbh = i.ztbh, l_tzlx = i.tzlx, l_ccfl = i.ccfl FROM temp.assignment_item AS i "
+              "WHERE i.last AND bank_trade.sn = i.sn AND (bank_trade.l_ztbh IS NOT i.ztbh OR "
+              "bank_trade.l_tzlx IS NOT i.tzlx OR bank_trade.l_ccfl IS NOT i.ccfl)");
+    // The rows are of this call only.
+    m_db.exec("DELETE FROM temp.assignment_item");
 }
 
-void AssignmentWriter::bindOptional(int index, std::optional<int> value)
+void AssignmentWriter::stage(const std::vector<Assignment>& assignments)
 {
-    if (value)
-        m_history.bind(index, *value);
-    else
-        m_history.bindNull(index);
+    // Inside the caller's transaction: a failed call leaves neither the table nor its rows.
+    m_db.exec("CREATE TEMP TABLE IF NOT EXISTS assignment_item (item INTEGER PRIMARY KEY, sn INTEGER NOT NULL, "
+              "ztbh INTEGER NOT NULL, tzlx INTEGER NOT NULL, ccfl INTEGER NOT NULL, mbb TEXT, ztbh_old INTEGER, "
+              "tzlx_old INTEGER, ccfl_old INTEGER, last INTEGER NOT NULL)");
+    // A trade named again in this call changes from what the earlier item made of it, and keeps
+    // what the last one makes of it.
+    std::vector<std::ptrdiff_t> previous(assignments.size(), -1);
+    std::vector<bool> last(assignments.size(), true);
+    QHash<int, size_t> latest;
+    latest.reserve(qsizetype(assignments.size()));
+    for (size_t i = 0; i < assignments.size(); ++i) {
+        const auto earlier = latest.find(assignments[i].sn);
+        if (earlier == latest.end()) {
+            latest.insert(assignments[i].sn, i);
+        } else {
+            previous[i] = std::ptrdiff_t(*earlier);
+            last[*earlier] = false;
+            *earlier = i;
+        }
+    }
+    Statement insert(m_db, "INSERT INTO temp.assignment_item VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+    const auto bindOptional = [&](int index, std::optional<int> value) {
+        if (value)
+            insert.bind(index, *value);
+        else
+            insert.bindNull(index);
+    };
+    for (size_t i = 0; i < assignments.size(); ++i) {
+        const Assignment& assignment = assignments[i];
+        insert.bind(1, qint64(i)).bind(2, assignment.sn).bind(3, assignment.ztbh).bind(4, assignment.tzlx);
+        insert.bind(5, assignment.ccfl);
+        if (assignment.mbb)
+            insert.bind(6, *assignment.mbb);
+        else
+            insert.bindNull(6);
+        if (previous[i] < 0) {
+            bindOptional(7, assignment.ztbhBefore);
+            bindOptional(8, assignment.tzlxBefore);
+            bindOptional(9, assignment.ccflBefore);
+        } else {
+            const Assignment& earlier = assignments[size_t(previous[i])];
+            insert.bind(7, earlier.ztbh).bind(8, earlier.tzlx).bind(9, earlier.ccfl);
+        }
+        insert.bind(10, last[i] ? 1 : 0);
+        insert.run();
+    }
 }
 
 } // namespace backend

@@ -6,11 +6,11 @@
 #include "installation/backend/Database.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QSet>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace backend {
 
@@ -40,24 +40,23 @@ private:
     QSet<int> m_investmentTypes;
 };
 
-// Applies checked assignments one by one with statements prepared once: the history row takes
+// Applies checked assignments as a set: the items go into a table of the connection's own, and
+// the history and the trades are written from it in one statement each. The history row takes
 // the trade's values before the change (as the checks read them, or as an earlier item of the
-// call left them), so a trade assigned twice in one call has two rows.
+// call left them), so a trade assigned twice in one call has two rows; the trade takes its last
+// item's values, and a trade already holding them is not rewritten.
 class AssignmentWriter {
 public:
     AssignmentWriter(Database& db, int userId, AssignmentSource source, const QDateTime& time);
 
-    void apply(const Assignment& assignment);
+    void apply(const std::vector<Assignment>& assignments);
 
 private:
-    void bindOptional(int index, std::optional<int> value);
+    void stage(const std::vector<Assignment>& assignments);
 
-    Statement m_history;
-    Statement m_update;
+    Database& m_db;
     int m_userId;
     QString m_time;
     QString m_source;
-    QHash<int, Assignment> m_written;
 };
-
 } // namespace backend

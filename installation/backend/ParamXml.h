@@ -31,10 +31,15 @@ public:
     QString required(const char* name) const;
     // A whole decimal number, as "%d" writes it: no '+', no leading zero, no "-0".
     int requiredInt(const char* name) const;
+    // The attribute as requiredInt reads it; nullopt when it is missing or is no such number.
+    std::optional<int> wholeNumber(const char* name) const;
     // yyyy-MM-dd, as the host writes dates.
     QDate requiredDate(const char* name) const;
 
 private:
+    // The value's UTF-8 bytes; throws when the attribute is missing.
+    const char* requiredValue(const char* name) const;
+
     pugi::xml_node m_element;
 };
 

@@ -151,14 +151,10 @@ QList<int> wholeAttributeValues(const std::vector<ParamAttributes>& items, const
     QList<int> values;
     values.reserve(qsizetype(items.size()));
     for (const ParamAttributes& item : items) {
-        const std::optional<QString> value = item.attribute(name);
-        if (!value || *value != value->trimmed())
-            continue;
-        bool ok = false;
-        const int number = value->toInt(&ok);
-        if (ok && !seen.contains(number)) {
-            seen.insert(number);
-            values.append(number);
+        const std::optional<int> number = item.wholeNumber(name);
+        if (number && !seen.contains(*number)) {
+            seen.insert(*number);
+            values.append(*number);
         }
     }
     return values;

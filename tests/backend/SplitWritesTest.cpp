@@ -165,6 +165,12 @@ TEST_P(BackendWritesTest, MalformedSplitParameterIsRefusedWithNothingWritten)
         {QStringLiteral("<Items sjcf=\"0\">") + item + QStringLiteral("</Items>"), "Items"},
         {splitParam(item + QStringLiteral("<Row/>")), "<Row>"},
         {splitParam(item + QStringLiteral("stray")), "文字"},
+        // Values are read from their bytes: only ASCII digits in the host's own forms count.
+        {splitParam(Split{"1", sn(m_a), "0", "0", QStringLiteral("2024-3-15")}.xml()), "“2024-3-15”不是日期"},
+        {splitParam(Split{"1", sn(m_a), "0", "0", QStringLiteral("2024-02-30")}.xml()), "“2024-02-30”不是日期"},
+        {splitParam(Split{"1", sn(m_a), "0", "0", QStringLiteral("２０２４-03-15")}.xml()), "“２０２４-03-15”不是日期"},
+        {splitParam(Split{QStringLiteral("１"), sn(m_a)}.xml()), "“１”不是整数"},
+        {splitParam(Split{"1", sn(m_a) + QStringLiteral(" ")}.xml()), "不是整数"},
     };
     const QByteArray file = fileBytes(path());
     for (const Case& c : cases)

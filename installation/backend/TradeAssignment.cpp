@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace backend {
 
 namespace {
@@ -17,6 +19,36 @@ QSet<int> integers(Statement& query)
 }
 
 } // namespace
+
+RowsStatement::RowsStatement(Database& db, const char* head, int shared, int columns, const char* tail)
+    : m_db(db)
+    , m_head(head)
+    , m_shared(shared)
+    , m_columns(columns)
+    , m_tail(tail)
+{
+}
+
+Statement& RowsStatement::statement(size_t rows)
+{
+    // Only a call's last batch is shorter, so the short statement is prepared at most once.
+    std::optional<Statement>& kept = rows == Rows ? m_full : m_short;
+    if (kept && rows == Rows)
+        return *kept;
+    QByteArray sql = m_head;
+    int index = m_shared;
+    for (size_t row = 0; row < rows; ++row) {
+        sql += row ? ",(" : "(";
+        for (int column = 0; column < m_shared + m_columns; ++column) {
+            sql += column ? ",?" : "?";
+            sql += QByteArray::number(column < m_shared ? column + 1 : ++index);
+        }
+        sql += ')';
+    }
+    sql += m_tail;
+    kept.emplace(m_db, sql.constData());
+    return *kept;
+}
 
 void requireSplitRight(Database& db, int userId)
 {
@@ -79,25 +111,6 @@ AssignmentWriter::AssignmentWriter(Database& db, int userId, AssignmentSource so
 
 void AssignmentWriter::apply(const std::vector<Assignment>& assignments)
 {
-    stage(assignments);
-    Statement history(m_db,
-        "INSERT INTO bank_trade_history (sn, l_ztbh_old, l_tzlx_old, l_ccfl_old, l_ztbh, l_tzlx, l_ccfl, l_user, "
-        "d_time, vc_source, vc_mbb) SELECT sn, ztbh_old, tzlx_old, ccfl_old, ztbh, tzlx, ccfl, ?1, ?2, ?3, mbb "
-        "FROM temp.assignment_item ORDER BY item");
-    history.bind(1, m_userId).bind(2, m_time).bind(3, m_source).run();
-    m_db.exec("UPDATE bank_trade SET l_ztbh = i.ztbh, l_tzlx = i.tzlx, l_ccfl = i.ccfl FROM temp.assignment_item AS i "
-              "WHERE i.last AND bank_trade.sn = i.sn AND (bank_trade.l_ztbh IS NOT i.ztbh OR "
-              "bank_trade.l_tzlx IS NOT i.tzlx OR bank_trade.l_ccfl IS NOT i.ccfl)");
-    // The rows are of this call only.
-    m_db.exec("DELETE FROM temp.assignment_item");
-}
-
-void AssignmentWriter::stage(const std::vector<Assignment>& assignments)
-{
-    // Inside the caller's transaction: a failed call leaves neither the table nor its rows.
-    m_db.exec("CREATE TEMP TABLE IF NOT EXISTS assignment_item (item INTEGER PRIMARY KEY, sn INTEGER NOT NULL, "
-              "ztbh INTEGER NOT NULL, tzlx INTEGER NOT NULL, ccfl INTEGER NOT NULL, mbb TEXT, ztbh_old INTEGER, "
-              "tzlx_old INTEGER, ccfl_old INTEGER, last INTEGER NOT NULL)");
     // A trade named again in this call changes from what the earlier item made of it, and keeps
     // what the last one makes of it.
     std::vector<std::ptrdiff_t> previous(assignments.size(), -1);
@@ -114,31 +127,73 @@ void AssignmentWriter::stage(const std::vector<Assignment>& assignments)
             *earlier = i;
         }
     }
-    Statement insert(m_db, "INSERT INTO temp.assignment_item VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
-    const auto bindOptional = [&](int index, std::optional<int> value) {
-        if (value)
-            insert.bind(index, *value);
-        else
-            insert.bindNull(index);
-    };
+    writeHistory(assignments, previous);
+    std::vector<const Assignment*> finals;
+    finals.reserve(size_t(latest.size()));
     for (size_t i = 0; i < assignments.size(); ++i) {
-        const Assignment& assignment = assignments[i];
-        insert.bind(1, qint64(i)).bind(2, assignment.sn).bind(3, assignment.ztbh).bind(4, assignment.tzlx);
-        insert.bind(5, assignment.ccfl);
-        if (assignment.mbb)
-            insert.bind(6, *assignment.mbb);
-        else
-            insert.bindNull(6);
-        if (previous[i] < 0) {
-            bindOptional(7, assignment.ztbhBefore);
-            bindOptional(8, assignment.tzlxBefore);
-            bindOptional(9, assignment.ccflBefore);
-        } else {
-            const Assignment& earlier = assignments[size_t(previous[i])];
-            insert.bind(7, earlier.ztbh).bind(8, earlier.tzlx).bind(9, earlier.ccfl);
+        if (last[i])
+            finals.push_back(&assignments[i]);
+    }
+    writeTrades(finals);
+}
+
+void AssignmentWriter::writeHistory(const std::vector<Assignment>& assignments, const std::vector<std::ptrdiff_t>& previous)
+{
+    // The user, the time and the source are parameters 1 to 3 of every row.
+    constexpr int Shared = 3;
+    constexpr int Columns = 8;
+    RowsStatement history(m_db,
+        "INSERT INTO bank_trade_history (l_user, d_time, vc_source, sn, l_ztbh_old, l_tzlx_old, l_ccfl_old, l_ztbh, "
+        "l_tzlx, l_ccfl, vc_mbb) VALUES ",
+        Shared, Columns, "");
+    for (size_t from = 0; from < assignments.size(); from += RowsStatement::Rows) {
+        const size_t to = std::min(assignments.size(), from + RowsStatement::Rows);
+        Statement& statement = history.statement(to - from);
+        statement.bind(1, m_userId).bind(2, m_time).bind(3, m_source);
+        const auto bindOptional = [&](int index, std::optional<int> value) {
+            if (value)
+                statement.bind(index, *value);
+            else
+                statement.bindNull(index);
+        };
+        for (size_t i = from; i < to; ++i) {
+            const Assignment& assignment = assignments[i];
+            const int base = Shared + 1 + int(i - from) * Columns;
+            statement.bind(base, assignment.sn);
+            if (previous[i] < 0) {
+                bindOptional(base + 1, assignment.ztbhBefore);
+                bindOptional(base + 2, assignment.tzlxBefore);
+                bindOptional(base + 3, assignment.ccflBefore);
+            } else {
+                const Assignment& earlier = assignments[size_t(previous[i])];
+                statement.bind(base + 1, earlier.ztbh).bind(base + 2, earlier.tzlx).bind(base + 3, earlier.ccfl);
+            }
+            statement.bind(base + 4, assignment.ztbh).bind(base + 5, assignment.tzlx).bind(base + 6, assignment.ccfl);
+            if (assignment.mbb)
+                statement.bind(base + 7, *assignment.mbb);
+            else
+                statement.bindNull(base + 7);
         }
-        insert.bind(10, last[i] ? 1 : 0);
-        insert.run();
+        statement.run();
+    }
+}
+
+void AssignmentWriter::writeTrades(const std::vector<const Assignment*>& finals)
+{
+    constexpr int Columns = 4;
+    RowsStatement trades(m_db, "UPDATE bank_trade SET l_ztbh = v.column2, l_tzlx = v.column3, l_ccfl = v.column4 FROM (VALUES ", 0, Columns,
+        ") AS v WHERE bank_trade.sn = v.column1 AND (bank_trade.l_ztbh IS NOT v.column2 OR "
+        "bank_trade.l_tzlx IS NOT v.column3 OR bank_trade.l_ccfl IS NOT v.column4)");
+    for (size_t from = 0; from < finals.size(); from += RowsStatement::Rows) {
+        const size_t to = std::min(finals.size(), from + RowsStatement::Rows);
+        Statement& statement = trades.statement(to - from);
+        for (size_t i = from; i < to; ++i) {
+            const Assignment& assignment = *finals[i];
+            const int base = 1 + int(i - from) * Columns;
+            statement.bind(base, assignment.sn).bind(base + 1, assignment.ztbh);
+            statement.bind(base + 2, assignment.tzlx).bind(base + 3, assignment.ccfl);
+        }
+        statement.run();
     }
 }
 

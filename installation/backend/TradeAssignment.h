@@ -5,10 +5,12 @@
 
 #include "installation/backend/Database.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QSet>
 #include <QString>
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -40,11 +42,34 @@ private:
     QSet<int> m_investmentTypes;
 };
 
-// Applies checked assignments as a set: the items go into a table of the connection's own, and
-// the history and the trades are written from it in one statement each. The history row takes
-// the trade's values before the change (as the checks read them, or as an earlier item of the
-// call left them), so a trade assigned twice in one call has two rows; the trade takes its last
-// item's values, and a trade already holding them is not rewritten.
+// A statement that writes a batch of rows given as parameters: `shared` parameters that every
+// row repeats (1 to `shared`), then `columns` of its own per row. The statement for a full batch
+// is prepared once and reused.
+class RowsStatement {
+public:
+    // Few enough for the engine's bound on parameters, enough that a statement's own cost is
+    // spread thin.
+    static constexpr size_t Rows = 500;
+
+    RowsStatement(Database& db, const char* head, int shared, int columns, const char* tail);
+
+    // Ready to bind `rows` rows (at most Rows).
+    Statement& statement(size_t rows);
+
+private:
+    Database& m_db;
+    QByteArray m_head;
+    int m_shared;
+    int m_columns;
+    QByteArray m_tail;
+    std::optional<Statement> m_full;
+    std::optional<Statement> m_short;
+};
+
+// Applies checked assignments in batches of rows, not a statement per item. The history row
+// takes the trade's values before the change (as the checks read them, or as an earlier item of
+// the call left them), so a trade assigned twice in one call has two rows; the trade takes its
+// last item's values, and a trade already holding them is not rewritten.
 class AssignmentWriter {
 public:
     AssignmentWriter(Database& db, int userId, AssignmentSource source, const QDateTime& time);
@@ -52,11 +77,14 @@ public:
     void apply(const std::vector<Assignment>& assignments);
 
 private:
-    void stage(const std::vector<Assignment>& assignments);
+    // `previous`: for each item the index of the earlier item of the same trade, or -1.
+    void writeHistory(const std::vector<Assignment>& assignments, const std::vector<std::ptrdiff_t>& previous);
+    void writeTrades(const std::vector<const Assignment*>& finals);
 
     Database& m_db;
     int m_userId;
     QString m_time;
     QString m_source;
 };
+
 } // namespace backend

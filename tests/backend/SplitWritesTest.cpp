@@ -230,7 +230,7 @@ TEST_P(BackendWritesTest, SplitAppliesEveryItemAndRecordsEachChange)
 
 TEST_P(BackendWritesTest, TenThousandItemsInOneCall)
 {
-    constexpr int Count = 10000;
+    constexpr int Count = 10007; // full batches of rows and a short last one
     std::vector<int> trades;
     {
         backend::Transaction transaction(db());
@@ -256,7 +256,7 @@ TEST_P(BackendWritesTest, TenThousandItemsInOneCall)
     const Answer refused = call(QStringLiteral("Bank_DataSeperate_Add"),
         splitParam(items.replace(QStringLiteral("FundID=\"8\""), QStringLiteral("FundID=\"5\""))
             + Split{"5", "999999", "0", "0", Day.addDays(2).toString(Qt::ISODate), "2"}.xml()));
-    expectRefused(refused, {"第 10001 项", "sqbh 999999"}, "bad last item");
+    expectRefused(refused, {"第 10008 项", "sqbh 999999"}, "bad last item");
     EXPECT_EQ(tableText(), before);
 }
 

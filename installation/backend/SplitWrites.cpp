@@ -85,14 +85,21 @@ public:
         // The trades of a call mostly share their day: one text for all of them, not one each.
         QString day;
         QByteArray dayUtf8;
+        // Every chunk but the last has the same length and shares one prepared statement.
+        std::optional<Statement> full;
+        std::optional<Statement> rest;
         for (qsizetype from = 0; from < keys.size(); from += Chunk) {
             const qsizetype count = std::min<qsizetype>(Chunk, keys.size() - from);
-            QByteArray sql = QByteArray("SELECT ") + keyColumn + ", sn, d_ywrq, l_ywlb, l_ztbh, l_tzlx, l_ccfl FROM bank_trade WHERE " + keyColumn
-                + " IN (";
-            for (qsizetype i = 0; i < count; ++i)
-                sql += i ? ",?" : "?";
-            sql += ')';
-            Statement query(db, sql.constData());
+            std::optional<Statement>& kept = count == Chunk ? full : rest;
+            if (!kept) {
+                QByteArray sql = QByteArray("SELECT ") + keyColumn + ", sn, d_ywrq, l_ywlb, l_ztbh, l_tzlx, l_ccfl FROM bank_trade WHERE "
+                    + keyColumn + " IN (";
+                for (qsizetype i = 0; i < count; ++i)
+                    sql += i ? ",?" : "?";
+                sql += ')';
+                kept.emplace(db, sql.constData());
+            }
+            Statement& query = *kept;
             for (qsizetype i = 0; i < count; ++i)
                 query.bind(int(i + 1), keys[from + i]);
             while (query.step()) {
@@ -105,6 +112,7 @@ public:
                     TradeFacts{query.int32(1), day, query.int32(3), optionalInt(query, 4), optionalInt(query, 5),
                         optionalInt(query, 6)});
             }
+            query.reset();
         }
     }
 

@@ -2,7 +2,9 @@
 
 #include "installation/backend/MethodError.h"
 
+#include <QByteArray>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 #include <charconv>
 #include <cstring>
@@ -26,19 +28,24 @@ void refuseNul(const QString& text)
 
 void checkElement(pugi::xml_node element)
 {
+    // Each attribute read once, its name compared with those before it: an element carries a few.
+    QVarLengthArray<const char*, 16> names;
     for (pugi::xml_attribute attr = element.first_attribute(); attr; attr = attr.next_attribute()) {
-        for (pugi::xml_attribute other = attr.next_attribute(); other; other = other.next_attribute()) {
-            if (std::strcmp(attr.name(), other.name()) == 0)
+        const char* name = attr.name();
+        for (const char* earlier : names) {
+            if (std::strcmp(earlier, name) == 0)
                 throw MethodError(QStringLiteral("参数的 <%1> 元素重复给出属性 %2")
-                                      .arg(QString::fromUtf8(element.name()), QString::fromUtf8(attr.name())));
+                                      .arg(QString::fromUtf8(element.name()), QString::fromUtf8(name)));
         }
+        names.append(name);
         // A value has no more UTF-16 units than UTF-8 bytes: only a long one is converted.
-        if (std::strlen(attr.value()) <= size_t(MaxAttributeValueLength))
+        const char* value = attr.value();
+        if (std::strlen(value) <= size_t(MaxAttributeValueLength))
             continue;
-        const qsizetype length = QString::fromUtf8(attr.value()).size();
+        const qsizetype length = QString::fromUtf8(value).size();
         if (length > MaxAttributeValueLength)
             throw MethodError(QStringLiteral("参数 %1 的值有 %2 个字符，超过上限 %3")
-                                  .arg(QString::fromUtf8(attr.name()))
+                                  .arg(QString::fromUtf8(name))
                                   .arg(length)
                                   .arg(MaxAttributeValueLength));
     }
@@ -85,7 +92,7 @@ std::optional<int> wholeNumberOf(std::string_view text)
 
 bool namedAs(pugi::xml_node node, const char* name)
 {
-    return QString::fromUtf8(node.name()).compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    return qstricmp(node.name(), name) == 0;
 }
 
 } // namespace

@@ -236,7 +236,9 @@ QByteArray splitTrades(const MethodCall& call)
         throw MethodError(QStringLiteral("参数 sjcf 的值“%1”不可用：只能按成交拆分（sjcf=\"0\"）").arg(mode));
     const std::vector<ParamAttributes> items = param.children("Item");
 
-    Transaction transaction(call.db);
+    // Every reference the write makes is checked here, once per distinct value: the user and
+    // the account sets by the rules, the trades by their facts.
+    Transaction transaction(call.db, CheckedReferences{});
     const AssignmentRules rules(call.db, call.userId);
     const TradeFactsByKey<int> trades(call.db, "sn", wholeAttributeValues(items, "sqbh"));
     DayText isoDay;
@@ -276,7 +278,9 @@ QByteArray importSplits(const MethodCall& call)
     const ParamElement param(call.param, "param");
     const std::vector<ParamAttributes> items = param.children("Item");
 
-    Transaction transaction(call.db);
+    // Every reference the write makes is checked here, once per distinct value: the user and
+    // the account sets by the rules, the trades by their facts.
+    Transaction transaction(call.db, CheckedReferences{});
     const AssignmentRules rules(call.db, call.userId);
     const TradeFactsByKey<QString> trades(call.db, "vc_cjbh", attributeValues(items, "cjbm"));
     DayText isoDay;

@@ -1,5 +1,6 @@
 #include "installation/backend/TradeAssignment.h"
 
+#include "installation/backend/HostUsers.h"
 #include "installation/backend/MethodError.h"
 
 #include <QHash>
@@ -60,6 +61,9 @@ void requireSplitRight(Database& db, int userId)
 
 AssignmentRules::AssignmentRules(Database& db, int userId)
 {
+    // The history names the user: checked inside the write, once, not by the engine per row.
+    if (!userExists(db, userId))
+        throw MethodError(QStringLiteral("当前用户（ID %1）不是本数据库的用户").arg(userId));
     Statement sets(db, "SELECT l_ztbh FROM account_set");
     m_accountSets = integers(sets);
     Statement userSets(db, "SELECT l_ztbh FROM user_account_set WHERE l_user = ?1");

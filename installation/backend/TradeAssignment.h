@@ -25,7 +25,8 @@ void requireSplitRight(Database& db, int userId);
 // What one user may assign: trades not split or split to one of the user's account sets, to
 // account sets of the database that are the user's, investment types
 // 0, 5 and those of the dictionary "投资类型", and the position classes that fit the investment
-// type (5: 103 or 203; any other: 0). Read once per call.
+// type (5: 103 or 203; any other: 0). Read once per call, inside the write; refuses a user the
+// database does not have.
 class AssignmentRules {
 public:
     AssignmentRules(Database& db, int userId);

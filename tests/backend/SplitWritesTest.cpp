@@ -365,6 +365,27 @@ TEST_P(BackendWritesTest, EmptyItemListsWriteNothingAndSucceed)
     EXPECT_EQ(tableText(), before);
 }
 
+// The writes check their references themselves and spare the file's engine its per-row checks:
+// only inside their own transaction, whether it commits or is refused.
+TEST_P(BackendWritesTest, ReferenceChecksOfTheFileAreBackAfterEveryWrite)
+{
+    if (engine() != Engine::Sqlite)
+        GTEST_SKIP() << "the server's write function checks its references itself";
+    const auto expectChecked = [this](const char* after) {
+        backend::Statement setting(db(), "PRAGMA foreign_keys");
+        ASSERT_TRUE(setting.step());
+        EXPECT_EQ(setting.int32(0), 1) << after;
+        EXPECT_THROW(db().exec("INSERT INTO bank_trade_history (sn, l_user, d_time, vc_source) VALUES (999999, 1, 'x', 'split')"),
+            backend::DatabaseError)
+            << after;
+    };
+    ASSERT_EQ(call(QStringLiteral("Bank_DataSeperate_Add"), splitParam(Split{"3", sn(m_a)}.xml())).status, 0);
+    expectChecked("a split");
+    expectRefused(call(QStringLiteral("DataSperateImport"), importParam(Imported{DayText, "CBT-A", "0", "99"}.xml())),
+        {"账套 99"}, "import");
+    expectChecked("a refused import");
+}
+
 BACKEND_SUITE(BackendWritesTest);
 
 } // namespace

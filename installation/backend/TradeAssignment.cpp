@@ -6,6 +6,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 namespace backend {
 
@@ -184,20 +186,32 @@ void AssignmentWriter::writeHistory(const std::vector<Assignment>& assignments, 
 
 void AssignmentWriter::writeTrades(const std::vector<const Assignment*>& finals)
 {
-    constexpr int Columns = 4;
-    RowsStatement trades(m_db, "UPDATE bank_trade SET l_ztbh = v.column2, l_tzlx = v.column3, l_ccfl = v.column4 FROM (VALUES ", 0, Columns,
-        ") AS v WHERE bank_trade.sn = v.column1 AND (bank_trade.l_ztbh IS NOT v.column2 OR "
-        "bank_trade.l_tzlx IS NOT v.column3 OR bank_trade.l_ccfl IS NOT v.column4)");
-    for (size_t from = 0; from < finals.size(); from += RowsStatement::Rows) {
-        const size_t to = std::min(finals.size(), from + RowsStatement::Rows);
-        Statement& statement = trades.statement(to - from);
-        for (size_t i = from; i < to; ++i) {
-            const Assignment& assignment = *finals[i];
-            const int base = 1 + int(i - from) * Columns;
-            statement.bind(base, assignment.sn).bind(base + 1, assignment.ztbh);
-            statement.bind(base + 2, assignment.tzlx).bind(base + 3, assignment.ccfl);
+    // A split gives many trades the same account set, type and class: trades that take the same
+    // values are updated together, the values bound once and only the trades listed.
+    std::map<std::tuple<int, int, int>, std::vector<int>> tradesByValues;
+    for (const Assignment* assignment : finals)
+        tradesByValues[{assignment->ztbh, assignment->tzlx, assignment->ccfl}].push_back(assignment->sn);
+    const auto sql = [](size_t count) {
+        QByteArray text("UPDATE bank_trade SET l_ztbh = ?1, l_tzlx = ?2, l_ccfl = ?3 WHERE sn IN (");
+        for (size_t i = 0; i < count; ++i) {
+            text += i ? ",?" : "?";
+            text += QByteArray::number(qulonglong(i + 4));
         }
-        statement.run();
+        return text + ") AND (l_ztbh IS NOT ?1 OR l_tzlx IS NOT ?2 OR l_ccfl IS NOT ?3)";
+    };
+    std::optional<Statement> full;
+    for (const auto& [values, trades] : tradesByValues) {
+        for (size_t from = 0; from < trades.size(); from += RowsStatement::Rows) {
+            const size_t count = std::min(RowsStatement::Rows, trades.size() - from);
+            std::optional<Statement> shorter;
+            std::optional<Statement>& kept = count == RowsStatement::Rows ? full : shorter;
+            if (!kept)
+                kept.emplace(m_db, sql(count).constData());
+            kept->bind(1, std::get<0>(values)).bind(2, std::get<1>(values)).bind(3, std::get<2>(values));
+            for (size_t i = 0; i < count; ++i)
+                kept->bind(int(i + 4), trades[from + i]);
+            kept->run();
+        }
     }
 }
 

@@ -67,10 +67,10 @@ private:
     std::optional<Statement> m_short;
 };
 
-// Applies checked assignments in batches of rows, not a statement per item. The history row
-// takes the trade's values before the change (as the checks read them, or as an earlier item of
-// the call left them), so a trade assigned twice in one call has two rows; the trade takes its
-// last item's values, and a trade already holding them is not rewritten.
+// Applies checked assignments in batches, not a statement per item. The history row takes the
+// trade's values before the change (as the checks read them, or as an earlier item of the call
+// left them), so a trade assigned twice in one call has two rows; the trade takes its last
+// item's values, and a trade already holding them is not rewritten.
 class AssignmentWriter {
 public:
     AssignmentWriter(Database& db, int userId, AssignmentSource source, const QDateTime& time);

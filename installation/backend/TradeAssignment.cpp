@@ -199,12 +199,14 @@ void AssignmentWriter::writeTrades(const std::vector<const Assignment*>& finals)
         }
         return text + ") AND (l_ztbh IS NOT ?1 OR l_tzlx IS NOT ?2 OR l_ccfl IS NOT ?3)";
     };
+    // A list of trades costs little to prepare, and long lists spare statements.
+    constexpr size_t TradesPerStatement = 500;
     std::optional<Statement> full;
     for (const auto& [values, trades] : tradesByValues) {
-        for (size_t from = 0; from < trades.size(); from += RowsStatement::Rows) {
-            const size_t count = std::min(RowsStatement::Rows, trades.size() - from);
+        for (size_t from = 0; from < trades.size(); from += TradesPerStatement) {
+            const size_t count = std::min(TradesPerStatement, trades.size() - from);
             std::optional<Statement> shorter;
-            std::optional<Statement>& kept = count == RowsStatement::Rows ? full : shorter;
+            std::optional<Statement>& kept = count == TradesPerStatement ? full : shorter;
             if (!kept)
                 kept.emplace(m_db, sql(count).constData());
             kept->bind(1, std::get<0>(values)).bind(2, std::get<1>(values)).bind(3, std::get<2>(values));

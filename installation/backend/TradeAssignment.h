@@ -48,9 +48,9 @@ private:
 // is prepared once and reused.
 class RowsStatement {
 public:
-    // Few enough for the engine's bound on parameters, enough that a statement's own cost is
-    // spread thin.
-    static constexpr size_t Rows = 500;
+    // Enough that a statement's own cost is spread thin, few enough that preparing one costs
+    // little (it grows with its text).
+    static constexpr size_t Rows = 100;
 
     RowsStatement(Database& db, const char* head, int shared, int columns, const char* tail);
 

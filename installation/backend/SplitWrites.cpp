@@ -60,7 +60,7 @@ QString attributeLabel(const ParamAttributes& item, const char* name, const QStr
 // What the checks need of a trade.
 struct TradeFacts {
     int sn = 0;
-    QString day;
+    int day = 0; // the business day, by TradeFactsByKey::day
     int type = 0;
     std::optional<int> ztbh; // the account set it is assigned to, if any
     std::optional<int> tzlx;
@@ -83,7 +83,6 @@ public:
         constexpr int Chunk = 500;
         m_trades.reserve(keys.size());
         // The trades of a call mostly share their day: one text for all of them, not one each.
-        QString day;
         QByteArray dayUtf8;
         // Every chunk but the last has the same length and shares one prepared statement.
         std::optional<Statement> full;
@@ -104,12 +103,12 @@ public:
                 query.bind(int(i + 1), keys[from + i]);
             while (query.step()) {
                 const std::string_view dayBytes = query.utf8(2);
-                if (QByteArrayView(dayBytes.data(), qsizetype(dayBytes.size())) != dayUtf8) {
+                if (m_days.isEmpty() || QByteArrayView(dayBytes.data(), qsizetype(dayBytes.size())) != dayUtf8) {
                     dayUtf8 = QByteArray(dayBytes.data(), qsizetype(dayBytes.size()));
-                    day = QString::fromUtf8(dayUtf8);
+                    m_days.append(QString::fromUtf8(dayUtf8));
                 }
                 m_trades.insert(key(query),
-                    TradeFacts{query.int32(1), day, query.int32(3), optionalInt(query, 4), optionalInt(query, 5),
+                    TradeFacts{query.int32(1), int(m_days.size() - 1), query.int32(3), optionalInt(query, 4), optionalInt(query, 5),
                         optionalInt(query, 6)});
             }
             query.reset();
@@ -122,6 +121,9 @@ public:
         return found == m_trades.constEnd() ? nullptr : &*found;
     }
 
+    // The trade's business day as it keeps it.
+    const QString& day(const TradeFacts& trade) const { return m_days[trade.day]; }
+
 private:
     static Key key(const Statement& query)
     {
@@ -132,6 +134,7 @@ private:
     }
 
     QHash<Key, TradeFacts> m_trades;
+    QStringList m_days;
 };
 
 // The distinct values of an attribute over the items.
@@ -254,7 +257,7 @@ QByteArray splitTrades(const MethodCall& call)
         const TradeFacts* found = trades.find(assignment.sn);
         if (!found)
             throw MethodError(QStringLiteral("没有这笔成交"));
-        const QString tradeDay = found->day;
+        const QString& tradeDay = trades.day(*found);
         const int tradeType = found->type;
         const std::optional<int> current = found->ztbh;
         assignment.ztbhBefore = found->ztbh;
@@ -300,7 +303,7 @@ QByteArray importSplits(const MethodCall& call)
         if (!found)
             throw MethodError(QStringLiteral("没有这个成交编号的成交"));
         assignment.sn = found->sn;
-        const QString tradeDay = found->day;
+        const QString& tradeDay = trades.day(*found);
         const std::optional<int> current = found->ztbh;
         assignment.ztbhBefore = found->ztbh;
         assignment.tzlxBefore = found->tzlx;

@@ -23,36 +23,6 @@ QSet<int> integers(Statement& query)
 
 } // namespace
 
-RowsStatement::RowsStatement(Database& db, const char* head, int shared, int columns, const char* tail)
-    : m_db(db)
-    , m_head(head)
-    , m_shared(shared)
-    , m_columns(columns)
-    , m_tail(tail)
-{
-}
-
-Statement& RowsStatement::statement(size_t rows)
-{
-    // Only a call's last batch is shorter, so the short statement is prepared at most once.
-    std::optional<Statement>& kept = rows == Rows ? m_full : m_short;
-    if (kept && rows == Rows)
-        return *kept;
-    QByteArray sql = m_head;
-    int index = m_shared;
-    for (size_t row = 0; row < rows; ++row) {
-        sql += row ? ",(" : "(";
-        for (int column = 0; column < m_shared + m_columns; ++column) {
-            sql += column ? ",?" : "?";
-            sql += QByteArray::number(column < m_shared ? column + 1 : ++index);
-        }
-        sql += ')';
-    }
-    sql += m_tail;
-    kept.emplace(m_db, sql.constData());
-    return *kept;
-}
-
 void requireSplitRight(Database& db, int userId)
 {
     Statement query(db, "SELECT l_rights FROM user_form_right WHERE l_user = ?1 AND vc_form = ?2");
@@ -148,13 +118,28 @@ void AssignmentWriter::writeHistory(const std::vector<Assignment>& assignments, 
     // The user, the time and the source are parameters 1 to 3 of every row.
     constexpr int Shared = 3;
     constexpr int Columns = 8;
-    RowsStatement history(m_db,
-        "INSERT INTO bank_trade_history (l_user, d_time, vc_source, sn, l_ztbh_old, l_tzlx_old, l_ccfl_old, l_ztbh, "
-        "l_tzlx, l_ccfl, vc_mbb) VALUES ",
-        Shared, Columns, "");
-    for (size_t from = 0; from < assignments.size(); from += RowsStatement::Rows) {
-        const size_t to = std::min(assignments.size(), from + RowsStatement::Rows);
-        Statement& statement = history.statement(to - from);
+    const auto sql = [](size_t rows) {
+        QByteArray text("INSERT INTO bank_trade_history (l_user, d_time, vc_source, sn, l_ztbh_old, l_tzlx_old, "
+                        "l_ccfl_old, l_ztbh, l_tzlx, l_ccfl, vc_mbb) VALUES ");
+        for (size_t row = 0; row < rows; ++row) {
+            text += row ? ",(?1,?2,?3" : "(?1,?2,?3";
+            for (int column = 1; column <= Columns; ++column)
+                text += ",?" + QByteArray::number(qulonglong(Shared + row * Columns + size_t(column)));
+            text += ')';
+        }
+        return text;
+    };
+    // Enough rows that a statement's own cost is spread thin, few enough that preparing one
+    // costs little (it grows with its text).
+    constexpr size_t RowsPerStatement = 100;
+    std::optional<Statement> full;
+    for (size_t from = 0; from < assignments.size(); from += RowsPerStatement) {
+        const size_t count = std::min(RowsPerStatement, assignments.size() - from);
+        std::optional<Statement> shorter;
+        std::optional<Statement>& kept = count == RowsPerStatement ? full : shorter;
+        if (!kept)
+            kept.emplace(m_db, sql(count).constData());
+        Statement& statement = *kept;
         statement.bind(1, m_userId).bind(2, m_time).bind(3, m_source);
         const auto bindOptional = [&](int index, std::optional<int> value) {
             if (value)
@@ -162,7 +147,7 @@ void AssignmentWriter::writeHistory(const std::vector<Assignment>& assignments, 
             else
                 statement.bindNull(index);
         };
-        for (size_t i = from; i < to; ++i) {
+        for (size_t i = from; i < from + count; ++i) {
             const Assignment& assignment = assignments[i];
             const int base = Shared + 1 + int(i - from) * Columns;
             statement.bind(base, assignment.sn);

@@ -5,7 +5,6 @@
 
 #include "installation/backend/Database.h"
 
-#include <QByteArray>
 #include <QDateTime>
 #include <QSet>
 #include <QString>
@@ -41,30 +40,6 @@ private:
     QSet<int> m_accountSets;
     QSet<int> m_userAccountSets;
     QSet<int> m_investmentTypes;
-};
-
-// A statement that writes a batch of rows given as parameters: `shared` parameters that every
-// row repeats (1 to `shared`), then `columns` of its own per row. The statement for a full batch
-// is prepared once and reused.
-class RowsStatement {
-public:
-    // Enough that a statement's own cost is spread thin, few enough that preparing one costs
-    // little (it grows with its text).
-    static constexpr size_t Rows = 100;
-
-    RowsStatement(Database& db, const char* head, int shared, int columns, const char* tail);
-
-    // Ready to bind `rows` rows (at most Rows).
-    Statement& statement(size_t rows);
-
-private:
-    Database& m_db;
-    QByteArray m_head;
-    int m_shared;
-    int m_columns;
-    QByteArray m_tail;
-    std::optional<Statement> m_full;
-    std::optional<Statement> m_short;
 };
 
 // Applies checked assignments in batches, not a statement per item. The history row takes the

@@ -365,6 +365,26 @@ TEST_P(BackendWritesTest, EmptyItemListsWriteNothingAndSucceed)
     EXPECT_EQ(tableText(), before);
 }
 
+TEST_P(BackendWritesTest, AssigningATradeWhatItHoldsIsRecordedAndLeavesItAsItWas)
+{
+    ASSERT_EQ(call(QStringLiteral("Bank_DataSeperate_Add"), splitParam(Split{"3", sn(m_a), "5", "103"}.xml())).status, 0);
+    const int historyBefore = historyCount();
+    const Answer again = call(QStringLiteral("Bank_DataSeperate_Add"), splitParam(Split{"3", sn(m_a), "5", "103"}.xml()));
+    ASSERT_EQ(again.status, 0) << qPrintable(again.error);
+    again.rows->moveFirst();
+    EXPECT_EQ(again.rows->value(u"l_count").toInt(), 1);
+    EXPECT_EQ(historyCount(), historyBefore + 1);
+    backend::Statement last(db(), "SELECT l_ztbh_old, l_tzlx_old, l_ccfl_old, l_ztbh, l_tzlx, l_ccfl FROM bank_trade_history ORDER BY l_id DESC LIMIT 1");
+    ASSERT_TRUE(last.step());
+    const int unchanged[] = {3, 5, 103, 3, 5, 103};
+    for (int column = 0; column < 6; ++column)
+        EXPECT_EQ(last.int32(column), unchanged[column]) << column;
+    const Trade now = trade(m_a);
+    EXPECT_EQ(now.ztbh, QVariant(3));
+    EXPECT_EQ(now.tzlx, QVariant(5));
+    EXPECT_EQ(now.ccfl, QVariant(103));
+}
+
 // The writes check their references themselves and spare the file's engine its per-row checks:
 // only inside their own transaction, whether it commits or is refused.
 TEST_P(BackendWritesTest, ReferenceChecksOfTheFileAreBackAfterEveryWrite)

@@ -77,7 +77,7 @@ public:
     virtual void begin() = 0;
     // For the next transaction only: its method checks every reference it writes itself, inside
     // the transaction and once per distinct value, so an engine may leave out its own check of
-    // each written row's references (per row, it costs more than the rest of a row's write).
+    // each written row's references (checked per row, they are a third of a large write).
     virtual void trustCheckedReferences() { }
     virtual void commit() = 0;
     virtual void rollback() noexcept = 0;

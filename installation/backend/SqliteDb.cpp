@@ -128,7 +128,12 @@ void SqliteDb::begin()
     m_referencesUnchecked = trusted;
     // The write lock at the start: a transaction that read first could not upgrade its lock
     // while another writer holds it, and would fail after the busy wait instead of waiting.
-    exec("BEGIN IMMEDIATE");
+    try {
+        exec("BEGIN IMMEDIATE");
+    } catch (const DatabaseError&) {
+        restoreReferenceChecks();
+        throw;
+    }
 }
 
 void SqliteDb::commit()

@@ -404,6 +404,13 @@ TEST_P(BackendWritesTest, ReferenceChecksOfTheFileAreBackAfterEveryWrite)
     expectRefused(call(QStringLiteral("DataSperateImport"), importParam(Imported{DayText, "CBT-A", "0", "99"}.xml())),
         {"账套 99"}, "import");
     expectChecked("a refused import");
+
+    // A write that cannot start: another session holds the write lock.
+    db().exec("PRAGMA busy_timeout = 10");
+    const std::unique_ptr<backend::Database> other = openSession(1);
+    backend::Transaction holding(*other);
+    EXPECT_LT(call(QStringLiteral("Bank_DataSeperate_Add"), splitParam(Split{"3", sn(m_a)}.xml())).status, 0);
+    expectChecked("a write that could not begin");
 }
 
 BACKEND_SUITE(BackendWritesTest);

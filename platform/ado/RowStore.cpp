@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QTime>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -195,6 +196,47 @@ RowStore::RowStore(std::vector<FieldDef> fields)
     Decimal::registerMetaType();
 }
 
+namespace {
+
+// Whether the column's storage holds `rows` values of its kind, texts in order within their bytes.
+bool holdsRows(const RowStore::Column& c, size_t rows)
+{
+    if (c.kind != valueKind(c.def.type) || c.nulls.size() != rows)
+        return false;
+    switch (c.kind) {
+    case ValueKind::Decimal:
+        return c.ints.size() == rows && c.scales.size() == rows;
+    case ValueKind::Integer:
+    case ValueKind::Unsigned:
+    case ValueKind::Boolean:
+    case ValueKind::DateTime:
+    case ValueKind::Date:
+    case ValueKind::Time:
+        return c.ints.size() == rows;
+    case ValueKind::Float:
+        return c.doubles.size() == rows;
+    case ValueKind::String:
+        return c.offsets.size() == rows + 1 && c.offsets.front() == 0 && c.offsets.back() == c.utf8.size()
+            && std::is_sorted(c.offsets.begin(), c.offsets.end());
+    case ValueKind::Binary:
+        return c.bytes.size() == rows;
+    }
+    return false;
+}
+
+} // namespace
+
+RowStore::RowStore(std::vector<Column> columns, int rowCount)
+    : m_columns(std::move(columns))
+    , m_rowCount(rowCount)
+{
+    for (const Column& c : m_columns) {
+        if (rowCount < 0 || !holdsRows(c, size_t(rowCount)))
+            throw std::logic_error("RowStore: a column does not hold the rows of the store");
+    }
+    Decimal::registerMetaType();
+}
+
 int RowStore::indexOf(QStringView name) const
 {
     for (size_t i = 0; i < m_columns.size(); ++i) {
@@ -241,16 +283,6 @@ QVariant RowStore::value(int row, int col) const
         return null ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(c.bytes[r]);
     }
     return QVariant();
-}
-
-std::string_view RowStore::utf8(int row, int col) const
-{
-    const Column& c = m_columns[size_t(col)];
-    if (c.kind != ValueKind::String)
-        return {};
-    const std::uint32_t b = c.offsets[size_t(row)];
-    const std::uint32_t e = c.offsets[size_t(row) + 1];
-    return std::string_view(c.utf8.data() + b, e - b);
 }
 
 void RowStore::beginRow()

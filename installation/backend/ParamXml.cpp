@@ -126,6 +126,20 @@ QString ParamAttributes::required(const char* name) const
     return QString::fromUtf8(requiredValue(name));
 }
 
+std::optional<QByteArray> ParamAttributes::utf8(const char* name) const
+{
+    const pugi::xml_attribute attr = m_element.attribute(name);
+    if (!attr)
+        return std::nullopt;
+    return QByteArray::fromRawData(attr.value(), qsizetype(std::strlen(attr.value())));
+}
+
+QByteArray ParamAttributes::requiredUtf8(const char* name) const
+{
+    const char* value = requiredValue(name);
+    return QByteArray::fromRawData(value, qsizetype(std::strlen(value)));
+}
+
 std::optional<int> ParamAttributes::wholeNumber(const char* name) const
 {
     const pugi::xml_attribute attr = m_element.attribute(name);

@@ -100,7 +100,7 @@ public:
             }
             Statement& query = *kept;
             for (qsizetype i = 0; i < count; ++i)
-                query.bind(int(i + 1), keys[from + i]);
+                bindKey(query, int(i + 1), keys[from + i]);
             while (query.step()) {
                 const std::string_view dayBytes = query.utf8(2);
                 if (m_days.isEmpty() || QByteArrayView(dayBytes.data(), qsizetype(dayBytes.size())) != dayUtf8) {
@@ -127,25 +127,36 @@ public:
 private:
     static Key key(const Statement& query)
     {
-        if constexpr (std::is_same_v<Key, int>)
+        if constexpr (std::is_same_v<Key, int>) {
             return query.int32(0);
+        } else {
+            const std::string_view bytes = query.utf8(0);
+            return QByteArray(bytes.data(), qsizetype(bytes.size()));
+        }
+    }
+
+    static void bindKey(Statement& query, int index, const Key& key)
+    {
+        if constexpr (std::is_same_v<Key, int>)
+            query.bind(index, key);
         else
-            return query.text(0);
+            query.bindUtf8(index, key);
     }
 
     QHash<Key, TradeFacts> m_trades;
     QStringList m_days;
 };
 
-// The distinct values of an attribute over the items.
-QStringList attributeValues(const std::vector<ParamAttributes>& items, const char* name)
+// The distinct values of an attribute over the items, as their UTF-8 bytes: keys compared as
+// stored, without a text per item.
+QList<QByteArray> attributeBytes(const std::vector<ParamAttributes>& items, const char* name)
 {
-    QSet<QString> seen;
+    QSet<QByteArray> seen;
     seen.reserve(qsizetype(items.size()));
-    QStringList values;
+    QList<QByteArray> values;
     values.reserve(qsizetype(items.size()));
     for (const ParamAttributes& item : items) {
-        const std::optional<QString> value = item.attribute(name);
+        const std::optional<QByteArray> value = item.utf8(name);
         if (value && !seen.contains(*value)) {
             seen.insert(*value);
             values.append(*value);
@@ -285,14 +296,14 @@ QByteArray importSplits(const MethodCall& call)
     // the account sets by the rules, the trades by their facts.
     Transaction transaction(call.db, CheckedReferences{});
     const AssignmentRules rules(call.db, call.userId);
-    const TradeFactsByKey<QString> trades(call.db, "vc_cjbh", attributeValues(items, "cjbm"));
+    const TradeFactsByKey<QByteArray> trades(call.db, "vc_cjbh", attributeBytes(items, "cjbm"));
     DayText isoDay;
     const auto check = [&](const ParamAttributes& item) {
         const QString dayText = item.required("rq");
         const std::optional<QDate> day = importDate(dayText);
         if (!day)
             throw MethodError(QStringLiteral("日期“%1”无法识别（可写作 yyyy-MM-dd、yyyy/M/d 或 yyyyMMdd）").arg(dayText));
-        const QString number = item.required("cjbm");
+        const QByteArray number = item.requiredUtf8("cjbm");
         Assignment assignment;
         assignment.tzlx = item.requiredInt("tzlx");
         assignment.ztbh = item.requiredInt("ztbh");

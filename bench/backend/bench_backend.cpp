@@ -157,7 +157,7 @@ public:
 
     // Before a timed write: the first `count` trades of the day on an assignment that neither
     // round makes (account set 1, type 5, class 103), so that every write changes every trade it
-    // names whichever round ran before; their history as it was.
+    // names whichever round ran before; the history kept from growing.
     void resetTrades(int count)
     {
         clearHistory();

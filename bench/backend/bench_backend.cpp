@@ -8,9 +8,9 @@
 //   afterwards, against the list load alone timed in turns with it; every timed write changes
 //   every trade it names;
 // - a split of 10,000 items against one of 100 (the cost grows with the items, no faster).
-// The PostgreSQL server is one of the run's own (see tests/support/PgTestServer.h). Ratios compare
-// wall time, the time a user waits: the server's work and the disk's are no CPU time of this
-// process.
+// The PostgreSQL server is one of the run's own (see tests/support/PgTestServer.h), with durable
+// commits as the file has them (SQLite's default full sync). Ratios compare wall time, the time
+// a user waits: the server's work and the disk's are no CPU time of this process.
 
 #include "bench/support/RatioReporter.h"
 #include "host/DllInterface.h"
@@ -152,8 +152,15 @@ public:
         return result;
     }
 
-    // Keeps the history from growing over the iterations.
-    void clearHistory() { m_owner->exec("DELETE FROM bank_trade_history WHERE sn IN (SELECT sn FROM bank_trade WHERE l_scale = 1)"); }
+    // Keeps the history from growing over the iterations. A server keeps the deleted rows until
+    // they are vacuumed: left there, the next iteration's inserts would wade through them,
+    // work that an import into a history that only grows never meets.
+    void clearHistory()
+    {
+        m_owner->exec("DELETE FROM bank_trade_history WHERE sn IN (SELECT sn FROM bank_trade WHERE l_scale = 1)");
+        if (m_server)
+            m_owner->exec("VACUUM bank_trade_history");
+    }
 
     // Before a timed write: the first `count` trades of the day on an assignment that neither
     // round makes (account set 1, type 5, class 103), so that every write changes every trade it
@@ -395,6 +402,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    PgTestServer::requireDurableCommits();
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -4,7 +4,12 @@
 #include "platform/ado/RowsetXmlText.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ado::rowsetxml {
 
@@ -40,18 +45,53 @@ struct ByteClasses {
 };
 constexpr ByteClasses byteClasses;
 
-// Bytes that an attribute value takes as they are: neither quote, markup, reference, white space
-// to normalize, control character nor the start of a multi-byte character.
-struct PlainValueBytes {
-    bool table[256];
-    constexpr PlainValueBytes()
-        : table()
-    {
-        for (int c = 0; c < 256; ++c)
-            table[c] = byteClasses.table[c] == Plain || byteClasses.table[c] == Bracket;
+// Eight bytes with the first in the lowest bits.
+std::uint64_t load8(const char* p)
+{
+    std::uint64_t x;
+    std::memcpy(&x, p, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        x = __builtin_bswap64(x);
+    return x;
+}
+
+// The bytes of an attribute value that need attention: the closing quote, '&', '<', a control
+// character or a byte of a multi-byte character. Attribute values are scanned a block at a time.
+constexpr std::size_t PlainBlock = 16;
+
+// Where the first byte that needs attention lies among the PlainBlock bytes at p; PlainBlock when none does.
+std::size_t plainPrefix(const char* p, char quote)
+{
+#if defined(__SSE2__)
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Signed, the bytes of multi-byte characters are negative: below 0x20 with the controls.
+    const __m128i flagged = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(quote)), _mm_cmplt_epi8(x, _mm_set1_epi8(0x20))),
+        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('&')), _mm_cmpeq_epi8(x, _mm_set1_epi8('<'))));
+    const unsigned mask = unsigned(_mm_movemask_epi8(flagged));
+    return mask ? std::size_t(std::countr_zero(mask)) : PlainBlock;
+#else
+    constexpr std::uint64_t Ones = 0x0101010101010101ull;
+    constexpr std::uint64_t High = 0x8080808080808080ull;
+    const std::uint64_t quotes = Ones * static_cast<unsigned char>(quote);
+    // Per byte, the high bit of (b - n) & ~b is set exactly when b < n, for the lowest flagged
+    // byte: a borrow reaches only bytes above it, so it is the first one that needs attention.
+    const auto below = [](std::uint64_t v, std::uint64_t n) { return (v - Ones * n) & ~v & High; };
+    for (std::size_t at = 0; at < PlainBlock; at += 8) {
+        const std::uint64_t x = load8(p + at);
+        const std::uint64_t flagged = (x & High) | below(x, 0x20) | below(x ^ quotes, 1) | below(x ^ (Ones * '&'), 1)
+            | below(x ^ (Ones * '<'), 1);
+        if (flagged)
+            return at + std::size_t(std::countr_zero(flagged)) / 8;
     }
-};
-constexpr PlainValueBytes plainValueBytes;
+    return PlainBlock;
+#endif
+}
+
+bool isCommonThreeByte(const char* p)
+{
+    const auto byte = [p](int i) { return static_cast<unsigned char>(p[i]); };
+    return byte(0) >= 0xE1 && byte(0) <= 0xEC && (byte(1) & 0xC0) == 0x80 && (byte(2) & 0xC0) == 0x80;
+}
 
 // ASCII name characters: bit 0 may start a name, bit 1 may continue one (':' is handled apart).
 struct NameClasses {
@@ -308,6 +348,18 @@ void Scanner::parseDeclaration()
     m_p = p + 2;
 }
 
+// Whether the name at p is the attribute's name: the same bytes, then a byte that cannot go on a name.
+bool Scanner::sameNameAt(const char* p, const RawAttribute& attribute) const
+{
+    const std::size_t n = attribute.nameSize;
+    if (std::size_t(m_end - p) <= n || nameBytes.table[static_cast<unsigned char>(p[n])] != 0)
+        return false;
+    // Short names, most columns' names, in one comparison rather than a call.
+    if (n < 8 && m_end - p >= 8 && m_end - attribute.name >= 8)
+        return ((load8(p) ^ load8(attribute.name)) & ((std::uint64_t(1) << (8 * n)) - 1)) == 0;
+    return std::memcmp(p, attribute.name, n) == 0;
+}
+
 bool Scanner::scanText()
 {
     const bool top = m_open.empty();
@@ -412,7 +464,9 @@ void Scanner::scanStartTag()
     p = scanName(p, elementLocal, nullptr);
     m_qname = std::string_view(m_tagStart + 1, std::size_t(p - m_tagStart - 1));
     m_local = m_qname.substr(elementLocal);
+    std::swap(m_attributes, m_previous);
     m_attributes.clear();
+    bool repeated = true; // every name so far is the previous tag's at the same place
     m_anyDeclaration = false;
     m_anyPrefixed = false;
     bool empty = false;
@@ -435,10 +489,21 @@ void Scanner::scanStartTag()
         if (q == p)
             fail(q, QStringLiteral("attributes must be separated by white space"));
         // Filled in place: a copy of a freshly written attribute would stall on every row.
+        const std::size_t index = m_attributes.size();
         RawAttribute& a = m_attributes.emplace_back();
         a.name = q;
-        p = scanName(q, a.localOffset, &a.key);
-        a.nameSize = std::uint32_t(p - q);
+        if (index < m_previous.size() && sameNameAt(q, m_previous[index])) {
+            // Rows repeat the names of the row before in its order: no need to scan them again.
+            const RawAttribute& before = m_previous[index];
+            a.nameSize = before.nameSize;
+            a.localOffset = before.localOffset;
+            a.key = before.key;
+            p = q + a.nameSize;
+        } else {
+            repeated = false;
+            p = scanName(q, a.localOffset, &a.key);
+            a.nameSize = std::uint32_t(p - q);
+        }
         p = skipSpace(p);
         if (p == m_end || *p != '=')
             fail(p, QStringLiteral("'=' expected after attribute %1").arg(QString::fromUtf8(a.name, a.nameSize)));
@@ -448,23 +513,20 @@ void Scanner::scanStartTag()
         const char quote = *p++;
         a.value = p;
         for (;;) {
-            // Most values are plain ASCII: skip those bytes four at a time.
-            while (m_end - p >= 4 && plainValueBytes.table[static_cast<unsigned char>(p[0])]
-                && plainValueBytes.table[static_cast<unsigned char>(p[1])]
-                && plainValueBytes.table[static_cast<unsigned char>(p[2])]
-                && plainValueBytes.table[static_cast<unsigned char>(p[3])])
-                p += 4;
-            if (p == m_end)
+            // Most values are plain ASCII: skip those bytes a block at a time.
+            if (std::size_t(m_end - p) >= PlainBlock) {
+                const std::size_t plain = plainPrefix(p, quote);
+                p += plain;
+                if (plain == PlainBlock)
+                    continue;
+            } else if (p == m_end) {
                 fail(a.value, QStringLiteral("the value of attribute %1 is not closed").arg(QString::fromUtf8(a.name, a.nameSize)));
-            const unsigned char c = static_cast<unsigned char>(*p);
-            const std::uint8_t k = byteClasses.table[c];
-            if (k == Plain || k == Bracket) {
-                ++p;
-                continue;
             }
-            if (k == Quote) {
-                if (c == static_cast<unsigned char>(quote))
-                    break;
+            const unsigned char c = static_cast<unsigned char>(*p);
+            if (c == static_cast<unsigned char>(quote))
+                break;
+            const std::uint8_t k = byteClasses.table[c];
+            if (k == Plain || k == Bracket || k == Quote) {
                 ++p;
             } else if (k == Space) {
                 a.needsDecoding = true;
@@ -475,11 +537,12 @@ void Scanner::scanStartTag()
                 scanReference(p);
             } else if (k == High) {
                 a.ascii = false;
-                // Three-byte characters from E1 to EC (U+1000 to U+CFFF, CJK among them) are all XML characters.
-                if (c >= 0xE1 && c <= 0xEC && m_end - p >= 3 && (static_cast<unsigned char>(p[1]) & 0xC0) == 0x80
-                    && (static_cast<unsigned char>(p[2]) & 0xC0) == 0x80)
+                // Three-byte characters from E1 to EC (U+1000 to U+CFFF, CJK among them) are all XML
+                // characters: a run of them, a Chinese name say, needs no closer look.
+                const char* run = p;
+                while (m_end - p >= 3 && isCommonThreeByte(p))
                     p += 3;
-                else
+                if (p == run)
                     p = scanUtf8(p);
             } else if (k == Lt) {
                 fail(p, QStringLiteral("'<' is not allowed in an attribute value"));
@@ -495,7 +558,9 @@ void Scanner::scanStartTag()
         m_anyPrefixed = m_anyPrefixed || a.localOffset != 0;
     }
     m_p = p;
-    checkUniqueAttributes();
+    // The previous tag's names were checked to be unique; those same names at the same places are too.
+    if (!repeated)
+        checkUniqueAttributes();
     if (m_open.size() >= MaxDepth)
         fail(m_tagStart, QStringLiteral("elements are nested deeper than %1 levels").arg(MaxDepth));
     if (m_open.empty()) {

@@ -123,6 +123,7 @@ private:
     bool scanText(); // content up to '<'; false at the end of input
     void scanReference(const char*& p) const;
     const char* scanName(const char* p, std::uint32_t& localOffset, std::uint64_t* key) const;
+    bool sameNameAt(const char* p, const RawAttribute& attribute) const;
     const char* scanUtf8(const char* p) const;
     // One character of a comment, CDATA section or processing instruction: no references, no markup.
     const char* scanPlainChar(const char* p) const;
@@ -148,6 +149,7 @@ private:
     std::vector<Open> m_open;
     std::vector<Binding> m_bindings;
     std::vector<RawAttribute> m_attributes;
+    std::vector<RawAttribute> m_previous; // of the start tag before, kept to compare names with
     bool m_anyDeclaration = false; // among m_attributes
     bool m_anyPrefixed = false;
     std::string_view m_qname;

@@ -3,6 +3,8 @@
 #include "platform/ado/RowsetXmlText.h"
 #include "platform/core/AsciiRules.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -21,15 +23,24 @@ bool digits(std::string_view text, std::size_t at, int n, int& out)
 {
     if (text.size() < at + std::size_t(n))
         return false;
-    out = 0;
+    unsigned value = 0;
+    bool bad = false;
     for (int i = 0; i < n; ++i) {
-        const char c = text[at + std::size_t(i)];
-        if (!isDigit(c))
-            return false;
-        out = out * 10 + (c - '0');
+        const unsigned d = unsigned(text[at + std::size_t(i)] - '0');
+        bad |= d > 9;
+        value = value * 10 + d;
     }
-    return true;
+    out = int(value);
+    return !bad;
 }
+
+constexpr auto PowersOf10 = [] {
+    std::array<std::uint64_t, 19> powers {};
+    powers[0] = 1;
+    for (std::size_t i = 1; i < powers.size(); ++i)
+        powers[i] = powers[i - 1] * 10;
+    return powers;
+}();
 
 bool isLeapYear(int y)
 {
@@ -347,16 +358,6 @@ DataTypeEnum typeOfPair(std::string_view dt, std::string_view db, bool fixedLeng
     return adEmpty;
 }
 
-std::string_view trimmed(std::string_view t)
-{
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!t.empty() && blank(t.front()))
-        t.remove_prefix(1);
-    while (!t.empty() && blank(t.back()))
-        t.remove_suffix(1);
-    return t;
-}
-
 bool fitsInteger(const FieldRule& rule, std::int64_t value)
 {
     return value >= rule.minimum && value <= rule.maximum;
@@ -377,6 +378,13 @@ bool parseInteger(std::string_view text, const FieldRule& rule, std::int64_t& ou
     if (i == t.size())
         return false;
     std::uint64_t v = 0;
+    // Eighteen digits cannot overflow: only those after them are checked against the limit.
+    for (const std::size_t safe = std::min(t.size(), i + 18); i < safe; ++i) {
+        const unsigned d = unsigned(t[i] - '0');
+        if (d > 9)
+            return false;
+        v = v * 10 + d;
+    }
     const std::uint64_t limit = negative ? std::uint64_t(1) << 63 : (std::uint64_t(1) << 63) - 1;
     for (; i < t.size(); ++i) {
         if (!isDigit(t[i]))
@@ -399,6 +407,12 @@ bool parseUnsigned(std::string_view text, const FieldRule& rule, std::uint64_t& 
     if (i == t.size())
         return false;
     std::uint64_t v = 0;
+    for (const std::size_t safe = std::min(t.size(), i + 19); i < safe; ++i) {
+        const unsigned d = unsigned(t[i] - '0');
+        if (d > 9)
+            return false;
+        v = v * 10 + d;
+    }
     for (; i < t.size(); ++i) {
         if (!isDigit(t[i]))
             return false;
@@ -455,14 +469,12 @@ std::optional<Decimal> fitDecimal(Decimal value, const FieldRule& rule)
         value = *r;
     }
     if (rule.integerDigits >= 0) {
+        // At most integerDigits before the point: the mantissa is below 10^(integerDigits + scale),
+        // which every 64-bit mantissa is once that is 19 or more.
         const std::int64_t m = value.mantissa();
-        std::uint64_t whole = m < 0 ? 0 - std::uint64_t(m) : std::uint64_t(m);
-        for (int i = 0; i < value.scale(); ++i)
-            whole /= 10;
-        int count = 0;
-        for (; whole; whole /= 10)
-            ++count;
-        if (count > rule.integerDigits)
+        const std::uint64_t magnitude = m < 0 ? 0 - std::uint64_t(m) : std::uint64_t(m);
+        const int digits = rule.integerDigits + value.scale();
+        if (digits < 19 && magnitude >= PowersOf10[digits])
             return std::nullopt;
     }
     return value;

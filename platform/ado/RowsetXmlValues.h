@@ -38,7 +38,15 @@ std::string_view dbTypeOf(DataTypeEnum type);
 // The type of a (dt:type, rs:dbtype) pair, names lowercased; adEmpty when the pair is unknown.
 DataTypeEnum typeOfPair(std::string_view dtType, std::string_view dbType, bool fixedLength, bool isLong);
 
-std::string_view trimmed(std::string_view text);
+inline std::string_view trimmed(std::string_view t)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!t.empty() && blank(t.front()))
+        t.remove_prefix(1);
+    while (!t.empty() && blank(t.back()))
+        t.remove_suffix(1);
+    return t;
+}
 
 // Readers of one value's text (UTF-8). Blanks around non-text values are ignored.
 bool parseInteger(std::string_view text, const FieldRule& rule, std::int64_t& out);

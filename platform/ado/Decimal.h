@@ -15,6 +15,7 @@ namespace ado {
 class Decimal {
 public:
     static constexpr int MaxScale = 18;
+    static constexpr int MaxDigits = 18; // significant digits of a mantissa
 
     constexpr Decimal() = default;
     constexpr Decimal(std::int64_t mantissa, int scale)
@@ -27,6 +28,38 @@ public:
     // No grouping. nullopt when the text is not a number or does not fit 18 digits.
     static std::optional<Decimal> parse(QStringView text);
     static std::optional<Decimal> parse(const char* begin, const char* end);
+    // Plain [sign]digits[.digits] of at most 18 digits, what writers send, read straight into the
+    // mantissa with the scale written (the decimal parse() gives); false for any other text.
+    static bool parsePlain(const char* begin, const char* end, std::int64_t& mantissa, int& scale)
+    {
+        const char* p = begin;
+        const bool negative = p != end && *p == '-';
+        if (p != end && (*p == '-' || *p == '+'))
+            ++p;
+        std::int64_t m = 0;
+        int digits = 0;
+        int fraction = 0;
+        bool point = false;
+        for (; p != end; ++p) {
+            const char c = *p;
+            if (c >= '0' && c <= '9') {
+                if (digits == MaxDigits)
+                    return false;
+                m = m * 10 + (c - '0');
+                ++digits;
+                fraction += point;
+            } else if (c == '.' && !point) {
+                point = true;
+            } else {
+                return false;
+            }
+        }
+        if (digits == 0)
+            return false;
+        mantissa = negative ? -m : m;
+        scale = fraction;
+        return true;
+    }
     // Nearest decimal with the given scale (halves away from zero); nullopt when it does not fit.
     static std::optional<Decimal> fromDouble(double value, int scale);
 

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QTime>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -191,6 +192,47 @@ RowStore::RowStore(std::vector<FieldDef> fields)
         if (col.kind == ValueKind::String)
             col.offsets.push_back(0);
         m_columns.push_back(std::move(col));
+    }
+    Decimal::registerMetaType();
+}
+
+namespace {
+
+// Whether the column's storage holds `rows` values of its kind, texts in order within their bytes.
+bool holdsRows(const RowStore::Column& c, size_t rows)
+{
+    if (c.kind != valueKind(c.def.type) || c.nulls.size() != rows)
+        return false;
+    switch (c.kind) {
+    case ValueKind::Decimal:
+        return c.ints.size() == rows && c.scales.size() == rows;
+    case ValueKind::Integer:
+    case ValueKind::Unsigned:
+    case ValueKind::Boolean:
+    case ValueKind::DateTime:
+    case ValueKind::Date:
+    case ValueKind::Time:
+        return c.ints.size() == rows;
+    case ValueKind::Float:
+        return c.doubles.size() == rows;
+    case ValueKind::String:
+        return c.offsets.size() == rows + 1 && c.offsets.front() == 0 && c.offsets.back() == c.utf8.size()
+            && std::is_sorted(c.offsets.begin(), c.offsets.end());
+    case ValueKind::Binary:
+        return c.bytes.size() == rows;
+    }
+    return false;
+}
+
+} // namespace
+
+RowStore::RowStore(std::vector<Column> columns, int rowCount)
+    : m_columns(std::move(columns))
+    , m_rowCount(rowCount)
+{
+    for (const Column& c : m_columns) {
+        if (rowCount < 0 || !holdsRows(c, size_t(rowCount)))
+            throw std::logic_error("RowStore: a column does not hold the rows of the store");
     }
     Decimal::registerMetaType();
 }

@@ -37,6 +37,10 @@ public:
     };
 
     explicit RowStore(std::vector<FieldDef> fields);
+    // Columns a reader filled itself, in bulk, as the setters would have: each column's kind that
+    // of its field, its values and nulls for `rowCount` rows, its texts well-formed UTF-8.
+    // Throws std::logic_error when the columns do not hold `rowCount` rows.
+    RowStore(std::vector<Column> columns, int rowCount);
 
     int rowCount() const { return m_rowCount; }
     int fieldCount() const { return int(m_columns.size()); }

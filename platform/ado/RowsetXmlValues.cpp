@@ -1,5 +1,6 @@
 #include "platform/ado/RowsetXmlValues.h"
 
+#include "platform/ado/RowsetXmlColumns.h"
 #include "platform/ado/RowsetXmlText.h"
 #include "platform/core/AsciiRules.h"
 
@@ -139,6 +140,26 @@ bool appendCalendarDate(QByteArray& out, std::int64_t days)
     out += '-';
     appendDigits(out, d, 2);
     return true;
+}
+
+// At most rule.integerDigits before the point: the mantissa is below 10^(integerDigits + scale),
+// which every 64-bit mantissa is once that is 19 or more.
+bool fitsIntegerDigits(std::int64_t mantissa, int scale, const FieldRule& rule)
+{
+    if (rule.integerDigits < 0)
+        return true;
+    const std::uint64_t magnitude = mantissa < 0 ? 0 - std::uint64_t(mantissa) : std::uint64_t(mantissa);
+    const int digits = rule.integerDigits + scale;
+    return digits >= 19 || magnitude < PowersOf10[std::size_t(digits)];
+}
+
+// Out of line, so that a value written with its field's scale, the common case, stays in registers.
+[[gnu::noinline]] std::optional<Decimal> rescaledExactly(Decimal value, int scale)
+{
+    const std::optional<Decimal> r = value.rescaled(scale);
+    if (!r || (value.scale() > scale && !(*r == value)))
+        return std::nullopt;
+    return r;
 }
 
 } // namespace
@@ -463,20 +484,13 @@ bool parseFloat(std::string_view text, const FieldRule& rule, double& out)
 std::optional<Decimal> fitDecimal(Decimal value, const FieldRule& rule)
 {
     if (rule.scale >= 0 && value.scale() != rule.scale) {
-        const std::optional<Decimal> r = value.rescaled(rule.scale);
-        if (!r || (value.scale() > rule.scale && !(*r == value)))
+        const std::optional<Decimal> r = rescaledExactly(value, rule.scale);
+        if (!r)
             return std::nullopt;
         value = *r;
     }
-    if (rule.integerDigits >= 0) {
-        // At most integerDigits before the point: the mantissa is below 10^(integerDigits + scale),
-        // which every 64-bit mantissa is once that is 19 or more.
-        const std::int64_t m = value.mantissa();
-        const std::uint64_t magnitude = m < 0 ? 0 - std::uint64_t(m) : std::uint64_t(m);
-        const int digits = rule.integerDigits + value.scale();
-        if (digits < 19 && magnitude >= PowersOf10[digits])
-            return std::nullopt;
-    }
+    if (!fitsIntegerDigits(value.mantissa(), value.scale(), rule))
+        return std::nullopt;
     return value;
 }
 
@@ -566,6 +580,97 @@ bool parseHex(std::string_view text, QByteArray& out)
         out[qsizetype(i / 2)] = char(hi * 16 + lo);
     }
     return true;
+}
+
+// Called for every cell of a rowset: the readers and the fill are inlined into it.
+[[gnu::flatten]] bool readValue(std::string_view v, bool ascii, const FieldRule& r, ColumnFill& fill, int col)
+{
+    switch (r.kind) {
+    case ValueKind::String:
+        if (r.guid) {
+            QString guid;
+            if (!parseGuid(v, guid))
+                return false;
+            const QByteArray latin = guid.toLatin1();
+            return fill.setText(col, std::string_view(latin.constData(), std::size_t(latin.size())));
+        }
+        return fitsUtf8Length(r, v, ascii) && fill.setText(col, v);
+    case ValueKind::Integer: {
+        std::int64_t i = 0;
+        if (!parseInteger(v, r, i))
+            return false;
+        fill.setInt64(col, i);
+        return true;
+    }
+    case ValueKind::Unsigned: {
+        std::uint64_t u = 0;
+        if (!parseUnsigned(v, r, u))
+            return false;
+        fill.setInt64(col, std::int64_t(u));
+        return true;
+    }
+    case ValueKind::Float: {
+        double d = 0;
+        if (!parseFloat(v, r, d))
+            return false;
+        fill.setDouble(col, d);
+        return true;
+    }
+    case ValueKind::Decimal: {
+        // Most values come in plain digits with the field's scale: those are read without a Decimal.
+        const std::string_view t = trimmed(v);
+        std::int64_t mantissa = 0;
+        int scale = 0;
+        if (Decimal::parsePlain(t.data(), t.data() + t.size(), mantissa, scale) && (r.scale < 0 || scale == r.scale)) {
+            if (!fitsIntegerDigits(mantissa, scale, r))
+                return false;
+        } else {
+            const std::optional<Decimal> d = parseDecimal(t, r);
+            if (!d || d->scale() < 0 || d->scale() > Decimal::MaxScale)
+                return false;
+            mantissa = d->mantissa();
+            scale = d->scale();
+        }
+        fill.setDecimal(col, mantissa, std::uint8_t(scale));
+        return true;
+    }
+    case ValueKind::Boolean: {
+        bool b = false;
+        if (!parseBoolean(v, b))
+            return false;
+        fill.setInt64(col, b ? 1 : 0);
+        return true;
+    }
+    case ValueKind::DateTime: {
+        std::int64_t ms = 0;
+        if (!parseDateTime(v, ms))
+            return false;
+        fill.setInt64(col, ms);
+        return true;
+    }
+    case ValueKind::Date: {
+        std::int64_t day = 0;
+        if (!parseDate(v, day))
+            return false;
+        fill.setInt64(col, day);
+        return true;
+    }
+    case ValueKind::Time: {
+        std::int64_t ms = 0;
+        if (!parseTime(v, ms))
+            return false;
+        fill.setInt64(col, ms);
+        return true;
+    }
+    case ValueKind::Binary: {
+        QByteArray bytes;
+        if (!parseHex(v, bytes) || !fitsLength(r, std::size_t(bytes.size()), std::size_t(bytes.size())))
+            return false;
+        fill.setBinary(col, std::move(bytes));
+        return true;
+    }
+    }
+    return false;
 }
 
 bool fitsLength(const FieldRule& rule, std::size_t units, std::size_t codePageBytes)

@@ -15,6 +15,8 @@
 
 namespace ado::rowsetxml {
 
+class ColumnFill;
+
 // What a field's values must satisfy, worked out once per field.
 struct FieldRule {
     ValueKind kind = ValueKind::String;
@@ -60,6 +62,9 @@ bool parseDate(std::string_view text, std::int64_t& julianDay);
 bool parseTime(std::string_view text, std::int64_t& msSinceMidnight);
 bool parseGuid(std::string_view text, QString& out); // out: "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
 bool parseHex(std::string_view text, QByteArray& out);
+// One value's text read by the field's rule into the fill's column; false (nothing set) when it
+// does not fit. `ascii`: the text holds no byte above 0x7F.
+bool readValue(std::string_view text, bool ascii, const FieldRule& rule, ColumnFill& fill, int col);
 // Whether a text of the given size fits: units in UTF-16, codePageBytes with two bytes per non-ASCII unit.
 bool fitsLength(const FieldRule& rule, std::size_t units, std::size_t codePageBytes);
 bool fitsUtf8Length(const FieldRule& rule, std::string_view utf8, bool ascii);

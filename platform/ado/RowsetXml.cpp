@@ -259,7 +259,8 @@ void Reader::readRow()
 {
     beginRow();
     const std::vector<RawAttribute>& attributes = m_scanner.attributes();
-    for (std::size_t i = 0; i < attributes.size(); ++i) {
+    const std::size_t count = attributes.size(); // storing a value cannot change them
+    for (std::size_t i = 0; i < count; ++i) {
         const RawAttribute& a = attributes[i];
         if (a.localOffset != 0 || a.isDeclaration)
             continue; // column values are unprefixed attributes

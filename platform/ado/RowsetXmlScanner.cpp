@@ -93,6 +93,14 @@ bool isCommonThreeByte(const char* p)
     return byte(0) >= 0xE1 && byte(0) <= 0xEC && (byte(1) & 0xC0) == 0x80 && (byte(2) & 0xC0) == 0x80;
 }
 
+// The same for the two characters at p, read at once.
+bool twoCommonThreeBytes(const char* p)
+{
+    const std::uint64_t x = load8(p);
+    const auto lead = [x](int shift) { return unsigned((x >> shift) & 0xFF) - 0xE1u < 12u; };
+    return (x & 0xC0C000C0C000ull) == 0x808000808000ull && lead(0) && lead(24);
+}
+
 // ASCII name characters: bit 0 may start a name, bit 1 may continue one (':' is handled apart).
 struct NameClasses {
     std::uint8_t table[128];
@@ -242,7 +250,7 @@ const char* Scanner::scanPlainChar(const char* p) const
     return p + 1;
 }
 
-void Scanner::scanReference(const char*& p) const
+const char* Scanner::scanReference(const char* p) const
 {
     const char* at = p;
     char32_t cp = 0;
@@ -252,6 +260,7 @@ void Scanner::scanReference(const char*& p) const
             ++stop;
         fail(at, QStringLiteral("\"%1\" is not a known entity or a valid character reference").arg(QString::fromUtf8(at, stop - at + (stop < m_end && *stop == ';'))));
     }
+    return p;
 }
 
 const char* Scanner::scanName(const char* p, std::uint32_t& localOffset, std::uint64_t* key) const
@@ -349,15 +358,15 @@ void Scanner::parseDeclaration()
 }
 
 // Whether the name at p is the attribute's name: the same bytes, then a byte that cannot go on a name.
-bool Scanner::sameNameAt(const char* p, const RawAttribute& attribute) const
+bool Scanner::sameNameAt(const char* p, std::string_view name) const
 {
-    const std::size_t n = attribute.nameSize;
+    const std::size_t n = name.size();
     if (std::size_t(m_end - p) <= n || nameBytes.table[static_cast<unsigned char>(p[n])] != 0)
         return false;
     // Short names, most columns' names, in one comparison rather than a call.
-    if (n < 8 && m_end - p >= 8 && m_end - attribute.name >= 8)
-        return ((load8(p) ^ load8(attribute.name)) & ((std::uint64_t(1) << (8 * n)) - 1)) == 0;
-    return std::memcmp(p, attribute.name, n) == 0;
+    if (n < 8 && m_end - p >= 8 && m_end - name.data() >= 8)
+        return ((load8(p) ^ load8(name.data())) & ((std::uint64_t(1) << (8 * n)) - 1)) == 0;
+    return std::memcmp(p, name.data(), n) == 0;
 }
 
 bool Scanner::scanText()
@@ -384,7 +393,7 @@ bool Scanner::scanText()
             fail(p, QStringLiteral("text outside the root element"));
         switch (k) {
         case Amp:
-            scanReference(p);
+            p = scanReference(p);
             break;
         case Control:
             fail(p, controlCharacter(c));
@@ -461,7 +470,13 @@ void Scanner::scanStartTag()
     m_tagStart = m_p;
     const char* p = m_p + 1;
     std::uint32_t elementLocal = 0;
-    p = scanName(p, elementLocal, nullptr);
+    // Rows follow rows: the name of the element before, most likely.
+    if (!m_qname.empty() && sameNameAt(p, m_qname)) {
+        p += m_qname.size();
+        elementLocal = std::uint32_t(m_qname.size() - m_local.size());
+    } else {
+        p = scanName(p, elementLocal, nullptr);
+    }
     m_qname = std::string_view(m_tagStart + 1, std::size_t(p - m_tagStart - 1));
     m_local = m_qname.substr(elementLocal);
     std::swap(m_attributes, m_previous);
@@ -492,25 +507,32 @@ void Scanner::scanStartTag()
         const std::size_t index = m_attributes.size();
         RawAttribute& a = m_attributes.emplace_back();
         a.name = q;
-        if (index < m_previous.size() && sameNameAt(q, m_previous[index])) {
+        if (index < m_previous.size() && sameNameAt(q, m_previous[index].qname())) {
             // Rows repeat the names of the row before in its order: no need to scan them again.
             const RawAttribute& before = m_previous[index];
             a.nameSize = before.nameSize;
             a.localOffset = before.localOffset;
             a.key = before.key;
+            a.isDeclaration = before.isDeclaration;
             p = q + a.nameSize;
         } else {
             repeated = false;
             p = scanName(q, a.localOffset, &a.key);
             a.nameSize = std::uint32_t(p - q);
+            a.isDeclaration = (a.nameSize == 5 && std::memcmp(a.name, "xmlns", 5) == 0)
+                || (a.localOffset == 6 && std::memcmp(a.name, "xmlns:", 6) == 0);
         }
-        p = skipSpace(p);
-        if (p == m_end || *p != '=')
-            fail(p, QStringLiteral("'=' expected after attribute %1").arg(QString::fromUtf8(a.name, a.nameSize)));
-        p = skipSpace(p + 1);
-        if (p == m_end || (*p != '"' && *p != '\''))
-            fail(p, QStringLiteral("quoted value expected for attribute %1").arg(QString::fromUtf8(a.name, a.nameSize)));
-        const char quote = *p++;
+        const char* open = p + 1; // the opening quote when the attribute is written name='value'
+        if (m_end - p < 2 || p[0] != '=' || (*open != '"' && *open != '\'')) {
+            p = skipSpace(p);
+            if (p == m_end || *p != '=')
+                fail(p, QStringLiteral("'=' expected after attribute %1").arg(QString::fromUtf8(a.name, a.nameSize)));
+            open = skipSpace(p + 1);
+            if (open == m_end || (*open != '"' && *open != '\''))
+                fail(open, QStringLiteral("quoted value expected for attribute %1").arg(QString::fromUtf8(a.name, a.nameSize)));
+        }
+        const char quote = *open;
+        p = open + 1;
         a.value = p;
         for (;;) {
             // Most values are plain ASCII: skip those bytes a block at a time.
@@ -534,12 +556,14 @@ void Scanner::scanStartTag()
             } else if (k == Amp) {
                 a.needsDecoding = true;
                 a.ascii = false; // a reference may stand for any character
-                scanReference(p);
+                p = scanReference(p);
             } else if (k == High) {
                 a.ascii = false;
                 // Three-byte characters from E1 to EC (U+1000 to U+CFFF, CJK among them) are all XML
                 // characters: a run of them, a Chinese name say, needs no closer look.
                 const char* run = p;
+                while (m_end - p >= 8 && twoCommonThreeBytes(p))
+                    p += 6;
                 while (m_end - p >= 3 && isCommonThreeByte(p))
                     p += 3;
                 if (p == run)
@@ -552,8 +576,6 @@ void Scanner::scanStartTag()
         }
         a.valueSize = std::uint32_t(p - a.value);
         ++p;
-        a.isDeclaration = (a.nameSize == 5 && std::memcmp(a.name, "xmlns", 5) == 0)
-            || (a.localOffset == 6 && std::memcmp(a.name, "xmlns:", 6) == 0);
         m_anyDeclaration = m_anyDeclaration || a.isDeclaration;
         m_anyPrefixed = m_anyPrefixed || a.localOffset != 0;
     }

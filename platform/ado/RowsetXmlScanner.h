@@ -121,9 +121,9 @@ private:
     std::string_view decoded(const RawAttribute& attribute, std::string& scratch) const;
     void parseDeclaration();
     bool scanText(); // content up to '<'; false at the end of input
-    void scanReference(const char*& p) const;
+    const char* scanReference(const char* p) const; // past the reference
     const char* scanName(const char* p, std::uint32_t& localOffset, std::uint64_t* key) const;
-    bool sameNameAt(const char* p, const RawAttribute& attribute) const;
+    bool sameNameAt(const char* p, std::string_view name) const;
     const char* scanUtf8(const char* p) const;
     // One character of a comment, CDATA section or processing instruction: no references, no markup.
     const char* scanPlainChar(const char* p) const;

@@ -1,5 +1,5 @@
 // Export of a trade list through the report library (cells read from the grid, written row by
-// row, moved into place). To .xlsx with 100,000 rows, against libxlsxwriter writing the same
+// row, moved into place). To .xlsx with 100,000 and 1,000,000 rows (a sheet holds 1,048,576), against libxlsxwriter writing the same
 // cells, prepared in memory beforehand, straight to a file in its constant-memory mode. To .xls,
 // the default format, with 65,534 rows (all a sheet of that format holds below its two title
 // rows), against reading those cells from the grid as the export does (the floor: the shared
@@ -29,6 +29,7 @@
 namespace {
 
 constexpr int XlsxRows = 100'000;
+constexpr int XlsxRowsLarge = 1'000'000;
 constexpr int XlsRows = 65'536 - 2; // a sheet's rows less the title and the column titles
 
 ado::RecordsetPtr makeTrades(int count)
@@ -182,23 +183,26 @@ void BM_LibxlsxwriterDirect(benchmark::State& state)
     countRows(state);
 }
 
-BENCHMARK(BM_ReportLibraryXlsx)->Arg(XlsxRows)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_ReportLibraryXlsx)->Arg(XlsxRows)->Arg(XlsxRowsLarge)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_ReportLibraryXls)->Arg(XlsRows)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_ReadEveryCell)->Arg(XlsRows)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_LibxlsxwriterDirect)->Arg(XlsxRows)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_LibxlsxwriterDirect)->Arg(XlsxRows)->Arg(XlsxRowsLarge)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchsupport::WidgetBenchmarks benchmarks(argc, argv);
-    for (const int rows : {XlsxRows, XlsRows}) {
+    for (const int rows : {XlsxRows, XlsxRowsLarge, XlsRows}) {
         grids.emplace(rows, std::make_unique<TradeGrid>(rows));
     }
-    preparedCells(XlsxRows); // the peer's cells are made before timing
+    for (const int rows : {XlsxRows, XlsxRowsLarge})
+        preparedCells(rows); // the peer's cells are made before timing
     const int exitCode = benchmarks.run([](benchsupport::RatioReporter& reporter) {
         reporter.check(".xlsx export of 100,000 rows: report library / libxlsxwriter direct", "BM_ReportLibraryXlsx/100000/min_time:3.000",
             "BM_LibxlsxwriterDirect/100000/min_time:3.000", 1.5);
+        reporter.check(".xlsx export of 1,000,000 rows: report library / libxlsxwriter direct", "BM_ReportLibraryXlsx/1000000/min_time:3.000",
+            "BM_LibxlsxwriterDirect/1000000/min_time:3.000", 1.5);
         reporter.check(".xls export of 65,534 rows: report library / reading every cell", "BM_ReportLibraryXls/65534/min_time:3.000",
             "BM_ReadEveryCell/65534/min_time:3.000", 3.0);
     });

@@ -7,8 +7,11 @@
 #include <QHash>
 #include <QtEndian>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
-#include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace reports {
@@ -51,33 +54,30 @@ enum Font : std::uint16_t { RegularFont = 0,
     BoldFont = 5,
     TitleFont = 6 };
 
+// A part of the workbook stream: records appended in place, fields little-endian.
 class Bytes {
 public:
-    void u8(int v) { m_data.append(char(v)); }
-    void u16(int v)
+    void reserve(size_t bytes) { m_data.reserve(bytes); }
+    // Room for `n` more bytes, to be filled by the caller.
+    char* extend(size_t n)
     {
-        char b[2];
-        qToLittleEndian(std::uint16_t(v), b);
-        m_data.append(b, 2);
+        const size_t at = m_data.size();
+        m_data.resize(at + n);
+        return m_data.data() + at;
     }
-    void u32(std::uint32_t v)
-    {
-        char b[4];
-        qToLittleEndian(v, b);
-        m_data.append(b, 4);
-    }
-    void f64(double v)
-    {
-        char b[8];
-        std::memcpy(b, &v, 8);
-        if constexpr (QSysInfo::ByteOrder == QSysInfo::BigEndian)
-            std::reverse(b, b + 8);
-        m_data.append(b, 8);
-    }
+    char* at(size_t offset) { return m_data.data() + offset; }
+
+    void u8(int v) { *extend(1) = char(v); }
+    void u16(int v) { qToLittleEndian(std::uint16_t(v), extend(2)); }
+    void u32(std::uint32_t v) { qToLittleEndian(v, extend(4)); }
+    void f64(double v) { qToLittleEndian(std::bit_cast<std::uint64_t>(v), extend(8)); }
     void utf16(QStringView text)
     {
-        for (QChar c : text)
-            u16(c.unicode());
+        char* out = extend(2 * size_t(text.size()));
+        for (QChar c : text) {
+            qToLittleEndian(c.unicode(), out);
+            out += 2;
+        }
     }
     // Unicode string with a 16-bit (long) or 8-bit (short) length, always in UTF-16.
     void longString(QStringView text)
@@ -92,54 +92,54 @@ public:
         u8(1);
         utf16(text);
     }
-    void zeros(int n) { m_data.append(n, '\0'); }
-    const QByteArray& data() const { return m_data; }
-    int size() const { return int(m_data.size()); }
+    void zeros(int n) { extend(size_t(n)); }
 
-private:
-    QByteArray m_data;
-};
-
-class Stream {
-public:
-    void record(Record type, const Bytes& body) { record(type, body.data()); }
-    void record(Record type, const QByteArray& body)
-    {
-        header(type, int(body.size()));
-        m_data.append(body);
-    }
     void header(Record type, int length)
     {
-        char b[4];
-        qToLittleEndian(std::uint16_t(type), b);
-        qToLittleEndian(std::uint16_t(length), b + 2);
-        m_data.append(b, 4);
+        u16(type);
+        u16(length);
     }
-    void append(const QByteArray& raw) { m_data.append(raw); }
-    qint64 position() const { return m_data.size(); }
-    QByteArray& data() { return m_data; }
+    void record(Record type, const Bytes& body)
+    {
+        header(type, int(body.size()));
+        append(body);
+    }
+    void append(const Bytes& raw) { m_data.insert(m_data.end(), raw.m_data.begin(), raw.m_data.end()); }
+
+    size_t size() const { return m_data.size(); }
+    QByteArrayView view() const { return QByteArrayView(m_data.data(), qsizetype(m_data.size())); }
 
 private:
-    QByteArray m_data;
+    std::vector<char> m_data;
 };
 
 // Shared strings, split over SST and CONTINUE records as they fill; a string cut in two goes on
 // after its CONTINUE's option byte. EXTSST points into the buckets of `bucketSize` strings.
+// The strings' characters are kept in one pool, found again through an open-addressing table of
+// their hashes, so that a string is hashed once, stored once and never rehashed.
 class StringTable {
 public:
-    int indexOf(const QString& text)
+    std::uint32_t indexOf(QStringView text)
     {
         ++m_references;
-        const auto found = m_index.constFind(text);
-        if (found != m_index.constEnd())
-            return *found;
-        const int index = int(m_strings.size());
-        m_index.insert(text, index);
-        m_strings.push_back(text);
-        return index;
+        const auto hash = std::uint32_t(qHash(text));
+        if (2 * (m_strings.size() + 1) > m_slots.size())
+            grow();
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot& slot = m_slots[i];
+            if (slot.index == EmptySlot) {
+                slot = {std::uint32_t(m_strings.size()), hash};
+                m_strings.push_back({m_chars.size(), text.size(), isLatin1(text)});
+                m_chars.insert(m_chars.end(), text.begin(), text.end());
+                return slot.index;
+            }
+            if (slot.hash == hash && textOf(m_strings[slot.index]) == text)
+                return slot.index;
+        }
     }
 
-    void write(Stream& out) const
+    void write(Bytes& out) const
     {
         const int bucketSize = std::max(8, int((m_strings.size() + 127) / 128));
         struct Bucket {
@@ -147,46 +147,43 @@ public:
             std::uint16_t recordOffset;
         };
         std::vector<Bucket> buckets;
-        QByteArray record;
-        qint64 recordStart = out.position();
-        Record type = SST;
-        auto flush = [&] {
-            out.record(type, record);
-            record.clear();
-            type = CONTINUE;
-            recordStart = out.position();
+        buckets.reserve(m_strings.size() / size_t(bucketSize) + 1);
+        // The record being filled, its length patched in when the next one starts.
+        size_t recordStart = out.size();
+        out.header(SST, 0);
+        auto used = [&] { return qsizetype(out.size() - recordStart - 4); };
+        auto next = [&] {
+            qToLittleEndian(std::uint16_t(used()), out.at(recordStart + 2));
+            recordStart = out.size();
+            out.header(CONTINUE, 0);
         };
-        Bytes head;
-        head.u32(std::uint32_t(m_references));
-        head.u32(std::uint32_t(m_strings.size()));
-        record = head.data();
+        out.u32(std::uint32_t(m_references));
+        out.u32(std::uint32_t(m_strings.size()));
         for (size_t i = 0; i < m_strings.size(); ++i) {
-            const QString& text = m_strings[i];
-            const bool compressed = isLatin1(text);
-            const int charSize = compressed ? 1 : 2;
+            const Entry& entry = m_strings[i];
+            const QStringView text = textOf(entry);
+            const int charSize = entry.compressed ? 1 : 2;
             // A string starts in the record that holds its header and its first character.
-            if (record.size() + 3 + charSize > MaxRecordData)
-                flush();
+            if (used() + 3 + charSize > MaxRecordData)
+                next();
             if (i % size_t(bucketSize) == 0)
-                buckets.push_back({std::uint32_t(recordStart + 4 + record.size()), std::uint16_t(4 + record.size())});
-            char length[2];
-            qToLittleEndian(std::uint16_t(text.size()), length);
-            record.append(length, 2);
-            record.append(char(compressed ? 0 : 1));
+                buckets.push_back({std::uint32_t(out.size()), std::uint16_t(out.size() - recordStart)});
+            out.u16(int(text.size()));
+            out.u8(entry.compressed ? 0 : 1);
             qsizetype done = 0;
             while (done < text.size()) {
-                const qsizetype room = (MaxRecordData - record.size()) / charSize;
+                const qsizetype room = qsizetype(MaxRecordData - used()) / charSize;
                 if (room <= 0) {
-                    flush();
-                    record.append(char(compressed ? 0 : 1));
+                    next();
+                    out.u8(entry.compressed ? 0 : 1);
                     continue;
                 }
                 const qsizetype n = std::min(room, text.size() - done);
-                appendChars(record, QStringView(text).mid(done, n), compressed);
+                appendChars(out, text.mid(done, n), entry.compressed);
                 done += n;
             }
         }
-        flush();
+        qToLittleEndian(std::uint16_t(used()), out.at(recordStart + 2));
         Bytes ext;
         ext.u16(bucketSize);
         for (const Bucket& b : buckets) {
@@ -198,29 +195,55 @@ public:
     }
 
 private:
-    static bool isLatin1(QStringView text)
+    static constexpr std::uint32_t EmptySlot = 0xFFFFFFFF;
+
+    struct Entry {
+        size_t start; // in the pool
+        qsizetype length;
+        bool compressed; // Latin-1 only: one byte a character
+    };
+    // The hash beside the index, so that a probe reads no entry but the one it finds.
+    struct Slot {
+        std::uint32_t index;
+        std::uint32_t hash;
+    };
+
+    QStringView textOf(const Entry& entry) const { return QStringView(m_chars.data() + entry.start, entry.length); }
+
+    void grow()
     {
-        for (QChar c : text)
-            if (c.unicode() > 0xFF)
-                return false;
-        return true;
+        std::vector<Slot> grown(std::max<size_t>(1024, 2 * m_slots.size()), Slot{EmptySlot, 0});
+        const size_t mask = grown.size() - 1;
+        for (const Slot& slot : m_slots) {
+            if (slot.index == EmptySlot)
+                continue;
+            size_t i = slot.hash & mask;
+            while (grown[i].index != EmptySlot)
+                i = (i + 1) & mask;
+            grown[i] = slot;
+        }
+        m_slots = std::move(grown);
     }
 
-    static void appendChars(QByteArray& out, QStringView text, bool compressed)
+    static bool isLatin1(QStringView text)
     {
-        for (QChar c : text) {
-            if (compressed) {
-                out.append(char(c.unicode()));
-            } else {
-                char b[2];
-                qToLittleEndian(c.unicode(), b);
-                out.append(b, 2);
-            }
+        return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xFF; });
+    }
+
+    static void appendChars(Bytes& out, QStringView text, bool compressed)
+    {
+        if (compressed) {
+            char* p = out.extend(size_t(text.size()));
+            for (QChar c : text)
+                *p++ = char(c.unicode());
+        } else {
+            out.utf16(text);
         }
     }
 
-    std::vector<QString> m_strings;
-    QHash<QString, int> m_index;
+    std::vector<QChar> m_chars;
+    std::vector<Entry> m_strings;
+    std::vector<Slot> m_slots; // a power of two of them, at most half used
     qint64 m_references = 0;
 };
 
@@ -252,7 +275,7 @@ public:
         return index;
     }
 
-    void write(Stream& out) const
+    void write(Bytes& out) const
     {
         writeFont(out, 220, false, u"宋体");
         for (int i = 0; i < 3; ++i)
@@ -300,7 +323,7 @@ private:
         return 0;
     }
 
-    static void writeFont(Stream& out, int twips, bool bold, const char16_t* name)
+    static void writeFont(Bytes& out, int twips, bool bold, const char16_t* name)
     {
         Bytes b;
         b.u16(twips);
@@ -316,7 +339,7 @@ private:
         out.record(FONT, b);
     }
 
-    static void writeXf(Stream& out, const XfKey& key, bool style, bool normal)
+    static void writeXf(Bytes& out, const XfKey& key, bool style, bool normal)
     {
         Bytes b;
         b.u16(key.font);
@@ -338,56 +361,154 @@ private:
     QHash<XfKey, int> m_xfIndex;
 };
 
-struct Cell {
-    std::uint16_t column;
-    std::uint16_t xf;
-    bool text;
-    std::uint32_t sst;
-    double value;
-};
-
-// The sheet's cells, gathered first so that the globals can list every string and format.
-struct SheetCells {
-    struct Row {
-        std::uint16_t height;
-        std::vector<Cell> cells;
-    };
-    std::vector<Row> rows;
-    std::vector<std::uint16_t> widths; // 1/256 of a character
-};
-
 std::uint16_t columnWidth(int pixels)
 {
     const double characters = pixels > 12 ? (pixels - 5) / 7.0 : pixels / 12.0;
     return std::uint16_t(std::clamp(characters * 256 + 0.5, 256.0, 255.0 * 256));
 }
 
-SheetCells gather(const ReportTable& table, const QString& title, Styles& styles, StringTable& strings)
+void writeBof(Bytes& out, int type)
+{
+    Bytes bof;
+    bof.u16(0x0600);
+    bof.u16(type);
+    bof.u16(0x0DBB);
+    bof.u16(0x07CC);
+    bof.u32(0x00000041);
+    bof.u32(0x00000006);
+    out.record(BOF, bof);
+}
+
+// The sheet's records, written as its rows come. Each block of 32 rows starts with their ROW
+// records: their room is taken when the block starts and their columns filled in as each row
+// ends, so that no cell is held back.
+class SheetWriter {
+public:
+    static constexpr int RowRecord = 4 + 16;
+    static constexpr int TextRecord = 4 + 10;
+    static constexpr int NumberRecord = 4 + 14;
+
+    SheetWriter(Bytes& out, int rowCount, const std::vector<std::uint16_t>& widths)
+        : m_out(out)
+        , m_rowCount(rowCount)
+    {
+        m_out.reserve(m_out.size() + size_t(rowCount) * (RowRecord + widths.size() * NumberRecord) + 1024);
+        writeBof(m_out, 0x0010);
+        Bytes defaultWidth;
+        defaultWidth.u16(8);
+        m_out.record(DEFCOLWIDTH, defaultWidth);
+        for (size_t c = 0; c < widths.size(); ++c) {
+            Bytes b;
+            b.u16(int(c));
+            b.u16(int(c));
+            b.u16(widths[c]);
+            b.u16(FirstCellXf - 1);
+            b.u16(0);
+            b.u16(0);
+            m_out.record(COLINFO, b);
+        }
+        Bytes dims;
+        dims.u32(0);
+        dims.u32(std::uint32_t(rowCount));
+        dims.u16(0);
+        dims.u16(int(widths.size()));
+        dims.u16(0);
+        m_out.record(DIMENSIONS, dims);
+    }
+
+    void beginRow(std::uint16_t height)
+    {
+        ++m_row;
+        if (m_row % RowBlock == 0) {
+            m_blockStart = m_out.size();
+            m_out.extend(size_t(std::min(RowBlock, m_rowCount - m_row)) * RowRecord);
+        }
+        m_rowAt = m_blockStart + size_t(m_row % RowBlock) * RowRecord;
+        m_firstColumn = m_lastColumn = -1;
+        put(m_out.at(m_rowAt), {ROW, 16, m_row, 0, 0, height, 0, 0, height == DefaultRowHeight ? 0x0100 : 0x0140, FirstCellXf - 1}); // 0x40: custom height
+    }
+
+    void text(int column, std::uint16_t xf, std::uint32_t sst)
+    {
+        char* at = cell(TextRecord, column);
+        put(at, {LABELSST, 10, m_row, column, xf});
+        qToLittleEndian(sst, at + 10);
+    }
+
+    void number(int column, std::uint16_t xf, double value)
+    {
+        char* at = cell(NumberRecord, column);
+        put(at, {NUMBER, 14, m_row, column, xf});
+        qToLittleEndian(std::bit_cast<std::uint64_t>(value), at + 10);
+    }
+
+    void endRow()
+    {
+        // Its columns: the first and one past the last, 0 and 0 for a row without cells.
+        if (m_firstColumn >= 0)
+            put(m_out.at(m_rowAt + 6), {m_firstColumn, m_lastColumn + 1});
+    }
+
+    void finish()
+    {
+        Bytes window;
+        window.u16(0x06B6);
+        window.zeros(4);
+        window.u16(64);
+        window.zeros(10);
+        m_out.record(WINDOW2, window);
+        m_out.record(EOF_, Bytes());
+    }
+
+private:
+    static void put(char* at, std::initializer_list<int> fields)
+    {
+        for (const int v : fields) {
+            qToLittleEndian(std::uint16_t(v), at);
+            at += 2;
+        }
+    }
+
+    char* cell(int size, int column)
+    {
+        if (m_firstColumn < 0)
+            m_firstColumn = column;
+        m_lastColumn = column;
+        return m_out.extend(size_t(size));
+    }
+
+    Bytes& m_out;
+    const int m_rowCount;
+    int m_row = -1;
+    size_t m_blockStart = 0;
+    size_t m_rowAt = 0; // the current row's ROW record
+    int m_firstColumn = -1;
+    int m_lastColumn = -1;
+};
+
+void writeRows(const ReportTable& table, const QString& title, Styles& styles, StringTable& strings, SheetWriter& sheet)
 {
     const QList<ReportColumn>& columns = table.columns();
-    SheetCells sheet;
-    for (const ReportColumn& c : columns)
-        sheet.widths.push_back(columnWidth(c.width));
     if (!title.isEmpty()) {
         const std::uint16_t xf = std::uint16_t(styles.xf(TitleFont, QString(), {}));
-        sheet.rows.push_back({TitleRowHeight, {{0, xf, true, std::uint32_t(strings.indexOf(title.left(MaxTextLength))), 0}}});
+        sheet.beginRow(TitleRowHeight);
+        sheet.text(0, xf, strings.indexOf(QStringView(title).left(MaxTextLength)));
+        sheet.endRow();
     }
-    SheetCells::Row header{DefaultRowHeight, {}};
     const std::uint16_t headerXf = std::uint16_t(styles.xf(BoldFont, QString(), Qt::AlignHCenter, true));
+    sheet.beginRow(DefaultRowHeight);
     // Some readers refuse an empty shared string: an untitled column gets no title cell.
     for (int c = 0; c < columns.size(); ++c)
         if (!columns[c].title.isEmpty())
-            header.cells.push_back({std::uint16_t(c), headerXf, true, std::uint32_t(strings.indexOf(columns[c].title)), 0});
-    sheet.rows.push_back(std::move(header));
+            sheet.text(c, headerXf, strings.indexOf(columns[c].title));
+    sheet.endRow();
 
     std::vector<std::array<int, 6>> xfs(size_t(columns.size()));
     for (auto& x : xfs)
         x.fill(-1);
     const int count = table.rowCount();
-    sheet.rows.reserve(sheet.rows.size() + size_t(count));
     for (int r = 0; r < count; ++r) {
-        SheetCells::Row row{DefaultRowHeight, {}};
-        row.cells.reserve(size_t(columns.size()));
+        sheet.beginRow(DefaultRowHeight);
         for (int c = 0; c < columns.size(); ++c) {
             const ReportCell cell = table.cell(r, c);
             if (cell.kind == CellKind::Blank)
@@ -396,26 +517,19 @@ SheetCells gather(const ReportTable& table, const QString& title, Styles& styles
             if (xf < 0)
                 xf = styles.xf(RegularFont, columns[c].formatOf(cell.kind), columns[c].alignment);
             if (cell.kind == CellKind::Text)
-                row.cells.push_back({std::uint16_t(c), std::uint16_t(xf), true,
-                    std::uint32_t(strings.indexOf(cell.text.left(MaxTextLength))), 0});
+                sheet.text(c, std::uint16_t(xf), strings.indexOf(QStringView(cell.text).left(MaxTextLength)));
             else
-                row.cells.push_back({std::uint16_t(c), std::uint16_t(xf), false, 0, cell.value});
+                sheet.number(c, std::uint16_t(xf), cell.value);
         }
-        sheet.rows.push_back(std::move(row));
+        sheet.endRow();
     }
-    return sheet;
+    sheet.finish();
 }
 
-void writeGlobals(Stream& out, const Styles& styles, const StringTable& strings, qint64& sheetOffsetAt)
+// The globals; `sheetOffsetAt` is where the sheet's place goes once it is known.
+void writeGlobals(Bytes& out, const Styles& styles, const StringTable& strings, size_t& sheetOffsetAt)
 {
-    Bytes bof;
-    bof.u16(0x0600);
-    bof.u16(0x0005);
-    bof.u16(0x0DBB);
-    bof.u16(0x07CC);
-    bof.u32(0x00000041);
-    bof.u32(0x00000006);
-    out.record(BOF, bof);
+    writeBof(out, 0x0005);
     Bytes codepage;
     codepage.u16(1200);
     out.record(CODEPAGE, codepage);
@@ -432,84 +546,15 @@ void writeGlobals(Stream& out, const Styles& styles, const StringTable& strings,
     sheet.u8(0);
     sheet.u8(0);
     sheet.shortString(u"Sheet1");
-    sheetOffsetAt = out.position() + 4;
+    sheetOffsetAt = out.size() + 4;
     out.record(BOUNDSHEET, sheet);
     strings.write(out);
-    out.record(EOF_, QByteArray());
-}
-
-void writeSheet(Stream& out, const SheetCells& sheet)
-{
-    Bytes bof;
-    bof.u16(0x0600);
-    bof.u16(0x0010);
-    bof.u16(0x0DBB);
-    bof.u16(0x07CC);
-    bof.u32(0x00000041);
-    bof.u32(0x00000006);
-    out.record(BOF, bof);
-    Bytes defaultWidth;
-    defaultWidth.u16(8);
-    out.record(DEFCOLWIDTH, defaultWidth);
-    for (size_t c = 0; c < sheet.widths.size(); ++c) {
-        Bytes b;
-        b.u16(int(c));
-        b.u16(int(c));
-        b.u16(sheet.widths[c]);
-        b.u16(FirstCellXf - 1);
-        b.u16(0);
-        b.u16(0);
-        out.record(COLINFO, b);
-    }
-    Bytes dims;
-    dims.u32(0);
-    dims.u32(std::uint32_t(sheet.rows.size()));
-    dims.u16(0);
-    dims.u16(int(sheet.widths.size()));
-    dims.u16(0);
-    out.record(DIMENSIONS, dims);
-    for (size_t first = 0; first < sheet.rows.size(); first += RowBlock) {
-        const size_t last = std::min(sheet.rows.size(), first + RowBlock);
-        for (size_t r = first; r < last; ++r) {
-            const SheetCells::Row& row = sheet.rows[r];
-            Bytes b;
-            b.u16(int(r));
-            b.u16(row.cells.empty() ? 0 : row.cells.front().column);
-            b.u16(row.cells.empty() ? 0 : row.cells.back().column + 1);
-            b.u16(row.height);
-            b.u16(0);
-            b.u16(0);
-            b.u16(row.height == DefaultRowHeight ? 0x0100 : 0x0140); // custom height
-            b.u16(FirstCellXf - 1);
-            out.record(ROW, b);
-        }
-        for (size_t r = first; r < last; ++r) {
-            for (const Cell& cell : sheet.rows[r].cells) {
-                out.header(cell.text ? LABELSST : NUMBER, cell.text ? 10 : 14);
-                Bytes b;
-                b.u16(int(r));
-                b.u16(cell.column);
-                b.u16(cell.xf);
-                if (cell.text)
-                    b.u32(cell.sst);
-                else
-                    b.f64(cell.value);
-                out.append(b.data());
-            }
-        }
-    }
-    Bytes window;
-    window.u16(0x06B6);
-    window.zeros(4);
-    window.u16(64);
-    window.zeros(10);
-    out.record(WINDOW2, window);
-    out.record(EOF_, QByteArray());
+    out.record(EOF_, Bytes());
 }
 
 } // namespace
 
-QByteArray Biff8Writer::workbookStream(const ReportTable& table, const QString& title)
+bool Biff8Writer::write(const ReportTable& table, const QString& title, QIODevice& device)
 {
     const qint64 rows = qint64(table.rowCount()) + 1 + (title.isEmpty() ? 0 : 1);
     if (rows > MaxRows)
@@ -520,20 +565,20 @@ QByteArray Biff8Writer::workbookStream(const ReportTable& table, const QString& 
         throw ReportError(QStringLiteral("导出的数据共 %1 列，超过了Excel 97-2003 工作簿（*.xls）每张工作表 %2 列的上限，请导出为Excel 工作簿（*.xlsx）。")
                               .arg(table.columns().size())
                               .arg(MaxColumns));
+    std::vector<std::uint16_t> widths;
+    for (const ReportColumn& c : table.columns())
+        widths.push_back(columnWidth(c.width));
+    // The sheet first, so that the globals can list every string and format it uses.
     Styles styles;
     StringTable strings;
-    const SheetCells sheet = gather(table, title, styles, strings);
-    Stream out;
-    qint64 sheetOffsetAt = 0;
-    writeGlobals(out, styles, strings, sheetOffsetAt);
-    qToLittleEndian(std::uint32_t(out.position()), out.data().data() + sheetOffsetAt);
-    writeSheet(out, sheet);
-    return out.data();
-}
-
-QByteArray Biff8Writer::workbook(const ReportTable& table, const QString& title)
-{
-    return CompoundFileWriter::build(QStringLiteral("Workbook"), workbookStream(table, title));
+    Bytes sheet;
+    SheetWriter sheetWriter(sheet, int(rows), widths);
+    writeRows(table, title, styles, strings, sheetWriter);
+    Bytes globals;
+    size_t sheetOffsetAt = 0;
+    writeGlobals(globals, styles, strings, sheetOffsetAt);
+    qToLittleEndian(std::uint32_t(globals.size()), globals.at(sheetOffsetAt));
+    return CompoundFileWriter::write(device, QStringLiteral("Workbook"), {globals.view(), sheet.view()});
 }
 
 } // namespace reports

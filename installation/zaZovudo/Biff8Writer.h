@@ -9,8 +9,9 @@
 // that points to .xlsx, rather than cut or split over sheets. Texts longer than 32,767
 // characters (a cell's limit) are cut to it.
 
-#include <QByteArray>
 #include <QString>
+
+class QIODevice;
 
 namespace reports {
 
@@ -21,11 +22,10 @@ public:
     static constexpr int MaxRows = 65'536;
     static constexpr int MaxColumns = 256;
 
-    // The workbook stream. Throws ReportError for a table that does not fit a sheet, and whatever
-    // reading the table throws.
-    static QByteArray workbookStream(const ReportTable& table, const QString& title);
-    // The whole file.
-    static QByteArray workbook(const ReportTable& table, const QString& title);
+    // Reads the whole table, then writes the whole file to `device`; false when the device did not
+    // take every byte. Throws ReportError for a table that does not fit a sheet, and whatever
+    // reading the table throws, before anything is written.
+    static bool write(const ReportTable& table, const QString& title, QIODevice& device);
 };
 
 } // namespace reports

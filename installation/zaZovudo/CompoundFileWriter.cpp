@@ -1,5 +1,6 @@
 #include "installation/zaZovudo/CompoundFileWriter.h"
 
+#include <QIODevice>
 #include <QtEndian>
 
 #include <algorithm>
@@ -42,29 +43,33 @@ void chain(std::vector<std::uint32_t>& fat, int first, int count)
         fat[size_t(first + i)] = i + 1 < count ? std::uint32_t(first + i + 1) : EndOfChain;
 }
 
-void writeEntry(QByteArray& dir, int index, const QString& name, int type, std::uint32_t child, std::uint32_t start,
+// A directory entry in the sector at `dir`.
+void writeEntry(QByteArray& out, int dir, int index, const QString& name, int type, std::uint32_t child, std::uint32_t start,
     std::uint32_t size)
 {
-    const int at = index * 128;
+    const int at = dir + index * 128;
     const QString shortName = name.left(31);
     for (int i = 0; i < shortName.size(); ++i)
-        put16(dir, at + 2 * i, shortName[i].unicode());
-    put16(dir, at + 64, std::uint16_t((shortName.size() + 1) * 2));
-    dir[at + 66] = char(type);
-    dir[at + 67] = 1; // black
-    put32(dir, at + 68, NoStream);
-    put32(dir, at + 72, NoStream);
-    put32(dir, at + 76, child);
-    put32(dir, at + 116, start);
-    put32(dir, at + 120, size);
+        put16(out, at + 2 * i, shortName[i].unicode());
+    put16(out, at + 64, std::uint16_t((shortName.size() + 1) * 2));
+    out[at + 66] = char(type);
+    out[at + 67] = 1; // black
+    put32(out, at + 68, NoStream);
+    put32(out, at + 72, NoStream);
+    put32(out, at + 76, child);
+    put32(out, at + 116, start);
+    put32(out, at + 120, size);
 }
 
 } // namespace
 
-QByteArray CompoundFileWriter::build(const QString& name, const QByteArray& stream)
+bool CompoundFileWriter::write(QIODevice& device, const QString& name, std::initializer_list<QByteArrayView> parts)
 {
+    qint64 written = 0;
+    for (const QByteArrayView part : parts)
+        written += part.size();
     // Padded to the mini stream's cutoff, so that the stream always lives in regular sectors.
-    const qint64 streamSize = std::max<qint64>(stream.size(), MiniStreamCutoff);
+    const qint64 streamSize = std::max<qint64>(written, MiniStreamCutoff);
 
     // Sector plan: the stream, the directory, the FAT and the DIFAT, in this order.
     const int streamSectors = sectorsFor(streamSize, SectorSize);
@@ -90,52 +95,60 @@ QByteArray CompoundFileWriter::build(const QString& name, const QByteArray& stre
     for (int i = 0; i < difatSectors; ++i)
         fat[size_t(firstDifat + i)] = DifSect;
 
-    QByteArray out(SectorSize + qint64(totalSectors) * SectorSize, '\0');
-    auto sector = [&](int n) { return SectorSize + n * SectorSize; };
-
     // Header.
+    QByteArray header(SectorSize, '\0');
     static const unsigned char signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    std::copy(std::begin(signature), std::end(signature), out.begin());
-    put16(out, 24, 0x003E);
-    put16(out, 26, 0x0003);
-    put16(out, 28, 0xFFFE);
-    put16(out, 30, 9);
-    put16(out, 32, 6);
-    put32(out, 44, std::uint32_t(fatSectors));
-    put32(out, 48, std::uint32_t(directory));
-    put32(out, 56, MiniStreamCutoff);
-    put32(out, 60, EndOfChain); // no mini FAT
-    put32(out, 64, 0);
-    put32(out, 68, difatSectors > 0 ? std::uint32_t(firstDifat) : EndOfChain);
-    put32(out, 72, std::uint32_t(difatSectors));
+    std::copy(std::begin(signature), std::end(signature), header.begin());
+    put16(header, 24, 0x003E);
+    put16(header, 26, 0x0003);
+    put16(header, 28, 0xFFFE);
+    put16(header, 30, 9);
+    put16(header, 32, 6);
+    put32(header, 44, std::uint32_t(fatSectors));
+    put32(header, 48, std::uint32_t(directory));
+    put32(header, 56, MiniStreamCutoff);
+    put32(header, 60, EndOfChain); // no mini FAT
+    put32(header, 64, 0);
+    put32(header, 68, difatSectors > 0 ? std::uint32_t(firstDifat) : EndOfChain);
+    put32(header, 72, std::uint32_t(difatSectors));
     for (int i = 0; i < HeaderDifatEntries; ++i)
-        put32(out, 76 + 4 * i, i < fatSectors ? std::uint32_t(firstFat + i) : FreeSect);
+        put32(header, 76 + 4 * i, i < fatSectors ? std::uint32_t(firstFat + i) : FreeSect);
+
+    // What follows the stream: its padding to whole sectors, then the container's own sectors.
+    const qint64 padding = qint64(streamSectors) * SectorSize - written;
+    QByteArray tail(padding + qint64(totalSectors - directory) * SectorSize, '\0');
+    auto sector = [&](int n) { return int(padding) + (n - directory) * SectorSize; };
+
+    // Directory: the root storage (no mini stream) and the stream; the unused entries have no siblings.
+    const int dir = sector(directory);
+    writeEntry(tail, dir, 0, QStringLiteral("Root Entry"), 5, 1, EndOfChain, 0);
+    writeEntry(tail, dir, 1, name, 2, NoStream, 0, std::uint32_t(streamSize));
+    for (int i = 2; i < 4; ++i) {
+        put32(tail, dir + i * 128 + 68, NoStream);
+        put32(tail, dir + i * 128 + 72, NoStream);
+        put32(tail, dir + i * 128 + 76, NoStream);
+    }
+
+    for (size_t i = 0; i < fat.size(); ++i)
+        put32(tail, sector(firstFat) + int(4 * i), fat[i]);
 
     // DIFAT sectors: 127 FAT sector numbers each, then the next DIFAT sector.
     for (int d = 0; d < difatSectors; ++d) {
         for (int i = 0; i < EntriesPerSector - 1; ++i) {
             const int fatIndex = HeaderDifatEntries + d * (EntriesPerSector - 1) + i;
-            put32(out, sector(firstDifat + d) + 4 * i, fatIndex < fatSectors ? std::uint32_t(firstFat + fatIndex) : FreeSect);
+            put32(tail, sector(firstDifat + d) + 4 * i, fatIndex < fatSectors ? std::uint32_t(firstFat + fatIndex) : FreeSect);
         }
-        put32(out, sector(firstDifat + d) + 4 * (EntriesPerSector - 1),
+        put32(tail, sector(firstDifat + d) + 4 * (EntriesPerSector - 1),
             d + 1 < difatSectors ? std::uint32_t(firstDifat + d + 1) : EndOfChain);
     }
 
-    for (size_t i = 0; i < fat.size(); ++i)
-        put32(out, sector(firstFat) + int(4 * i), fat[i]);
-    std::copy(stream.begin(), stream.end(), out.begin() + sector(0));
-
-    // Directory: the root storage (no mini stream) and the stream; the unused entries have no siblings.
-    QByteArray dir(SectorSize, '\0');
-    writeEntry(dir, 0, QStringLiteral("Root Entry"), 5, 1, EndOfChain, 0);
-    writeEntry(dir, 1, name, 2, NoStream, 0, std::uint32_t(streamSize));
-    for (int i = 2; i < 4; ++i) {
-        put32(dir, i * 128 + 68, NoStream);
-        put32(dir, i * 128 + 72, NoStream);
-        put32(dir, i * 128 + 76, NoStream);
-    }
-    std::copy(dir.begin(), dir.end(), out.begin() + sector(directory));
-    return out;
+    auto put = [&device](QByteArrayView bytes) { return bytes.isEmpty() || device.write(bytes.data(), bytes.size()) == bytes.size(); };
+    if (!put(header))
+        return false;
+    for (const QByteArrayView part : parts)
+        if (!put(part))
+            return false;
+    return put(tail);
 }
 
 } // namespace reports

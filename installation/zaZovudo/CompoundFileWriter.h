@@ -4,16 +4,24 @@
 // sectors beyond 109 FAT sectors). A stream shorter than 4096 bytes is padded with zeros to that
 // size, as Excel pads its own workbook streams, so that it never goes to the mini stream: some
 // readers of workbooks do not follow mini streams.
+//
+// The stream's sectors come first, right after the header, so its parts go to the device as they
+// are, each in one write, and the container's own sectors follow them.
 
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+
+#include <initializer_list>
+
+class QIODevice;
 
 namespace reports {
 
 class CompoundFileWriter {
 public:
-    // The whole container with `stream` stored under `name` (at most 31 characters).
-    static QByteArray build(const QString& name, const QByteArray& stream);
+    // Writes the whole container with the stream, the concatenation of `parts`, stored under
+    // `name` (at most 31 characters). False when the device did not take every byte.
+    static bool write(QIODevice& device, const QString& name, std::initializer_list<QByteArrayView> parts);
 };
 
 } // namespace reports

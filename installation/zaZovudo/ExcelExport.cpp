@@ -32,9 +32,8 @@ QString ExcelExport::write(const ReportTable& table, const QString& title, const
     if (xlsx) {
         XlsxWriter::write(table, title, replacement.temporaryPath());
     } else {
-        const QByteArray bytes = Biff8Writer::workbook(table, title);
         QFile file(replacement.temporaryPath());
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !Biff8Writer::write(table, title, file) || !file.flush())
             throw ReportError(QStringLiteral("无法写入文件“%1”：%2").arg(target, file.errorString()));
         file.close();
     }

@@ -59,31 +59,31 @@ std::uint64_t load8(const char* p)
 // character or a byte of a multi-byte character. Attribute values are scanned a block at a time.
 constexpr std::size_t PlainBlock = 16;
 
-// Where the first byte that needs attention lies among the PlainBlock bytes at p; PlainBlock when none does.
-std::size_t plainPrefix(const char* p, char quote)
+// Bit i is set when byte i of the PlainBlock bytes at p needs attention, in `closing` when it is
+// the closing quote: the scan ends there without reading the byte again.
+struct BlockMarks {
+    unsigned attention;
+    unsigned closing;
+};
+
+BlockMarks marksOf(const char* p, char quote)
 {
 #if defined(__SSE2__)
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i closing = _mm_cmpeq_epi8(x, _mm_set1_epi8(quote));
     // Signed, the bytes of multi-byte characters are negative: below 0x20 with the controls.
-    const __m128i flagged = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(quote)), _mm_cmplt_epi8(x, _mm_set1_epi8(0x20))),
+    const __m128i attention = _mm_or_si128(_mm_or_si128(closing, _mm_cmplt_epi8(x, _mm_set1_epi8(0x20))),
         _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('&')), _mm_cmpeq_epi8(x, _mm_set1_epi8('<'))));
-    const unsigned mask = unsigned(_mm_movemask_epi8(flagged));
-    return mask ? std::size_t(std::countr_zero(mask)) : PlainBlock;
+    return {unsigned(_mm_movemask_epi8(attention)), unsigned(_mm_movemask_epi8(closing))};
 #else
-    constexpr std::uint64_t Ones = 0x0101010101010101ull;
-    constexpr std::uint64_t High = 0x8080808080808080ull;
-    const std::uint64_t quotes = Ones * static_cast<unsigned char>(quote);
-    // Per byte, the high bit of (b - n) & ~b is set exactly when b < n, for the lowest flagged
-    // byte: a borrow reaches only bytes above it, so it is the first one that needs attention.
-    const auto below = [](std::uint64_t v, std::uint64_t n) { return (v - Ones * n) & ~v & High; };
-    for (std::size_t at = 0; at < PlainBlock; at += 8) {
-        const std::uint64_t x = load8(p + at);
-        const std::uint64_t flagged = (x & High) | below(x, 0x20) | below(x ^ quotes, 1) | below(x ^ (Ones * '&'), 1)
-            | below(x ^ (Ones * '<'), 1);
-        if (flagged)
-            return at + std::size_t(std::countr_zero(flagged)) / 8;
+    BlockMarks marks {0, 0};
+    for (std::size_t i = 0; i < PlainBlock; ++i) {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        const bool closing = c == static_cast<unsigned char>(quote);
+        marks.closing |= unsigned(closing) << i;
+        marks.attention |= unsigned(closing || c == '&' || c == '<' || c < 0x20 || c >= 0x80) << i;
     }
-    return PlainBlock;
+    return marks;
 #endif
 }
 
@@ -537,16 +537,21 @@ void Scanner::scanStartTag()
         for (;;) {
             // Most values are plain ASCII: skip those bytes a block at a time.
             if (std::size_t(m_end - p) >= PlainBlock) {
-                const std::size_t plain = plainPrefix(p, quote);
-                p += plain;
-                if (plain == PlainBlock)
+                const BlockMarks marks = marksOf(p, quote);
+                if (!marks.attention) {
+                    p += PlainBlock;
                     continue;
+                }
+                const int first = std::countr_zero(marks.attention);
+                p += first;
+                if ((marks.closing >> first) & 1u)
+                    break;
             } else if (p == m_end) {
                 fail(a.value, QStringLiteral("the value of attribute %1 is not closed").arg(QString::fromUtf8(a.name, a.nameSize)));
+            } else if (*p == quote) {
+                break;
             }
             const unsigned char c = static_cast<unsigned char>(*p);
-            if (c == static_cast<unsigned char>(quote))
-                break;
             const std::uint8_t k = byteClasses.table[c];
             if (k == Plain || k == Bracket || k == Quote) {
                 ++p;

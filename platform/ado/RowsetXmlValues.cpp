@@ -582,18 +582,36 @@ bool parseHex(std::string_view text, QByteArray& out)
     return true;
 }
 
+namespace {
+
+// Out of line: the Qt types they build would cost every cell of readValue a larger frame.
+[[gnu::noinline]] bool readGuid(std::string_view v, ColumnFill& fill, int col)
+{
+    QString guid;
+    if (!parseGuid(v, guid))
+        return false;
+    const QByteArray latin = guid.toLatin1();
+    return fill.setText(col, std::string_view(latin.constData(), std::size_t(latin.size())));
+}
+
+[[gnu::noinline]] bool readBinary(std::string_view v, const FieldRule& r, ColumnFill& fill, int col)
+{
+    QByteArray bytes;
+    if (!parseHex(v, bytes) || !fitsLength(r, std::size_t(bytes.size()), std::size_t(bytes.size())))
+        return false;
+    fill.setBinary(col, std::move(bytes));
+    return true;
+}
+
+} // namespace
+
 // Called for every cell of a rowset: the readers and the fill are inlined into it.
 [[gnu::flatten]] bool readValue(std::string_view v, bool ascii, const FieldRule& r, ColumnFill& fill, int col)
 {
     switch (r.kind) {
     case ValueKind::String:
-        if (r.guid) {
-            QString guid;
-            if (!parseGuid(v, guid))
-                return false;
-            const QByteArray latin = guid.toLatin1();
-            return fill.setText(col, std::string_view(latin.constData(), std::size_t(latin.size())));
-        }
+        if (r.guid)
+            return readGuid(v, fill, col);
         return fitsUtf8Length(r, v, ascii) && fill.setText(col, v);
     case ValueKind::Integer: {
         std::int64_t i = 0;
@@ -662,13 +680,8 @@ bool parseHex(std::string_view text, QByteArray& out)
         fill.setInt64(col, ms);
         return true;
     }
-    case ValueKind::Binary: {
-        QByteArray bytes;
-        if (!parseHex(v, bytes) || !fitsLength(r, std::size_t(bytes.size()), std::size_t(bytes.size())))
-            return false;
-        fill.setBinary(col, std::move(bytes));
-        return true;
-    }
+    case ValueKind::Binary:
+        return readBinary(v, r, fill, col);
     }
     return false;
 }

@@ -119,8 +119,12 @@ void RowsetXmlToRecordset(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * xml.size());
 }
 
-BENCHMARK(PugixmlParse)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(RowsetXmlToRecordset)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// Each size runs ours right after the peer, and each side three times, taking the median: the
+// other work on a shared machine comes and goes, and should not fall on one side only.
+BENCHMARK(PugixmlParse)->Arg(Sizes[0])->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(RowsetXmlToRecordset)->Arg(Sizes[0])->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(PugixmlParse)->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(RowsetXmlToRecordset)->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(true);
 
 } // namespace
 

@@ -36,27 +36,23 @@ public:
         const bool negative = p != end && *p == '-';
         if (p != end && (*p == '-' || *p == '+'))
             ++p;
-        std::int64_t m = 0;
-        int digits = 0;
+        // Too many digits wrap the unsigned sum harmlessly: they are refused below.
+        std::uint64_t m = 0;
+        const auto digits = [&] {
+            const char* from = p;
+            for (; p != end && unsigned(*p - '0') <= 9; ++p)
+                m = m * 10 + unsigned(*p - '0');
+            return int(p - from);
+        };
+        const int whole = digits();
         int fraction = 0;
-        bool point = false;
-        for (; p != end; ++p) {
-            const char c = *p;
-            if (c >= '0' && c <= '9') {
-                if (digits == MaxDigits)
-                    return false;
-                m = m * 10 + (c - '0');
-                ++digits;
-                fraction += point;
-            } else if (c == '.' && !point) {
-                point = true;
-            } else {
-                return false;
-            }
+        if (p != end && *p == '.') {
+            ++p;
+            fraction = digits();
         }
-        if (digits == 0)
+        if (p != end || whole + fraction == 0 || whole + fraction > MaxDigits)
             return false;
-        mantissa = negative ? -m : m;
+        mantissa = negative ? -std::int64_t(m) : std::int64_t(m);
         scale = fraction;
         return true;
     }

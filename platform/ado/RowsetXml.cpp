@@ -101,6 +101,7 @@ private:
     const char* m_dataStart = nullptr;
     std::vector<FieldDef> m_fields;
     std::vector<FieldRule> m_rules;
+    std::vector<ValueReader> m_readers; // of each field's kind
     std::vector<std::string> m_names;
     std::vector<std::uint64_t> m_nameKeys; // as the scanner keys attribute names
     std::string m_rowName;
@@ -148,6 +149,7 @@ void Reader::setUp(RowsetSchema schema)
     m_rowName = std::move(schema.rowName);
     for (const FieldDef& f : m_fields) {
         m_rules.push_back(ruleFor(f));
+        m_readers.push_back(valueReaderFor(m_rules.back()));
         m_names.push_back(f.xmlName().toStdString());
         m_nameKeys.push_back(nameKey(m_names.back()));
     }
@@ -311,7 +313,8 @@ void Reader::notFit(int col, std::string_view value, const char* at) const
 
 void Reader::store(int col, std::string_view v, bool ascii, const char* at)
 {
-    if (!readValue(v, ascii, m_rules[std::size_t(col)], *m_columns, col))
+    const std::size_t c = std::size_t(col);
+    if (!m_readers[c](v, ascii, m_rules[c], *m_columns, col))
         notFit(col, v, at);
 }
 

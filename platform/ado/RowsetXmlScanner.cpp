@@ -482,8 +482,8 @@ void Scanner::scanStartTag()
     std::swap(m_attributes, m_previous);
     m_attributes.clear();
     bool repeated = true; // every name so far is the previous tag's at the same place
-    m_anyDeclaration = false;
-    m_anyPrefixed = false;
+    bool anyDeclaration = false;
+    bool anyPrefixed = false;
     bool empty = false;
     for (;;) {
         const char* q = skipSpace(p);
@@ -581,10 +581,12 @@ void Scanner::scanStartTag()
         }
         a.valueSize = std::uint32_t(p - a.value);
         ++p;
-        m_anyDeclaration = m_anyDeclaration || a.isDeclaration;
-        m_anyPrefixed = m_anyPrefixed || a.localOffset != 0;
+        anyDeclaration |= a.isDeclaration;
+        anyPrefixed |= a.localOffset != 0;
     }
     m_p = p;
+    m_anyDeclaration = anyDeclaration;
+    m_anyPrefixed = anyPrefixed;
     // The previous tag's names were checked to be unique; those same names at the same places are too.
     if (!repeated)
         checkUniqueAttributes();

@@ -19,20 +19,18 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Exactly n digits at text[at..].
-bool digits(std::string_view text, std::size_t at, int n, int& out)
+// The N digits at p as a number; `bad` is set when one is no digit. Without a branch per digit:
+// dates and times are read by the million.
+template <int N>
+unsigned digitsAt(const char* p, bool& bad)
 {
-    if (text.size() < at + std::size_t(n))
-        return false;
     unsigned value = 0;
-    bool bad = false;
-    for (int i = 0; i < n; ++i) {
-        const unsigned d = unsigned(text[at + std::size_t(i)] - '0');
+    for (int i = 0; i < N; ++i) {
+        const unsigned d = unsigned(static_cast<unsigned char>(p[i])) - '0';
         bad |= d > 9;
         value = value * 10 + d;
     }
-    out = int(value);
-    return !bad;
+    return value;
 }
 
 constexpr auto PowersOf10 = [] {
@@ -56,24 +54,30 @@ int daysInMonth(int y, int m)
 
 bool parseCalendarDate(std::string_view t, std::int64_t& days)
 {
-    int y = 0, m = 0, d = 0;
-    if (!digits(t, 0, 4, y) || t.size() < 10 || t[4] != '-' || !digits(t, 5, 2, m) || t[7] != '-'
-        || !digits(t, 8, 2, d))
+    if (t.size() < 10)
         return false;
-    if (y < 1 || m < 1 || m > 12 || d < 1 || d > daysInMonth(y, m))
+    const char* p = t.data();
+    bool bad = (p[4] != '-') | (p[7] != '-');
+    const unsigned y = digitsAt<4>(p, bad);
+    const unsigned m = digitsAt<2>(p + 5, bad);
+    const unsigned d = digitsAt<2>(p + 8, bad);
+    if (bad || y < 1 || m < 1 || m > 12 || d < 1 || (d > 28 && d > unsigned(daysInMonth(int(y), int(m)))))
         return false;
-    days = daysFromCivil(y, m, d);
+    days = daysFromCivil(int(y), int(m), int(d));
     return true;
 }
 
 // hh:mm:ss with an optional fraction of any length; digits past milliseconds are dropped.
 bool parseClock(std::string_view t, std::int64_t& ms)
 {
-    int h = 0, mi = 0, s = 0;
-    if (!digits(t, 0, 2, h) || t.size() < 8 || t[2] != ':' || !digits(t, 3, 2, mi) || t[5] != ':'
-        || !digits(t, 6, 2, s))
+    if (t.size() < 8)
         return false;
-    if (h > 23 || mi > 59 || s > 59)
+    const char* p = t.data();
+    bool bad = (p[2] != ':') | (p[5] != ':');
+    const unsigned h = digitsAt<2>(p, bad);
+    const unsigned mi = digitsAt<2>(p + 3, bad);
+    const unsigned s = digitsAt<2>(p + 6, bad);
+    if (bad || h > 23 || mi > 59 || s > 59)
         return false;
     int fraction = 0;
     if (t.size() > 8) {
@@ -166,12 +170,12 @@ bool fitsIntegerDigits(std::int64_t mantissa, int scale, const FieldRule& rule)
 
 std::int64_t daysFromCivil(int year, int month, int day)
 {
-    const int y = year - (month <= 2);
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = unsigned(y - era * 400);
-    const unsigned doy = unsigned((153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1);
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + std::int64_t(doe) - 719468;
+    // The days of the whole years before, then those of the months before: no step waits on another.
+    static constexpr int DaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+    constexpr std::int64_t DaysBeforeEpoch = 719162; // from 0001-01-01 to 1970-01-01
+    const std::int64_t y = year - 1;
+    const bool leapDay = month > 2 && isLeapYear(year);
+    return 365 * y + y / 4 - y / 100 + y / 400 + DaysBeforeMonth[month - 1] + leapDay + day - 1 - DaysBeforeEpoch;
 }
 
 FieldRule ruleFor(const FieldDef& field)
@@ -584,8 +588,15 @@ bool parseHex(std::string_view text, QByteArray& out)
 
 namespace {
 
-// Out of line: the Qt types they build would cost every cell of readValue a larger frame.
-[[gnu::noinline]] bool readGuid(std::string_view v, ColumnFill& fill, int col)
+// One reader per kind of value, each with its parsing and the fill inlined: the reader calls the
+// field's own for every cell, without choosing again and with a frame no larger than its kind needs.
+
+[[gnu::flatten]] bool readText(std::string_view v, bool ascii, const FieldRule& r, ColumnFill& fill, int col)
+{
+    return fitsUtf8Length(r, v, ascii) && fill.setText(col, v);
+}
+
+bool readGuid(std::string_view v, bool, const FieldRule&, ColumnFill& fill, int col)
 {
     QString guid;
     if (!parseGuid(v, guid))
@@ -594,7 +605,90 @@ namespace {
     return fill.setText(col, std::string_view(latin.constData(), std::size_t(latin.size())));
 }
 
-[[gnu::noinline]] bool readBinary(std::string_view v, const FieldRule& r, ColumnFill& fill, int col)
+[[gnu::flatten]] bool readInteger(std::string_view v, bool, const FieldRule& r, ColumnFill& fill, int col)
+{
+    std::int64_t i = 0;
+    if (!parseInteger(v, r, i))
+        return false;
+    fill.setInt64(col, i);
+    return true;
+}
+
+[[gnu::flatten]] bool readUnsigned(std::string_view v, bool, const FieldRule& r, ColumnFill& fill, int col)
+{
+    std::uint64_t u = 0;
+    if (!parseUnsigned(v, r, u))
+        return false;
+    fill.setInt64(col, std::int64_t(u));
+    return true;
+}
+
+bool readFloat(std::string_view v, bool, const FieldRule& r, ColumnFill& fill, int col)
+{
+    double d = 0;
+    if (!parseFloat(v, r, d))
+        return false;
+    fill.setDouble(col, d);
+    return true;
+}
+
+[[gnu::flatten]] bool readDecimal(std::string_view v, bool, const FieldRule& r, ColumnFill& fill, int col)
+{
+    // Most values come in plain digits with the field's scale: those are read without a Decimal.
+    const std::string_view t = trimmed(v);
+    std::int64_t mantissa = 0;
+    int scale = 0;
+    if (Decimal::parsePlain(t.data(), t.data() + t.size(), mantissa, scale) && (r.scale < 0 || scale == r.scale)) {
+        if (!fitsIntegerDigits(mantissa, scale, r))
+            return false;
+    } else {
+        const std::optional<Decimal> d = parseDecimal(t, r);
+        if (!d || d->scale() < 0 || d->scale() > Decimal::MaxScale)
+            return false;
+        mantissa = d->mantissa();
+        scale = d->scale();
+    }
+    fill.setDecimal(col, mantissa, std::uint8_t(scale));
+    return true;
+}
+
+bool readBoolean(std::string_view v, bool, const FieldRule&, ColumnFill& fill, int col)
+{
+    bool b = false;
+    if (!parseBoolean(v, b))
+        return false;
+    fill.setInt64(col, b ? 1 : 0);
+    return true;
+}
+
+[[gnu::flatten]] bool readDateTime(std::string_view v, bool, const FieldRule&, ColumnFill& fill, int col)
+{
+    std::int64_t ms = 0;
+    if (!parseDateTime(v, ms))
+        return false;
+    fill.setInt64(col, ms);
+    return true;
+}
+
+[[gnu::flatten]] bool readDate(std::string_view v, bool, const FieldRule&, ColumnFill& fill, int col)
+{
+    std::int64_t day = 0;
+    if (!parseDate(v, day))
+        return false;
+    fill.setInt64(col, day);
+    return true;
+}
+
+[[gnu::flatten]] bool readTime(std::string_view v, bool, const FieldRule&, ColumnFill& fill, int col)
+{
+    std::int64_t ms = 0;
+    if (!parseTime(v, ms))
+        return false;
+    fill.setInt64(col, ms);
+    return true;
+}
+
+bool readBinary(std::string_view v, bool, const FieldRule& r, ColumnFill& fill, int col)
 {
     QByteArray bytes;
     if (!parseHex(v, bytes) || !fitsLength(r, std::size_t(bytes.size()), std::size_t(bytes.size())))
@@ -605,85 +699,31 @@ namespace {
 
 } // namespace
 
-// Called for every cell of a rowset: the readers and the fill are inlined into it.
-[[gnu::flatten]] bool readValue(std::string_view v, bool ascii, const FieldRule& r, ColumnFill& fill, int col)
+ValueReader valueReaderFor(const FieldRule& rule)
 {
-    switch (r.kind) {
+    switch (rule.kind) {
     case ValueKind::String:
-        if (r.guid)
-            return readGuid(v, fill, col);
-        return fitsUtf8Length(r, v, ascii) && fill.setText(col, v);
-    case ValueKind::Integer: {
-        std::int64_t i = 0;
-        if (!parseInteger(v, r, i))
-            return false;
-        fill.setInt64(col, i);
-        return true;
-    }
-    case ValueKind::Unsigned: {
-        std::uint64_t u = 0;
-        if (!parseUnsigned(v, r, u))
-            return false;
-        fill.setInt64(col, std::int64_t(u));
-        return true;
-    }
-    case ValueKind::Float: {
-        double d = 0;
-        if (!parseFloat(v, r, d))
-            return false;
-        fill.setDouble(col, d);
-        return true;
-    }
-    case ValueKind::Decimal: {
-        // Most values come in plain digits with the field's scale: those are read without a Decimal.
-        const std::string_view t = trimmed(v);
-        std::int64_t mantissa = 0;
-        int scale = 0;
-        if (Decimal::parsePlain(t.data(), t.data() + t.size(), mantissa, scale) && (r.scale < 0 || scale == r.scale)) {
-            if (!fitsIntegerDigits(mantissa, scale, r))
-                return false;
-        } else {
-            const std::optional<Decimal> d = parseDecimal(t, r);
-            if (!d || d->scale() < 0 || d->scale() > Decimal::MaxScale)
-                return false;
-            mantissa = d->mantissa();
-            scale = d->scale();
-        }
-        fill.setDecimal(col, mantissa, std::uint8_t(scale));
-        return true;
-    }
-    case ValueKind::Boolean: {
-        bool b = false;
-        if (!parseBoolean(v, b))
-            return false;
-        fill.setInt64(col, b ? 1 : 0);
-        return true;
-    }
-    case ValueKind::DateTime: {
-        std::int64_t ms = 0;
-        if (!parseDateTime(v, ms))
-            return false;
-        fill.setInt64(col, ms);
-        return true;
-    }
-    case ValueKind::Date: {
-        std::int64_t day = 0;
-        if (!parseDate(v, day))
-            return false;
-        fill.setInt64(col, day);
-        return true;
-    }
-    case ValueKind::Time: {
-        std::int64_t ms = 0;
-        if (!parseTime(v, ms))
-            return false;
-        fill.setInt64(col, ms);
-        return true;
-    }
+        return rule.guid ? readGuid : readText;
+    case ValueKind::Integer:
+        return readInteger;
+    case ValueKind::Unsigned:
+        return readUnsigned;
+    case ValueKind::Float:
+        return readFloat;
+    case ValueKind::Decimal:
+        return readDecimal;
+    case ValueKind::Boolean:
+        return readBoolean;
+    case ValueKind::DateTime:
+        return readDateTime;
+    case ValueKind::Date:
+        return readDate;
+    case ValueKind::Time:
+        return readTime;
     case ValueKind::Binary:
-        return readBinary(v, r, fill, col);
+        return readBinary;
     }
-    return false;
+    return readText;
 }
 
 bool fitsLength(const FieldRule& rule, std::size_t units, std::size_t codePageBytes)

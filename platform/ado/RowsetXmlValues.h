@@ -62,9 +62,11 @@ bool parseDate(std::string_view text, std::int64_t& julianDay);
 bool parseTime(std::string_view text, std::int64_t& msSinceMidnight);
 bool parseGuid(std::string_view text, QString& out); // out: "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
 bool parseHex(std::string_view text, QByteArray& out);
-// One value's text read by the field's rule into the fill's column; false (nothing set) when it
+// Reads one value's text by the field's rule into the fill's column; false (nothing set) when it
 // does not fit. `ascii`: the text holds no byte above 0x7F.
-bool readValue(std::string_view text, bool ascii, const FieldRule& rule, ColumnFill& fill, int col);
+using ValueReader = bool (*)(std::string_view text, bool ascii, const FieldRule& rule, ColumnFill& fill, int col);
+// The reader of the rule's kind of value.
+ValueReader valueReaderFor(const FieldRule& rule);
 // Whether a text of the given size fits: units in UTF-16, codePageBytes with two bytes per non-ASCII unit.
 bool fitsLength(const FieldRule& rule, std::size_t units, std::size_t codePageBytes);
 bool fitsUtf8Length(const FieldRule& rule, std::string_view utf8, bool ascii);
@@ -88,7 +90,7 @@ void appendHex(QByteArray& out, const QByteArray& bytes);
 // UTF-8. Returns the index of the first character XML 1.0 cannot carry (nothing appended), or -1.
 qsizetype appendEscaped(QByteArray& out, QStringView text);
 
-// Day counts of the proleptic Gregorian calendar, 1970-01-01 = 0.
+// Day counts of the proleptic Gregorian calendar, 1970-01-01 = 0, for the years 1 to 9999.
 std::int64_t daysFromCivil(int year, int month, int day);
 constexpr std::int64_t JulianDayOfEpoch = 2440588;
 constexpr std::int64_t MsPerDay = 86400000;

@@ -369,6 +369,20 @@ bool Scanner::sameNameAt(const char* p, std::string_view name) const
     return std::memcmp(p, name.data(), n) == 0;
 }
 
+// The opening quote when the bytes at p are the attribute as the previous tag wrote it, from the
+// blank before its name to the quote after '='; nullptr otherwise.
+const char* Scanner::repeatedStart(const char* p, const RawAttribute& before) const
+{
+    const char* written = before.name - 1; // a blank: attributes are separated by white space
+    const std::size_t n = std::size_t(before.value - written);
+    if (n > 16 || m_end - p < 16)
+        return nullptr;
+    // Sixteen bytes are there to read from both: the previous tag lies before p.
+    const std::uint64_t low = load8(p) ^ load8(written);
+    const bool same = n <= 8 ? (low << (64 - 8 * n)) == 0 : low == 0 && ((load8(p + 8) ^ load8(written + 8)) << (128 - 8 * n)) == 0;
+    return same ? p + n - 1 : nullptr;
+}
+
 bool Scanner::scanText()
 {
     const bool top = m_open.empty();
@@ -486,50 +500,58 @@ void Scanner::scanStartTag()
     bool anyPrefixed = false;
     bool empty = false;
     for (;;) {
-        const char* q = skipSpace(p);
-        if (q == m_end)
-            fail(m_tagStart, QStringLiteral("the tag <%1 is not closed").arg(QString::fromUtf8(m_qname.data(), qsizetype(m_qname.size()))));
-        if (*q == '>') {
-            p = q + 1;
-            break;
-        }
-        if (*q == '/') {
-            if (q + 1 < m_end && q[1] == '>') {
-                p = q + 2;
-                empty = true;
+        const std::size_t index = m_attributes.size();
+        // Rows repeat the row before: most attributes start with its blank, name, '=' and quote.
+        const RawAttribute* before = index < m_previous.size() ? &m_previous[index] : nullptr;
+        const char* open = before ? repeatedStart(p, *before) : nullptr; // the opening quote
+        const char* q = p;
+        if (!open) {
+            q = skipSpace(p);
+            if (q == m_end)
+                fail(m_tagStart, QStringLiteral("the tag <%1 is not closed").arg(QString::fromUtf8(m_qname.data(), qsizetype(m_qname.size()))));
+            if (*q == '>') {
+                p = q + 1;
                 break;
             }
-            fail(q, QStringLiteral("'/' must be followed by '>'"));
+            if (*q == '/') {
+                if (q + 1 < m_end && q[1] == '>') {
+                    p = q + 2;
+                    empty = true;
+                    break;
+                }
+                fail(q, QStringLiteral("'/' must be followed by '>'"));
+            }
+            if (q == p)
+                fail(q, QStringLiteral("attributes must be separated by white space"));
         }
-        if (q == p)
-            fail(q, QStringLiteral("attributes must be separated by white space"));
         // Filled in place: a copy of a freshly written attribute would stall on every row.
-        const std::size_t index = m_attributes.size();
         RawAttribute& a = m_attributes.emplace_back();
-        a.name = q;
-        if (index < m_previous.size() && sameNameAt(q, m_previous[index].qname())) {
-            // Rows repeat the names of the row before in its order: no need to scan them again.
-            const RawAttribute& before = m_previous[index];
-            a.nameSize = before.nameSize;
-            a.localOffset = before.localOffset;
-            a.key = before.key;
-            a.isDeclaration = before.isDeclaration;
-            p = q + a.nameSize;
+        if (open || (before && sameNameAt(q, before->qname()))) {
+            // The name is the previous tag's at this place: no need to scan it again.
+            a.name = open ? p + 1 : q;
+            a.nameSize = before->nameSize;
+            a.localOffset = before->localOffset;
+            a.key = before->key;
+            a.isDeclaration = before->isDeclaration;
+            p = a.name + a.nameSize;
         } else {
             repeated = false;
+            a.name = q;
             p = scanName(q, a.localOffset, &a.key);
             a.nameSize = std::uint32_t(p - q);
             a.isDeclaration = (a.nameSize == 5 && std::memcmp(a.name, "xmlns", 5) == 0)
                 || (a.localOffset == 6 && std::memcmp(a.name, "xmlns:", 6) == 0);
         }
-        const char* open = p + 1; // the opening quote when the attribute is written name='value'
-        if (m_end - p < 2 || p[0] != '=' || (*open != '"' && *open != '\'')) {
-            p = skipSpace(p);
-            if (p == m_end || *p != '=')
-                fail(p, QStringLiteral("'=' expected after attribute %1").arg(QString::fromUtf8(a.name, a.nameSize)));
-            open = skipSpace(p + 1);
-            if (open == m_end || (*open != '"' && *open != '\''))
-                fail(open, QStringLiteral("quoted value expected for attribute %1").arg(QString::fromUtf8(a.name, a.nameSize)));
+        if (!open) {
+            open = p + 1; // when the attribute is written name='value'
+            if (m_end - p < 2 || p[0] != '=' || (*open != '"' && *open != '\'')) {
+                p = skipSpace(p);
+                if (p == m_end || *p != '=')
+                    fail(p, QStringLiteral("'=' expected after attribute %1").arg(QString::fromUtf8(a.name, a.nameSize)));
+                open = skipSpace(p + 1);
+                if (open == m_end || (*open != '"' && *open != '\''))
+                    fail(open, QStringLiteral("quoted value expected for attribute %1").arg(QString::fromUtf8(a.name, a.nameSize)));
+            }
         }
         const char quote = *open;
         p = open + 1;

@@ -124,6 +124,7 @@ private:
     const char* scanReference(const char* p) const; // past the reference
     const char* scanName(const char* p, std::uint32_t& localOffset, std::uint64_t* key) const;
     bool sameNameAt(const char* p, std::string_view name) const;
+    const char* repeatedStart(const char* p, const RawAttribute& before) const;
     const char* scanUtf8(const char* p) const;
     // One character of a comment, CDATA section or processing instruction: no references, no markup.
     const char* scanPlainChar(const char* p) const;

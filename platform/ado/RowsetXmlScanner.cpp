@@ -55,36 +55,55 @@ std::uint64_t load8(const char* p)
     return x;
 }
 
-// The bytes of an attribute value that need attention: the closing quote, '&', '<', a control
-// character or a byte of a multi-byte character. Attribute values are scanned a block at a time.
-constexpr std::size_t PlainBlock = 16;
+// The bytes of attribute values that need attention: the closing quote, '&', '<', a control
+// character or a byte of a multi-byte character. Marked for a window of the tag at once, so that
+// the end of each value is found from bits rather than by reading on from its start.
+constexpr std::size_t MarkWindow = 64;
 
-// Bit i is set when byte i of the PlainBlock bytes at p needs attention, in `closing` when it is
-// the closing quote: the scan ends there without reading the byte again.
-struct BlockMarks {
-    unsigned attention;
-    unsigned closing;
+// Bit i stands for byte base[i] of the window.
+struct WindowMarks {
+    const char* base = nullptr;
+    std::uint64_t apostrophes = 0;
+    std::uint64_t quotationMarks = 0;
+    std::uint64_t others = 0; // '&', '<', controls, bytes of multi-byte characters
+
+    bool covers(const char* p) const { return base && p >= base && std::size_t(p - base) < MarkWindow; }
+    // Marks from p on, closing quote included, in the low bits.
+    std::uint64_t from(const char* p, char quote) const
+    {
+        return ((quote == '\'' ? apostrophes : quotationMarks) | others) >> (p - base);
+    }
+    bool isClosing(const char* p, char quote) const
+    {
+        return (((quote == '\'' ? apostrophes : quotationMarks) >> (p - base)) & 1u) != 0;
+    }
 };
 
-BlockMarks marksOf(const char* p, char quote)
+// The marks of the MarkWindow bytes at p, which must be there to read.
+WindowMarks marksOf(const char* p)
 {
+    WindowMarks marks;
+    marks.base = p;
 #if defined(__SSE2__)
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i closing = _mm_cmpeq_epi8(x, _mm_set1_epi8(quote));
-    // Signed, the bytes of multi-byte characters are negative: below 0x20 with the controls.
-    const __m128i attention = _mm_or_si128(_mm_or_si128(closing, _mm_cmplt_epi8(x, _mm_set1_epi8(0x20))),
-        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('&')), _mm_cmpeq_epi8(x, _mm_set1_epi8('<'))));
-    return {unsigned(_mm_movemask_epi8(attention)), unsigned(_mm_movemask_epi8(closing))};
-#else
-    BlockMarks marks {0, 0};
-    for (std::size_t i = 0; i < PlainBlock; ++i) {
-        const unsigned char c = static_cast<unsigned char>(p[i]);
-        const bool closing = c == static_cast<unsigned char>(quote);
-        marks.closing |= unsigned(closing) << i;
-        marks.attention |= unsigned(closing || c == '&' || c == '<' || c < 0x20 || c >= 0x80) << i;
+    for (std::size_t at = 0; at < MarkWindow; at += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        const auto bits = [&](__m128i m) { return std::uint64_t(unsigned(_mm_movemask_epi8(m))) << at; };
+        marks.apostrophes |= bits(_mm_cmpeq_epi8(x, _mm_set1_epi8('\'')));
+        marks.quotationMarks |= bits(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')));
+        // Signed, the bytes of multi-byte characters are negative: below 0x20 with the controls.
+        marks.others |= bits(_mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20)),
+            _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('&')), _mm_cmpeq_epi8(x, _mm_set1_epi8('<')))));
     }
-    return marks;
+#else
+    for (std::size_t i = 0; i < MarkWindow; ++i) {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        const std::uint64_t bit = std::uint64_t(1) << i;
+        marks.apostrophes |= c == '\'' ? bit : 0;
+        marks.quotationMarks |= c == '"' ? bit : 0;
+        marks.others |= c == '&' || c == '<' || c < 0x20 || c >= 0x80 ? bit : 0;
+    }
 #endif
+    return marks;
 }
 
 bool isCommonThreeByte(const char* p)
@@ -496,6 +515,7 @@ void Scanner::scanStartTag()
     std::swap(m_attributes, m_previous);
     m_attributes.clear();
     bool repeated = true; // every name so far is the previous tag's at the same place
+    WindowMarks window;
     bool anyDeclaration = false;
     bool anyPrefixed = false;
     bool empty = false;
@@ -557,16 +577,17 @@ void Scanner::scanStartTag()
         p = open + 1;
         a.value = p;
         for (;;) {
-            // Most values are plain ASCII: skip those bytes a block at a time.
-            if (std::size_t(m_end - p) >= PlainBlock) {
-                const BlockMarks marks = marksOf(p, quote);
-                if (!marks.attention) {
-                    p += PlainBlock;
+            // Most values are plain ASCII: they end at the next mark.
+            if (window.covers(p) || std::size_t(m_end - p) >= MarkWindow) {
+                if (!window.covers(p))
+                    window = marksOf(p);
+                const std::uint64_t marks = window.from(p, quote);
+                if (!marks) {
+                    p = window.base + MarkWindow;
                     continue;
                 }
-                const int first = std::countr_zero(marks.attention);
-                p += first;
-                if ((marks.closing >> first) & 1u)
+                p += std::countr_zero(marks);
+                if (window.isClosing(p, quote))
                     break;
             } else if (p == m_end) {
                 fail(a.value, QStringLiteral("the value of attribute %1 is not closed").arg(QString::fromUtf8(a.name, a.nameSize)));

@@ -77,10 +77,11 @@ TEST(RowsetXmlErrors, MalformedDocuments)
 
 TEST(RowsetXmlErrors, FaultsInARowAfterARowOfTheSameShape)
 {
-    // Rows are read with what the row before showed (its names, ASCII sixteen bytes at a time,
-    // Chinese two characters at a time): a fault at any of those places is still found.
+    // Rows are read with what the row before showed (its names as it wrote them, values to the
+    // next of the marks found for 64 bytes at once, Chinese two characters at a time): a fault at
+    // any of those places is still found.
     const QByteArray types = IntColumn + column("v", 2, "dt:type='string'");
-    const QByteArray plain(20, 'x');
+    const QByteArray plain(70, 'x');
     const auto second = [&](const QByteArray& row) { return rowset(types, "<z:row id='1' v='a'/>\n" + row); };
     expectErrors({
         {"duplicate of the first name", second("<z:row id='1' id='2'/>"), "attribute id appears twice", 12},

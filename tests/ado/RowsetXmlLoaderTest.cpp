@@ -397,10 +397,11 @@ TEST(RowsetXmlLoader, RowsThatNameTheirFieldsOtherwiseThanTheRowBefore)
 
 TEST(RowsetXmlLoader, ValuesReadAcrossTheScannersBlocks)
 {
-    // Plain ASCII is skipped sixteen bytes at a time and Chinese text two characters at a time:
-    // references, other characters and the closing quote at every offset around those steps.
+    // Values end at marks found for 64 bytes of a tag at once, and Chinese text is taken two
+    // characters at a time: references, other characters and the closing quote at every offset
+    // around those steps.
     std::vector<QString> values;
-    for (int plain = 0; plain <= 34; ++plain) {
+    for (int plain = 0; plain <= 70; ++plain) {
         const QString head(plain, QLatin1Char('x'));
         values.push_back(head);
         values.push_back(head + QStringLiteral("&"));

@@ -12,11 +12,13 @@
 #include "platform/core/AsciiRules.h"
 
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QVariant>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -61,51 +63,141 @@ bool isAscii(std::string_view value)
     return std::all_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// Printable ASCII that goes between an attribute's quotes as it is: no reference, no NUL.
-constexpr std::array<bool, 256> PlainAttrBytes = [] {
-    std::array<bool, 256> plain{};
-    for (int c = 0x20; c < 0x7F; ++c)
-        plain[size_t(c)] = c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
-    return plain;
-}();
+// How a text goes between an attribute's quotes: as it is, ASCII or with characters beyond it
+// (whose UTF-8 the store keeps well-formed), or with references (markup characters, line breaks,
+// tabs, other control characters and NUL, which the general path deals with).
+enum class AttrText { Ascii,
+    Utf8,
+    Referenced };
 
-// The item of a row whose six fields all hold plain text (the usual row of codes and dates),
-// written straight into `text` without a QString per value, the bytes checked as they are
-// widened; false, with `text` as it was, for any other row.
-bool appendPlainItem(QString& text, const ado::RowStore& store, int row,
-    const std::array<QString, ItemAttributes.size()>& attributeOpenings)
+bool markup(unsigned char b)
 {
-    std::array<std::string_view, ItemAttributes.size()> values;
-    qsizetype length = ItemOpening.size() + ItemClosing.size();
-    for (size_t i = 0; i < values.size(); ++i) {
-        const int field = int(i);
-        if (store.column(field).kind != ado::ValueKind::String || store.isNull(row, field))
-            return false;
-        values[i] = trimmedUtf8(store.utf8(row, field));
-        if (values[i].empty())
-            return false;
-        length += attributeOpenings[i].size() + qsizetype(values[i].size()) + 1;
-    }
-    const qsizetype at = text.size();
-    text.resize(at + length);
-    QChar* out = std::copy(ItemOpening.begin(), ItemOpening.end(), text.data() + at);
-    bool plain = true;
-    for (size_t i = 0; i < values.size(); ++i) {
-        // Openings are a few characters: copied in place rather than through a call.
-        for (const QChar c : attributeOpenings[i])
-            *out++ = c;
-        for (const char c : values[i]) {
-            const auto byte = static_cast<unsigned char>(c);
-            plain &= PlainAttrBytes[byte];
-            *out++ = QChar(char16_t(byte));
-        }
-        *out++ = u'"';
-    }
-    std::copy(ItemClosing.begin(), ItemClosing.end(), out);
-    if (!plain)
-        text.resize(at);
-    return plain;
+    return b == '&' || b == '<' || b == '>' || b == '"' || b == '\'';
 }
+
+// Printable ASCII and no markup character. Written as one expression a byte over an index, the
+// markup spelled out, the form the compiler checks many bytes at a time with: the usual column
+// of codes and dates is checked whole in a fraction of the time its values take one by one.
+bool plainAscii(std::string_view bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    unsigned char other = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const unsigned char b = p[i];
+        other |= static_cast<unsigned char>(b - 0x20) >= 0x5F || b == '&' || b == '<' || b == '>' || b == '"' || b == '\'';
+    }
+    return other == 0;
+}
+
+AttrText attrText(std::string_view bytes)
+{
+    if (plainAscii(bytes))
+        return AttrText::Ascii;
+    bool referenced = false;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        referenced |= b < 0x20 || b == 0x7F || markup(b);
+    }
+    return referenced ? AttrText::Referenced : AttrText::Utf8;
+}
+
+// Plain items are written in blocks of this many characters, copied whole: a block may run past
+// the part it holds, into the room that the next part or the item's spare end overwrites.
+constexpr qsizetype BlockChars = 16;
+using Block = std::array<char16_t, BlockChars>;
+static_assert(std::all_of(ItemAttributes.begin(), ItemAttributes.end(),
+                  [](QLatin1StringView name) { return ItemOpening.size() + name.size() + 3 <= BlockChars; }),
+    "an item's part before each value fits a block");
+
+// ASCII bytes widened to UTF-16 at `out`, a block at a time where a whole block can be read
+// before `readable` (the end of the texts the value lies in), else one by one.
+QChar* widenAscii(std::string_view value, const char* readable, QChar* out)
+{
+    const char* p = value.data();
+    size_t left = value.size();
+    while (left > 0 && readable - p >= BlockChars) {
+        std::array<unsigned char, BlockChars> bytes;
+        std::memcpy(bytes.data(), p, bytes.size());
+        Block wide;
+        std::copy(bytes.begin(), bytes.end(), wide.begin());
+        std::memcpy(static_cast<void*>(out), wide.data(), sizeof wide);
+        const size_t n = std::min(left, size_t(BlockChars));
+        p += n;
+        out += n;
+        left -= n;
+    }
+    for (; left > 0; --left)
+        *out++ = QChar(char16_t(static_cast<unsigned char>(*p++)));
+    return out;
+}
+
+// The items of rows whose six fields hold texts that go between the quotes as they are (the
+// usual rows of codes, dates and names), written straight into the items' text without a
+// QString per value; any other row is left to the general path.
+class PlainItemWriter {
+public:
+    PlainItemWriter(const ado::RowStore& store, const std::array<QString, ItemAttributes.size()>& attributeOpenings)
+        : m_store(store)
+    {
+        for (size_t i = 0; i < m_openings.size(); ++i) {
+            const QString part = (i == 0 ? ItemOpening.toString() : QStringLiteral("\"")) + attributeOpenings[i];
+            std::copy(part.utf16(), part.utf16() + part.size(), m_openings[i].begin());
+            m_openingSizes[i] = part.size();
+            // A column whose texts all go as they are spares looking at its values one by one.
+            const std::vector<char>& texts = store.column(int(i)).utf8;
+            m_columnTexts[i] = attrText(std::string_view(texts.data(), texts.size()));
+        }
+    }
+
+    // False, with `text` as it was, for a row that is not plain. The fields are texts.
+    bool append(QString& text, int row)
+    {
+        std::array<std::string_view, ItemAttributes.size()> values;
+        std::array<AttrText, ItemAttributes.size()> kinds;
+        // UTF-16 takes at most as many units as UTF-8 takes bytes.
+        qsizetype room = Closing.size();
+        for (size_t i = 0; i < values.size(); ++i) {
+            const int field = int(i);
+            if (m_store.isNull(row, field))
+                return false;
+            values[i] = trimmedUtf8(m_store.utf8(row, field));
+            if (values[i].empty())
+                return false;
+            kinds[i] = m_columnTexts[i] == AttrText::Referenced ? attrText(values[i]) : m_columnTexts[i];
+            if (kinds[i] == AttrText::Referenced)
+                return false;
+            room += m_openingSizes[i] + qsizetype(values[i].size());
+        }
+        const qsizetype at = text.size();
+        text.resize(at + room + BlockChars);
+        QChar* const start = text.data() + at;
+        QChar* out = start;
+        for (size_t i = 0; i < values.size(); ++i) {
+            std::memcpy(static_cast<void*>(out), m_openings[i].data(), sizeof(Block));
+            out += m_openingSizes[i];
+            if (kinds[i] == AttrText::Ascii) {
+                const std::vector<char>& texts = m_store.column(int(i)).utf8;
+                out = widenAscii(values[i], texts.data() + texts.size(), out);
+            } else {
+                out = m_utf8.appendToBuffer(out, QByteArrayView(values[i].data(), qsizetype(values[i].size())));
+            }
+        }
+        out = std::copy(Closing.begin(), Closing.end(), out);
+        text.resize(at + (out - start));
+        return true;
+    }
+
+private:
+    static constexpr QStringView Closing = u"\"/>";
+
+    const ado::RowStore& m_store;
+    // '<Item rq="', '" cjbm="', ... each in a block.
+    std::array<Block, ItemAttributes.size()> m_openings{};
+    std::array<qsizetype, ItemAttributes.size()> m_openingSizes{};
+    std::array<AttrText, ItemAttributes.size()> m_columnTexts{};
+    // Each value on its own, decoded as QString::fromUtf8 decodes it.
+    QStringDecoder m_utf8{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+};
 
 // XML cannot carry a NUL, and cutting the text there would import another value than the cell's.
 void refuseNul(const std::array<QStringView, ItemAttributes.size()>& values, int item)
@@ -188,13 +280,19 @@ TImportItems ReadImportItems(ado::Recordset& rows)
     items.text.reserve(qsizetype(rows.recordCount()) * 128 + ParamOpening.size() + ParamClosing.size());
     const ado::RowStore& store = rows.rows();
     const bool fieldMissing = rows.fieldCount() < int(values.size());
+    bool allText = !fieldMissing;
+    for (int field = 0; allText && field < int(values.size()); ++field)
+        allText = store.column(field).kind == ado::ValueKind::String;
+    std::optional<PlainItemWriter> plainItems;
+    if (allText)
+        plainItems.emplace(store, attributeOpenings);
     rows.moveFirst();
     while (!rows.eof()) {
         // The recordset raises its error for a field it lacks.
         if (fieldMissing)
             rows.isNull(rows.fieldCount());
         const int row = rows.currentRow();
-        if (!fieldMissing && appendPlainItem(items.text, store, row, attributeOpenings)) {
+        if (plainItems && plainItems->append(items.text, row)) {
             ++items.count;
             rows.moveNext();
             continue;

@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <vector>
 
 namespace benchsupport {
 
@@ -25,7 +26,13 @@ inline int runOverWorkbook(int argc, char** argv, QString& path, const QString& 
     path = dir.filePath(fileName);
     write(path);
 
-    benchmark::Initialize(&argc, argv);
+    // The repetitions of the import and of the reads it is held to run in random order, so that
+    // other work on the machine weighs on all of them alike (the command line may say otherwise).
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args(argv, argv + argc);
+    args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     return runAndCheckRatios(checks);
 }
 

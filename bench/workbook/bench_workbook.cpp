@@ -63,13 +63,13 @@ void BM_RawCells(benchmark::State& state)
         benchmark::DoNotOptimize(touched);
     }
 }
-BENCHMARK(BM_RawCells)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawCells)->Iterations(1)->Repetitions(15)->Unit(benchmark::kMillisecond);
 
 void BM_Import(benchmark::State& state)
 {
     benchsupport::timeImport(state, workbookPath, TradeRows);
 }
-BENCHMARK(BM_Import)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Import)->Iterations(1)->Repetitions(15)->Unit(benchmark::kMillisecond);
 
 void BM_FreeXlCells(benchmark::State& state)
 {

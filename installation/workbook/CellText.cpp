@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace workbook {
@@ -21,22 +22,21 @@ constexpr double LastSerial = 2958465; // 9999-12-31
 constexpr std::int64_t Serial1970 = 25569; // 1970-01-01
 constexpr double MaxExactWhole = 9007199254740992.0; // 2^53
 
-std::string_view put(CellTextBuffer& buffer, const char* text)
+constexpr size_t TextRoom = sizeof(CellTextBuffer::chars);
+
+char* put(char* out, std::string_view text)
 {
-    const size_t n = std::strlen(text);
-    std::memcpy(buffer.chars, text, n);
-    return {buffer.chars, n};
+    return std::copy(text.begin(), text.end(), out);
 }
 
-std::string_view numberText(double v, CellTextBuffer& buffer)
+char* numberText(double v, char* out)
 {
     if (v == 0) // -0 as well
-        return put(buffer, "0");
+        return put(out, "0");
     // Whole numbers below 2^53 are their integer's digits, and those are quicker to write.
-    const auto end = std::trunc(v) == v && std::fabs(v) < MaxExactWhole
-        ? std::to_chars(buffer.chars, buffer.chars + sizeof buffer.chars, static_cast<std::int64_t>(v))
-        : std::to_chars(buffer.chars, buffer.chars + sizeof buffer.chars, v, std::chars_format::fixed);
-    return {buffer.chars, size_t(end.ptr - buffer.chars)};
+    return std::trunc(v) == v && std::fabs(v) < MaxExactWhole
+        ? std::to_chars(out, out + TextRoom, static_cast<std::int64_t>(v)).ptr
+        : std::to_chars(out, out + TextRoom, v, std::chars_format::fixed).ptr;
 }
 
 char* twoDigits(char* out, int v)
@@ -81,19 +81,18 @@ char* timeText(char* out, std::int64_t secondOfDay)
 }
 
 // Serial days of the 1900 date system count 1900-02-29, which never was: serial 60.
-std::string_view serialText(const XlsCell& cell, CellTextBuffer& buffer)
+char* serialText(const XlsCell& cell, char* out)
 {
     const double serial = cell.number;
     const bool timeOnly = cell.kind == Time;
     if (!(serial >= (timeOnly ? 0 : 1)) || serial >= LastSerial + 1)
-        return numberText(serial, buffer);
+        return numberText(serial, out);
     const std::int64_t seconds = std::llround(serial * SecondsPerDay);
     const std::int64_t day = seconds / SecondsPerDay;
     const std::int64_t secondOfDay = seconds % SecondsPerDay;
-    char* out = buffer.chars;
     if (!timeOnly) {
         if (day == 60)
-            out = std::copy_n("1900-02-29", 10, out);
+            out = put(out, "1900-02-29");
         else
             out = dayText(out, day - (day < 60 ? Serial1970 - 1 : Serial1970));
     }
@@ -101,8 +100,101 @@ std::string_view serialText(const XlsCell& cell, CellTextBuffer& buffer)
         *out++ = ' ';
     if (cell.kind != Date)
         out = timeText(out, secondOfDay);
-    return {buffer.chars, size_t(out - buffer.chars)};
+    return out;
 }
+
+// The text of a number, date or boolean cell written at `out`, which has the room of a
+// CellTextBuffer; the end of the text.
+char* valueText(const XlsCell& cell, char* out)
+{
+    switch (cell.kind) {
+    case Whole:
+        return std::to_chars(out, out + TextRoom, cell.whole).ptr;
+    case Number:
+        return numberText(cell.number, out);
+    case Date:
+    case DateTime:
+    case Time:
+        return serialText(cell, out);
+    case Boolean:
+        return put(out, cell.whole != 0 ? "TRUE" : "FALSE");
+    case Text:
+    case Error:
+        break;
+    }
+    return out;
+}
+
+// A column of texts as the sheet's rows fill it, a cell at a time. The texts of numbers, dates
+// and booleans are written straight into room made ahead, so that each cell's text is written
+// once; the room left over goes when the column is done. The store counts a column's texts in
+// 32 bits.
+class TextColumn {
+public:
+    TextColumn(int field, int rows)
+    {
+        m_column.def.name = QStringLiteral("F%1").arg(field + 1);
+        m_column.def.type = ado::adVarWChar;
+        m_column.kind = ado::ValueKind::String;
+        m_column.nulls.assign(size_t(rows), 1);
+        m_column.offsets.assign(size_t(rows) + 1, 0);
+    }
+
+    void addText(int row, std::string_view text, const QString& fileName)
+    {
+        std::memcpy(room(text.size(), fileName), text.data(), text.size());
+        end(row, text.size());
+    }
+
+    void addValue(int row, const XlsCell& cell, const QString& fileName)
+    {
+        char* out = room(TextRoom, fileName);
+        end(row, size_t(valueText(cell, out) - out));
+    }
+
+    ado::RowStore::Column finish() &&
+    {
+        m_column.utf8.resize(m_used);
+        endRowsBefore(m_column.nulls.size());
+        return std::move(m_column);
+    }
+
+private:
+    // Where the next text goes, with room for `size` bytes.
+    char* room(size_t size, const QString& fileName)
+    {
+        if (m_used + size > std::numeric_limits<std::uint32_t>::max())
+            throw ReadError(QStringLiteral("工作表中的文字过多（一列超过 4 GB），无法读取：%1").arg(fileName));
+        std::vector<char>& bytes = m_column.utf8;
+        if (bytes.size() - m_used < size)
+            bytes.resize(std::max(2 * bytes.size(), m_used + size));
+        return bytes.data() + m_used;
+    }
+
+    // The text of `row` is the `size` bytes after the texts before.
+    void end(int row, size_t size)
+    {
+        endRowsBefore(size_t(row));
+        m_used += size;
+        m_column.offsets[size_t(row) + 1] = std::uint32_t(m_used);
+        m_column.nulls[size_t(row)] = 0;
+        m_ended = size_t(row) + 1;
+    }
+
+    // Rows up to `row` that have no text here stay null, their texts empty.
+    void endRowsBefore(size_t row)
+    {
+        if (row <= m_ended)
+            return;
+        std::fill(m_column.offsets.begin() + std::ptrdiff_t(m_ended) + 1, m_column.offsets.begin() + std::ptrdiff_t(row) + 1,
+            std::uint32_t(m_used));
+        m_ended = row;
+    }
+
+    ado::RowStore::Column m_column;
+    size_t m_used = 0; // the bytes of the texts so far; the rest of utf8 is room
+    size_t m_ended = 0; // the rows whose texts end is set
+};
 
 bool blank(std::string_view text)
 {
@@ -116,24 +208,9 @@ bool blank(std::string_view text)
 
 std::string_view cellText(const XlsCell& cell, CellTextBuffer& buffer)
 {
-    switch (cell.kind) {
-    case Whole: {
-        const auto end = std::to_chars(buffer.chars, buffer.chars + sizeof buffer.chars, cell.whole);
-        return {buffer.chars, size_t(end.ptr - buffer.chars)};
-    }
-    case Number:
-        return numberText(cell.number, buffer);
-    case Date:
-    case DateTime:
-    case Time:
-        return serialText(cell, buffer);
-    case Boolean:
-        return put(buffer, cell.whole != 0 ? "TRUE" : "FALSE");
-    case Text:
-    case Error:
+    if (cell.kind == Text || cell.kind == Error)
         return {cell.text, cell.length};
-    }
-    return {};
+    return {buffer.chars, size_t(valueText(cell, buffer.chars) - buffer.chars)};
 }
 
 std::optional<QString> decimalText(std::string_view text)
@@ -177,55 +254,58 @@ QString dateText(QDate date)
 
 ado::RowStorePtr sheetRows(const SheetCells& sheet, const CellRange& range, const QString& fileName)
 {
-    int usedRows = 0;
-    int usedCols = 0;
-    for (const XlsCell& cell : sheet.cells) {
-        if ((cell.kind == Text || cell.kind == Error) && cell.length == 0)
-            continue;
-        usedRows = cell.row + 1;
-        usedCols = std::max(usedCols, cell.col + 1);
-    }
+    // The cells come in row order: the last row that holds a value is near the end.
+    const auto used = [](const XlsCell& cell) { return !((cell.kind == Text || cell.kind == Error) && cell.length == 0); };
+    const auto last = std::find_if(sheet.cells.rbegin(), sheet.cells.rend(), used);
+    const int usedRows = last == sheet.cells.rend() ? 0 : last->row + 1;
 
-    std::vector<ado::FieldDef> fields;
-    for (int f = 0; f < std::max(1, usedCols); ++f) {
-        ado::FieldDef def;
-        def.name = QStringLiteral("F%1").arg(f + 1);
-        def.type = ado::adVarWChar;
-        fields.push_back(def);
-    }
-
-    auto store = std::make_shared<ado::RowStore>(fields);
-    store->reserve(usedRows);
-    CellTextBuffer buffer;
+    // Fields up to the last column that holds a value, made as the rows reach them.
+    std::vector<TextColumn> columns;
     auto next = sheet.cells.begin();
     for (int r = 0; r < usedRows; ++r) {
         // The import sends a row whose first six fields are all filled: an error among them
         // would go out as its text.
         std::array<bool, ImportFields> filled{};
         const XlsCell* error = nullptr;
-        store->beginRow();
         for (; next != sheet.cells.end() && next->row == r; ++next) {
-            const std::string_view text = cellText(*next, buffer);
-            const bool imported = next->col < ImportFields;
-            // Only a cell's own text can be blank: numbers, dates and booleans always show digits or letters.
-            if (imported)
-                filled[size_t(next->col)] = next->kind != Text || !blank(text);
-            // Texts of numbers, dates and booleans are ASCII written here: only the cell's own
-            // text needs its UTF-8 checked.
-            if (next->kind == Text && !text.empty())
-                store->setStringUtf8(next->col, text.data(), text.size());
-            else if (next->kind != Error && !text.empty())
-                store->setCheckedUtf8(next->col, text);
-            else if (next->kind == Error && imported && error == nullptr)
-                error = &*next;
+            const XlsCell& cell = *next;
+            const size_t col = size_t(cell.col);
+            const bool imported = cell.col < ImportFields;
+            if (used(cell)) {
+                while (columns.size() <= col)
+                    columns.emplace_back(int(columns.size()), usedRows);
+            }
+            if (cell.kind == Error) {
+                if (imported) {
+                    filled[col] = true;
+                    if (error == nullptr)
+                        error = &cell;
+                }
+            } else if (cell.kind == Text) {
+                const std::string_view text(cell.text, cell.length);
+                if (imported)
+                    filled[col] = !blank(text);
+                if (!text.empty())
+                    columns[col].addText(r, text, fileName);
+            } else {
+                // Numbers, dates and booleans always show digits or letters.
+                if (imported)
+                    filled[col] = true;
+                columns[col].addValue(r, cell, fileName);
+            }
         }
-        store->endRow();
         if (error != nullptr && std::all_of(filled.begin(), filled.end(), [](bool f) { return f; }))
             throw ReadError(QStringLiteral("工作表的 %1 单元格是公式，它的结果是错误值 %2：%3。请改正公式后再导入。")
                                 .arg(cellName({range.firstRow + error->row, range.firstCol + error->col}),
                                     QString::fromUtf8(error->text, error->length), fileName));
     }
-    return store;
+    if (columns.empty())
+        columns.emplace_back(0, usedRows);
+    std::vector<ado::RowStore::Column> filledColumns;
+    filledColumns.reserve(columns.size());
+    for (TextColumn& column : columns)
+        filledColumns.push_back(std::move(column).finish());
+    return std::make_shared<ado::RowStore>(std::move(filledColumns), usedRows);
 }
 
 } // namespace workbook

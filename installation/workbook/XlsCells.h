@@ -34,7 +34,8 @@ enum Kind : std::uint8_t { Whole = 1,
 // - Whole: `whole`; Number: `number`;
 // - Date, DateTime, Time: `number`, a serial day of the 1900 date system (1 is 1900-01-01, 61 is
 //   1900-03-01; a 1904 workbook's serials already shifted), the kind from the cell's number format;
-// - Text: `text`/`length`, UTF-8 (a formula's text result too); Error: its text, such as "#DIV/0!";
+// - Text: `text`/`length`, well-formed UTF-8 (a formula's text result too; ill-formed bytes of
+//   the file as U+FFFD); Error: its text, such as "#DIV/0!";
 // - Boolean: `whole`, 0 or 1.
 struct XlsCell {
     int row = 0; // from the range's first row

@@ -305,8 +305,7 @@ int escapedUnit(std::string_view text, std::size_t i)
 }
 
 // Characters that XML cannot hold are stored as _xHHHH_ (a literal "_x" as _x005F_x).
-template <typename Bytes>
-void appendUnescaped(Bytes& out, std::string_view text)
+void appendUnescaped(std::string& out, std::string_view text)
 {
     std::size_t done = 0;
     for (std::size_t i = text.find("_x"); i != std::string_view::npos; i = text.find("_x", i)) {
@@ -334,6 +333,15 @@ void appendUnescaped(Bytes& out, std::string_view text)
     out.append(text.data() + done, text.size() - done);
 }
 
+// The scanner leaves the bytes of texts as the file has them: ill-formed UTF-8 becomes U+FFFD,
+// as the cells promise.
+std::string wellFormed(std::string text)
+{
+    if (QByteArrayView(text.data(), qsizetype(text.size())).isValidUtf8())
+        return text;
+    return QString::fromUtf8(text.data(), qsizetype(text.size())).toStdString();
+}
+
 // The text of a shared string (si) or an inline string (is), the scanner at its start.
 std::string stringItem(XlsxXmlScanner& xml)
 {
@@ -352,7 +360,7 @@ std::string stringItem(XlsxXmlScanner& xml)
     }
     std::string unescaped;
     appendUnescaped(unescaped, text);
-    return unescaped;
+    return wellFormed(std::move(unescaped));
 }
 
 // Within the shared strings' data, which their part's cap keeps below 4 GB.
@@ -513,9 +521,9 @@ public:
             return true;
         case CellType::FormulaText: {
             cell.kind = Text;
-            const qsizetype offset = m_sheet.data.size();
-            appendUnescaped(m_sheet.data, value);
-            push(cell, offset, m_sheet.data.size() - offset);
+            std::string unescaped;
+            appendUnescaped(unescaped, value);
+            pushText(cell, wellFormed(std::move(unescaped)));
             return true;
         }
         case CellType::Boolean:
@@ -527,7 +535,7 @@ public:
             return true;
         case CellType::Error:
             cell.kind = Error;
-            pushText(cell, value);
+            pushText(cell, wellFormed(value));
             return true;
         case CellType::IsoDate: {
             if (value.empty())

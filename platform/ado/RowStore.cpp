@@ -285,16 +285,6 @@ QVariant RowStore::value(int row, int col) const
     return QVariant();
 }
 
-std::string_view RowStore::utf8(int row, int col) const
-{
-    const Column& c = m_columns[size_t(col)];
-    if (c.kind != ValueKind::String)
-        return {};
-    const std::uint32_t b = c.offsets[size_t(row)];
-    const std::uint32_t e = c.offsets[size_t(row) + 1];
-    return std::string_view(c.utf8.data() + b, e - b);
-}
-
 void RowStore::beginRow()
 {
     if (m_inRow)

@@ -52,7 +52,14 @@ public:
     bool isNull(int row, int col) const { return m_columns[size_t(col)].nulls[size_t(row)] != 0; }
     QVariant value(int row, int col) const; // null QVariant of the field's type when null
     // String columns only: the value's UTF-8 bytes without copying (empty for other kinds).
-    std::string_view utf8(int row, int col) const;
+    std::string_view utf8(int row, int col) const
+    {
+        const Column& c = m_columns[size_t(col)];
+        if (c.kind != ValueKind::String)
+            return {};
+        const std::uint32_t b = c.offsets[size_t(row)];
+        return std::string_view(c.utf8.data() + b, c.offsets[size_t(row) + 1] - b);
+    }
 
     // Building: rows are appended one at a time; a column not set in a row is null.
     void beginRow();

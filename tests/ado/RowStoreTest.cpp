@@ -8,6 +8,8 @@
 #include <QTime>
 
 #include <functional>
+#include <stdexcept>
+#include <vector>
 
 using namespace ado;
 
@@ -205,6 +207,48 @@ TEST(RowStore, ConvertsVariantsToTheColumnsKind)
         EXPECT_EQ(got.isNull(), cases[r].out.isNull());
         EXPECT_EQ(got, cases[r].out);
     }
+}
+
+// A reader's own columns make a store only when every column holds the store's rows.
+TEST(RowStore, TakesColumnsFilledInBulkOnlyWhenTheyHoldItsRows)
+{
+    const auto columns = [] {
+        std::vector<RowStore::Column> c(2);
+        c[0].def = def("code", adVarWChar);
+        c[0].utf8 = {'I', 'B', '1'};
+        c[0].offsets = {0, 3, 3};
+        c[0].nulls = {0, 1};
+        c[1].def = def("n", adInteger);
+        c[1].kind = ValueKind::Integer;
+        c[1].ints = {7, 0};
+        c[1].nulls = {0, 1};
+        return c;
+    };
+    const RowStore s(columns(), 2);
+    EXPECT_EQ(s.rowCount(), 2);
+    EXPECT_EQ(s.utf8(0, 0), "IB1");
+    EXPECT_EQ(s.value(0, 1), QVariant(7));
+    EXPECT_TRUE(s.isNull(1, 0));
+    EXPECT_TRUE(s.value(1, 1).isNull());
+
+    const struct {
+        const char* name;
+        std::function<void(std::vector<RowStore::Column>&)> spoil;
+    } cases[] = {
+        {"a null too few", [](auto& c) { c[1].nulls.pop_back(); }},
+        {"a value too few", [](auto& c) { c[1].ints.pop_back(); }},
+        {"texts past their bytes", [](auto& c) { c[0].offsets.back() = 4; }},
+        {"texts out of order", [](auto& c) { c[0].offsets = {0, 3, 2}; }},
+        {"texts not from the start", [](auto& c) { c[0].offsets.front() = 1; }},
+        {"a kind other than the field's", [](auto& c) { c[1].kind = ValueKind::Float; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto spoilt = columns();
+        c.spoil(spoilt);
+        EXPECT_THROW(RowStore(std::move(spoilt), 2), std::logic_error);
+    }
+    EXPECT_THROW(RowStore(columns(), 3), std::logic_error);
 }
 
 TEST(RowStore, FindsFieldsByNameIgnoringAsciiCase)

@@ -559,6 +559,43 @@ TEST(TradeImportItems, ANulInAUsableRowRefusesTheImportNamingTheRow)
     }
 }
 
+// Rows of plain codes are written a block of characters at a time, the others value by value:
+// both give the same item text, whatever the lengths, the blanks, and where in the column's
+// texts a value lies (the last row ends them).
+TEST(TradeImportItems, PlainAndOtherRowsGiveTheSameItems)
+{
+    std::vector<ado::FieldDef> fields;
+    for (const char* name : {"A", "B", "C", "D", "E", "F"})
+        fields.push_back(testfields::field(name, ado::adVarWChar));
+    const QList<QStringList> table{
+        {"2024-03-20", "IMP-1", "0", "2", "A", "0"},
+        {" 2024-03-21\t", "YH20240102000000000000000000000000000001", "5", "2", "x", "103"},
+        {"2024-03-20", "A&B<C>", "0", "2", "\"q\" 'a'", "0"},
+        {"2024-03-20", "IMP-4", "0", "2", QString::fromUtf8("银行间"), "0"},
+        {"2024-03-20", "IMP-5", "0", "2", "a\tb", "0"},
+        {"2024-03-20", "IMP-6", "0", "2", " ", "0"},
+        {"2024-03-20", "IMP-8", "0", "2", QString::fromUtf8("银行间\xF0\x9F\x98\x80"), QString::fromUtf8("货币")},
+        {"2024-03-20", "IMP-7", "0", "2", "1234567890123456", "203"},
+    };
+    const auto store = std::make_shared<ado::RowStore>(fields);
+    for (const QStringList& row : table) {
+        store->beginRow();
+        for (int c = 0; c < 6; ++c)
+            store->setString(c, row[c]);
+        store->endRow();
+    }
+    const TImportItems items = ReadImportItems(*ado::Recordset::create(store));
+    EXPECT_EQ(items.count, 7);
+    EXPECT_EQ(items.text.toStdString(),
+        "<Item rq=\"2024-03-20\" cjbm=\"IMP-1\" tzlx=\"0\" ztbh=\"2\" mbb=\"A\" ccfl=\"0\"/>"
+        "<Item rq=\"2024-03-21\" cjbm=\"YH20240102000000000000000000000000000001\" tzlx=\"5\" ztbh=\"2\" mbb=\"x\" ccfl=\"103\"/>"
+        "<Item rq=\"2024-03-20\" cjbm=\"A&amp;B&lt;C&gt;\" tzlx=\"0\" ztbh=\"2\" mbb=\"&quot;q&quot; &apos;a&apos;\" ccfl=\"0\"/>"
+        "<Item rq=\"2024-03-20\" cjbm=\"IMP-4\" tzlx=\"0\" ztbh=\"2\" mbb=\"银行间\" ccfl=\"0\"/>"
+        "<Item rq=\"2024-03-20\" cjbm=\"IMP-5\" tzlx=\"0\" ztbh=\"2\" mbb=\"a&#9;b\" ccfl=\"0\"/>"
+        "<Item rq=\"2024-03-20\" cjbm=\"IMP-8\" tzlx=\"0\" ztbh=\"2\" mbb=\"银行间\xF0\x9F\x98\x80\" ccfl=\"货币\"/>"
+        "<Item rq=\"2024-03-20\" cjbm=\"IMP-7\" tzlx=\"0\" ztbh=\"2\" mbb=\"1234567890123456\" ccfl=\"203\"/>");
+}
+
 TEST_F(TradeImportTest, ASettingsFileThatCannotBeWrittenStopsTheImportAtTheHostsErrorReport)
 {
     const QString file = workbook({{{"@2024-03-20", "IMP-1", "#0", "#2", "A", "#0"}}});

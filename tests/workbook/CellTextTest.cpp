@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -137,6 +138,42 @@ TEST(CellText, ErrorResultsRefuseOnlyARowTheImportWouldSend)
     const auto beyond = sheetRows(sheetWith(6, true), range, QStringLiteral("book.xls"));
     EXPECT_TRUE(beyond->isNull(0, 6));
     EXPECT_EQ(beyond->value(0, 5).toString(), QStringLiteral("CJ1"));
+}
+
+// The rows reach the last row and the fields the last column that hold a value (an error
+// result counts, an empty text does not); cells between are null, each value its cell's text.
+TEST(CellText, SheetRowsSpanTheCellsThatHoldValues)
+{
+    static const char code[] = "CJ1";
+    static const char error[] = "#REF!";
+    const auto cell = [](int row, int col, Kind kind, const char* text = nullptr) {
+        XlsCell c;
+        c.row = row;
+        c.col = col;
+        c.kind = kind;
+        c.whole = 7;
+        c.number = 45371.5;
+        c.text = text;
+        c.length = text == nullptr ? 0 : std::uint32_t(std::strlen(text));
+        return c;
+    };
+    SheetCells sheet;
+    sheet.cells = {cell(0, 1, Whole), cell(0, 9, Text, ""), cell(2, 0, Text, code), cell(2, 2, DateTime), cell(2, 3, Error, error),
+        cell(3, 5, Text, "")};
+    const auto rows = sheetRows(sheet, {1, 0, 65534, 255}, QStringLiteral("book.xls"));
+    ASSERT_EQ(rows->rowCount(), 3);
+    ASSERT_EQ(rows->fieldCount(), 4);
+    EXPECT_EQ(rows->field(3).name, QStringLiteral("F4"));
+    const char* const expected[3][4] = {{nullptr, "7", nullptr, nullptr}, {}, {"CJ1", nullptr, "2024-03-20 12:00:00", nullptr}};
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            SCOPED_TRACE(testing::Message() << "row " << r << ", field " << c);
+            EXPECT_EQ(rows->isNull(r, c), expected[r][c] == nullptr);
+            if (expected[r][c] != nullptr) {
+                EXPECT_EQ(rows->utf8(r, c), expected[r][c]);
+            }
+        }
+    }
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -247,6 +248,30 @@ TEST(XlsxRead, PrefixedNamesInlineStringsEscapesAndPhoneticRuns)
     EXPECT_EQ(readCells(package.save(dir)),
         lines({QStringLiteral("A2 Text:東京"), "B2 Text:a\rb_x0041_", "C2 Text: in&line_x0041_ ", "D2 DateTime:2024-03-20 09:30:00",
             "E2 Error:#REF!", "A3 Number:1000"}));
+}
+
+// The scanner passes bytes on as the file has them; the cells keep their promise of well-formed
+// UTF-8, as the rows do.
+TEST(XlsxRead, IllFormedUtf8InTextsBecomesReplacementCharacters)
+{
+    TempFolder dir;
+    Package package;
+    package.parts["xl/_rels/workbook.xml.rels"].insert(package.parts["xl/_rels/workbook.xml.rels"].size() - 16,
+        R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/>)");
+    package.parts["xl/sharedStrings.xml"] = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>s\xFFs</t></si></sst>";
+    package.sheet("<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c><c r=\"B2\" t=\"inlineStr\"><is><t>i\xFFi</t></is></c>"
+                  "<c r=\"C2\" t=\"str\"><f>X()</f><v>f\xFF"
+                  "f</v></c><c r=\"D2\" t=\"e\"><v>#\xFF</v></c></row>");
+    const SheetQuery query = parseSheetQuery(ImportQuery);
+    const SheetCells sheet = readXlsxCells(package.save(dir), query);
+    std::vector<std::string> texts;
+    for (const XlsCell& c : sheet.cells)
+        texts.emplace_back(c.text, c.length);
+    EXPECT_EQ(texts, (std::vector<std::string>{"s\uFFFDs", "i\uFFFDi", "f\uFFFDf", "#\uFFFD"}));
+
+    const auto rows = readOk(ImportQuery, package.save(dir));
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->utf8(0, 2), "f\uFFFDf");
 }
 
 // Past the 65,535 rows of the old format, to the sheet's last row; a range that ends sooner is kept.

@@ -74,7 +74,7 @@ private:
     };
 
     void setUp(RowsetSchema schema);
-    bool atRow() const { return m_scanner.ns() == Ns::Row && m_scanner.localName() == m_rowName; }
+    bool atRow() const { return m_scanner.ns() == Ns::Row && sameShortText(m_scanner.localName(), m_rowName); }
     bool atRowset(std::string_view name) const { return m_scanner.ns() == Ns::Rowset && m_scanner.localName() == name; }
     void readData();
     void readUpdate();
@@ -87,7 +87,7 @@ private:
         // Rows name their fields in one order: the field at this place in the row before, most likely.
         if (position < m_columnAt.size()) {
             const int col = m_columnAt[position];
-            if (col >= 0 && sameName(m_names[std::size_t(col)], m_nameKeys[std::size_t(col)], attribute.qname(), attribute.key))
+            if (col >= 0 && sameName(m_names[std::size_t(col)], attribute.qname(), attribute.key))
                 return col;
         }
         return findColumn(attribute, position);
@@ -102,8 +102,17 @@ private:
     std::vector<FieldDef> m_fields;
     std::vector<FieldRule> m_rules;
     std::vector<ValueReader> m_readers; // of each field's kind
-    std::vector<std::string> m_names;
-    std::vector<std::uint64_t> m_nameKeys; // as the scanner keys attribute names
+    // The attribute name of each field, with its key as the scanner keys attribute names.
+    struct Name {
+        std::uint64_t key;
+        std::string_view text; // in m_fieldNames
+    };
+    static bool sameName(const Name& name, std::string_view text, std::uint64_t key)
+    {
+        return rowsetxml::sameName(name.text, name.key, text, key);
+    }
+    std::vector<std::string> m_fieldNames;
+    std::vector<Name> m_names;
     std::string m_rowName;
     std::optional<ColumnFill> m_columns;
     std::vector<int> m_columnAt; // the field of each attribute position in the last row, -1 none
@@ -150,9 +159,10 @@ void Reader::setUp(RowsetSchema schema)
     for (const FieldDef& f : m_fields) {
         m_rules.push_back(ruleFor(f));
         m_readers.push_back(valueReaderFor(m_rules.back()));
-        m_names.push_back(f.xmlName().toStdString());
-        m_nameKeys.push_back(nameKey(m_names.back()));
+        m_fieldNames.push_back(f.xmlName().toStdString());
     }
+    for (const std::string& name : m_fieldNames)
+        m_names.push_back({nameKey(name), name});
     m_columns.emplace(m_fields);
 }
 
@@ -225,7 +235,7 @@ int Reader::findColumn(const RawAttribute& a, std::size_t position)
 {
     int found = -1;
     for (std::size_t i = 0; i < m_names.size(); ++i) {
-        if (sameName(m_names[i], m_nameKeys[i], a.qname(), a.key)) {
+        if (sameName(m_names[i], a.qname(), a.key)) {
             found = int(i);
             break;
         }

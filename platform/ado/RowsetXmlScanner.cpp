@@ -708,7 +708,7 @@ void Scanner::declareNamespaces()
 int Scanner::findBinding(std::string_view prefix) const
 {
     for (std::size_t i = m_bindings.size(); i-- > 0;) {
-        if (m_bindings[i].prefix == prefix)
+        if (sameShortText(m_bindings[i].prefix, prefix))
             return int(i);
     }
     return -1;

@@ -51,6 +51,19 @@ inline bool sameName(std::string_view a, std::uint64_t aKey, std::string_view b,
     return a == b;
 }
 
+// Whether two short texts, prefixes and element names, are the same: compared in place, as a
+// call to compare a few bytes for every row costs more than the comparison.
+inline bool sameShortText(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 struct RawAttribute {
     const char* name = nullptr;
     std::uint32_t nameSize = 0;

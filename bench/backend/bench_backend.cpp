@@ -5,11 +5,12 @@
 //   query of the same rows through the SQLite C API reading every column;
 // - the same list over PostgreSQL against SQLite's, and an import of 100,000 items likewise;
 // - a split of all 100,000 trades and an import of 60,000 items, each with the list reloaded
-//   afterwards, against the list load alone;
+//   afterwards, against the list load alone timed in turns with it; every timed write changes
+//   every trade it names;
 // - a split of 10,000 items against one of 100 (the cost grows with the items, no faster).
-// The PostgreSQL server is one of the run's own (see tests/support/PgTestServer.h). Ratios compare
-// wall time, the time a user waits: the server's work and the disk's are no CPU time of this
-// process.
+// The PostgreSQL server is one of the run's own (see tests/support/PgTestServer.h), with durable
+// commits as the file has them (SQLite's default full sync). Ratios compare wall time, the time
+// a user waits: the server's work and the disk's are no CPU time of this process.
 
 #include "bench/support/RatioReporter.h"
 #include "host/DllInterface.h"
@@ -151,8 +152,25 @@ public:
         return result;
     }
 
-    // Keeps the history from growing over the iterations.
-    void clearHistory() { m_owner->exec("DELETE FROM bank_trade_history WHERE sn IN (SELECT sn FROM bank_trade WHERE l_scale = 1)"); }
+    // Keeps the history from growing over the iterations. A server keeps the deleted rows until
+    // they are vacuumed: left there, the next iteration's inserts would wade through them,
+    // work that an import into a history that only grows never meets.
+    void clearHistory()
+    {
+        m_owner->exec("DELETE FROM bank_trade_history WHERE sn IN (SELECT sn FROM bank_trade WHERE l_scale = 1)");
+        if (m_server)
+            m_owner->exec("VACUUM bank_trade_history");
+    }
+
+    // Before a timed write: the first `count` trades of the day on an assignment that neither
+    // round makes (account set 1, type 5, class 103), so that every write changes every trade it
+    // names whichever round ran before; the history kept from growing.
+    void resetTrades(int count)
+    {
+        clearHistory();
+        backend::Statement reset(*m_owner, "UPDATE bank_trade SET l_ztbh = 1, l_tzlx = 5, l_ccfl = 103 WHERE l_scale = 1 AND sn <= ?1");
+        reset.bind(1, m_trades[size_t(count - 1)].sn).run();
+    }
 
 private:
     QTemporaryDir m_dir;
@@ -302,52 +320,63 @@ void BM_Import(benchmark::State& state)
     int round = 0;
     WallTimer wall(std::string("BM_Import/") + std::to_string(state.range(0)));
     for (auto _ : state) {
-        wall.time([&] { db.call("DataSperateImport", params[round++ % 2]); });
         state.PauseTiming();
-        db.clearHistory();
+        db.resetTrades(DayTrades);
         state.ResumeTiming();
+        wall.time([&] { db.call("DataSperateImport", params[round++ % 2]); });
     }
 }
 BENCHMARK(BM_Import)->Arg(0)->Arg(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
-// What the user waits for after a write: the write and the list back in the grid.
-void BM_SplitAllThenList(benchmark::State& state)
+// What the user waits for after a write, the write and the list back in the grid, against the
+// list alone, timed in turns in one benchmark so that both meet the same moments of a shared
+// machine's load. Each round puts the trades back (untimed), then times both, which one goes
+// first alternating from round to round; every round is a sample of each.
+void timeWriteAgainstList(benchmark::State& state, const std::string& name, const char* method, int count,
+    const QString (&params)[2])
 {
     BenchDatabase& db = file();
     ListGrid grid;
-    const QString params[2] = {splitParam(db, DayTrades, 0), splitParam(db, DayTrades, 1)};
+    grid.load(db.list());
+    const auto sample = [](const std::string& sampleName, const auto& work) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        wallTimes()[sampleName].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    };
+    const auto listAlone = [&] { sample(name + "/list", [&] { grid.load(db.list()); }); };
     int round = 0;
-    WallTimer wall(std::string("BM_SplitAllThenList"));
     for (auto _ : state) {
-        wall.time([&] {
-            db.call("Bank_DataSeperate_Add", params[round++ % 2]);
+        state.PauseTiming();
+        db.resetTrades(count);
+        state.ResumeTiming();
+        const bool listFirst = round % 2 == 0;
+        if (listFirst)
+            listAlone();
+        sample(name, [&] {
+            db.call(method, params[round % 2]);
             grid.load(db.list());
         });
-        state.PauseTiming();
-        db.clearHistory();
-        state.ResumeTiming();
+        if (!listFirst)
+            listAlone();
+        ++round;
     }
 }
-BENCHMARK(BM_SplitAllThenList)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
+void BM_SplitAllThenList(benchmark::State& state)
+{
+    BenchDatabase& db = file();
+    const QString params[2] = {splitParam(db, DayTrades, 0), splitParam(db, DayTrades, 1)};
+    timeWriteAgainstList(state, "BM_SplitAllThenList", "Bank_DataSeperate_Add", DayTrades, params);
+}
+BENCHMARK(BM_SplitAllThenList)->Iterations(7)->Unit(benchmark::kMillisecond);
 
 void BM_ImportThenList(benchmark::State& state)
 {
     BenchDatabase& db = file();
-    ListGrid grid;
     const QString params[2] = {importParam(db, ImportedRows, 0), importParam(db, ImportedRows, 1)};
-    int round = 0;
-    WallTimer wall(std::string("BM_ImportThenList"));
-    for (auto _ : state) {
-        wall.time([&] {
-            db.call("DataSperateImport", params[round++ % 2]);
-            grid.load(db.list());
-        });
-        state.PauseTiming();
-        db.clearHistory();
-        state.ResumeTiming();
-    }
+    timeWriteAgainstList(state, "BM_ImportThenList", "DataSperateImport", ImportedRows, params);
 }
-BENCHMARK(BM_ImportThenList)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportThenList)->Iterations(7)->Unit(benchmark::kMillisecond);
 
 void BM_SplitItems(benchmark::State& state)
 {
@@ -357,10 +386,10 @@ void BM_SplitItems(benchmark::State& state)
     int round = 0;
     WallTimer wall(std::string("BM_SplitItems/") + std::to_string(state.range(0)));
     for (auto _ : state) {
-        wall.time([&] { db.call("Bank_DataSeperate_Add", params[round++ % 2]); });
         state.PauseTiming();
-        db.clearHistory();
+        db.resetTrades(count);
         state.ResumeTiming();
+        wall.time([&] { db.call("Bank_DataSeperate_Add", params[round++ % 2]); });
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
@@ -373,14 +402,15 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    PgTestServer::requireDurableCommits();
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     checkWall(reporter, "list 100,000 trades to the grid / bare SQLite query", "BM_ListToGrid/0", "BM_BareQuery", 2.5);
     checkWall(reporter, "list 100,000 trades PostgreSQL / SQLite", "BM_ListToGrid/1", "BM_ListToGrid/0", 1.5);
     checkWall(reporter, "import 100,000 items PostgreSQL / SQLite", "BM_Import/1", "BM_Import/0", 1.5);
-    checkWall(reporter, "split 100,000 ticked and list again / list", "BM_SplitAllThenList", "BM_ListToGrid/0", 3.0);
-    checkWall(reporter, "import 60,000 items and list again / list", "BM_ImportThenList", "BM_ListToGrid/0", 3.0);
+    checkWall(reporter, "split 100,000 ticked and list again / list", "BM_SplitAllThenList", "BM_SplitAllThenList/list", 3.0);
+    checkWall(reporter, "import 60,000 items and list again / list", "BM_ImportThenList", "BM_ImportThenList/list", 3.0);
     checkWall(reporter, "split 10,000 items / 100 items", "BM_SplitItems/10000", "BM_SplitItems/100", 150.0);
     benchmark::Shutdown();
     return reporter.exitCode();

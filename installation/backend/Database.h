@@ -75,6 +75,10 @@ public:
 
     // A transaction that writes; the begin waits for other writers where the engine needs it.
     virtual void begin() = 0;
+    // For the next transaction only: its method checks every reference it writes itself, inside
+    // the transaction and once per distinct value, so an engine may leave out its own check of
+    // each written row's references (checked per row, they are a third of a large write).
+    virtual void trustCheckedReferences() { }
     virtual void commit() = 0;
     virtual void rollback() noexcept = 0;
 
@@ -147,12 +151,22 @@ private:
     std::unique_ptr<Cursor> m_cursor;
 };
 
+// Marks a transaction whose method checks every reference it writes (see
+// Database::trustCheckedReferences).
+struct CheckedReferences { };
+
 // Rolls back unless committed.
 class Transaction {
 public:
     explicit Transaction(Database& db)
         : m_db(db)
     {
+        m_db.begin();
+    }
+    Transaction(Database& db, CheckedReferences)
+        : m_db(db)
+    {
+        m_db.trustCheckedReferences();
         m_db.begin();
     }
     ~Transaction()

@@ -2,9 +2,13 @@
 
 #include "installation/backend/MethodError.h"
 
+#include <QByteArray>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
+#include <charconv>
 #include <cstring>
+#include <string_view>
 
 namespace backend {
 
@@ -24,19 +28,24 @@ void refuseNul(const QString& text)
 
 void checkElement(pugi::xml_node element)
 {
+    // Each attribute read once, its name compared with those before it: an element carries a few.
+    QVarLengthArray<const char*, 16> names;
     for (pugi::xml_attribute attr = element.first_attribute(); attr; attr = attr.next_attribute()) {
-        for (pugi::xml_attribute other = attr.next_attribute(); other; other = other.next_attribute()) {
-            if (std::strcmp(attr.name(), other.name()) == 0)
+        const char* name = attr.name();
+        for (const char* earlier : names) {
+            if (std::strcmp(earlier, name) == 0)
                 throw MethodError(QStringLiteral("参数的 <%1> 元素重复给出属性 %2")
-                                      .arg(QString::fromUtf8(element.name()), QString::fromUtf8(attr.name())));
+                                      .arg(QString::fromUtf8(element.name()), QString::fromUtf8(name)));
         }
+        names.append(name);
         // A value has no more UTF-16 units than UTF-8 bytes: only a long one is converted.
-        if (std::strlen(attr.value()) <= size_t(MaxAttributeValueLength))
+        const char* value = attr.value();
+        if (std::strlen(value) <= size_t(MaxAttributeValueLength))
             continue;
-        const qsizetype length = QString::fromUtf8(attr.value()).size();
+        const qsizetype length = QString::fromUtf8(value).size();
         if (length > MaxAttributeValueLength)
             throw MethodError(QStringLiteral("参数 %1 的值有 %2 个字符，超过上限 %3")
-                                  .arg(QString::fromUtf8(attr.name()))
+                                  .arg(QString::fromUtf8(name))
                                   .arg(length)
                                   .arg(MaxAttributeValueLength));
     }
@@ -68,9 +77,22 @@ pugi::xml_node parse(pugi::xml_document& doc, const QString& text)
     return root;
 }
 
+// Read from the bytes: a text or an expression per value costs more than the rest of an item.
+std::optional<int> wholeNumberOf(std::string_view text)
+{
+    const size_t digitsFrom = text.starts_with('-') ? 1 : 0;
+    bool shaped = text.size() > digitsFrom && (text[digitsFrom] != '0' || text.size() == 1);
+    for (size_t i = digitsFrom; i < text.size() && shaped; ++i)
+        shaped = text[i] >= '0' && text[i] <= '9';
+    int value = 0;
+    if (!shaped || std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc())
+        return std::nullopt;
+    return value;
+}
+
 bool namedAs(pugi::xml_node node, const char* name)
 {
-    return QString::fromUtf8(node.name()).compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    return qstricmp(node.name(), name) == 0;
 }
 
 } // namespace
@@ -91,48 +113,68 @@ std::optional<QString> ParamAttributes::attribute(const char* name) const
     return QString::fromUtf8(attr.value());
 }
 
+const char* ParamAttributes::requiredValue(const char* name) const
+{
+    const pugi::xml_attribute attr = m_element.attribute(name);
+    if (!attr)
+        throw MethodError(QStringLiteral("参数缺少属性 %1").arg(QLatin1String(name)));
+    return attr.value();
+}
+
 QString ParamAttributes::required(const char* name) const
 {
-    std::optional<QString> value = attribute(name);
-    if (!value)
-        throw MethodError(QStringLiteral("参数缺少属性 %1").arg(QLatin1String(name)));
-    return *value;
+    return QString::fromUtf8(requiredValue(name));
+}
+
+std::optional<QByteArray> ParamAttributes::utf8(const char* name) const
+{
+    const pugi::xml_attribute attr = m_element.attribute(name);
+    if (!attr)
+        return std::nullopt;
+    return QByteArray::fromRawData(attr.value(), qsizetype(std::strlen(attr.value())));
+}
+
+QByteArray ParamAttributes::requiredUtf8(const char* name) const
+{
+    const char* value = requiredValue(name);
+    return QByteArray::fromRawData(value, qsizetype(std::strlen(value)));
+}
+
+std::optional<int> ParamAttributes::wholeNumber(const char* name) const
+{
+    const pugi::xml_attribute attr = m_element.attribute(name);
+    return attr ? wholeNumberOf(attr.value()) : std::nullopt;
 }
 
 int ParamAttributes::requiredInt(const char* name) const
 {
-    const QString text = required(name);
-    // Checked character by character: an expression per value costs more than the rest of an item.
-    const qsizetype digitsFrom = text.startsWith(u'-') ? 1 : 0;
-    bool shaped = text.size() > digitsFrom && (text[digitsFrom] != u'0' || text.size() == 1);
-    for (qsizetype i = digitsFrom; i < text.size() && shaped; ++i)
-        shaped = text[i] >= u'0' && text[i] <= u'9';
-    bool ok = false;
-    const int value = shaped ? text.toInt(&ok) : 0;
-    if (!ok)
-        throw MethodError(QStringLiteral("参数 %1 的值“%2”不是整数").arg(QLatin1String(name), text));
-    return value;
+    const char* text = requiredValue(name);
+    const std::optional<int> value = wholeNumberOf(text);
+    if (!value)
+        throw MethodError(QStringLiteral("参数 %1 的值“%2”不是整数").arg(QLatin1String(name), QString::fromUtf8(text)));
+    return *value;
 }
 
 QDate ParamAttributes::requiredDate(const char* name) const
 {
-    const QString text = required(name);
-    // Read digit by digit: the format parser costs more than all other checks of an item.
-    const auto number = [&](qsizetype from, qsizetype count) {
+    const std::string_view text(requiredValue(name));
+    // Read digit by digit from the bytes: the format parser costs more than all other checks of an item.
+    const auto number = [&](size_t from, size_t count) {
         int value = 0;
-        for (qsizetype i = from; i < from + count; ++i) {
-            const char16_t c = text[i].unicode();
-            if (c < u'0' || c > u'9')
+        for (size_t i = from; i < from + count; ++i) {
+            const char c = text[i];
+            if (c < '0' || c > '9')
                 return -1;
-            value = value * 10 + (c - u'0');
+            value = value * 10 + (c - '0');
         }
         return value;
     };
-    const bool shaped = text.size() == 10 && text[4] == u'-' && text[7] == u'-';
+    const bool shaped = text.size() == 10 && text[4] == '-' && text[7] == '-';
     const int year = shaped ? number(0, 4) : -1;
     const QDate date = year > 0 ? QDate(year, number(5, 2), number(8, 2)) : QDate();
     if (!date.isValid())
-        throw MethodError(QStringLiteral("参数 %1 的值“%2”不是日期（yyyy-MM-dd）").arg(QLatin1String(name), text));
+        throw MethodError(QStringLiteral("参数 %1 的值“%2”不是日期（yyyy-MM-dd）")
+                              .arg(QLatin1String(name), QString::fromUtf8(text.data(), qsizetype(text.size()))));
     return date;
 }
 

@@ -4,6 +4,7 @@
 // element, a duplicated attribute, another element, a missing or unusable attribute, a text or
 // value past its bound, a NUL character) is a MethodError that names it.
 
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 
@@ -29,12 +30,20 @@ public:
 
     std::optional<QString> attribute(const char* name) const;
     QString required(const char* name) const;
+    // The value's UTF-8 bytes, not copied: valid while the parameter text's document lives.
+    std::optional<QByteArray> utf8(const char* name) const;
+    QByteArray requiredUtf8(const char* name) const;
     // A whole decimal number, as "%d" writes it: no '+', no leading zero, no "-0".
     int requiredInt(const char* name) const;
+    // The attribute as requiredInt reads it; nullopt when it is missing or is no such number.
+    std::optional<int> wholeNumber(const char* name) const;
     // yyyy-MM-dd, as the host writes dates.
     QDate requiredDate(const char* name) const;
 
 private:
+    // The value's UTF-8 bytes; throws when the attribute is missing.
+    const char* requiredValue(const char* name) const;
+
     pugi::xml_node m_element;
 };
 

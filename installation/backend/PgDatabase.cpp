@@ -13,7 +13,7 @@ namespace backend {
 namespace {
 
 // Items per call of the write function: one round trip each, and texts of a few hundred KB.
-constexpr size_t AssignmentBatch = 20000;
+constexpr size_t AssignmentBatch = 100000;
 
 // ?N becomes $N and a bare ? the next number, outside quoted text, so that one statement text
 // serves both adapters.

@@ -2,6 +2,8 @@
 
 #include "installation/backend/Schema.h"
 
+#include <iterator>
+
 namespace backend {
 
 namespace {
@@ -109,6 +111,7 @@ RETURNS integer
 LANGUAGE plpgsql
 SECURITY DEFINER
 SET search_path = public, pg_temp
+SET work_mem = '64MB'
 AS $fn$
 DECLARE
     v_user integer;
@@ -118,8 +121,11 @@ DECLARE
     v_bad record;
     v_sets integer[];
     v_types text[];
+    v_found bigint;
+    v_foreign bigint;
 BEGIN
-    SELECT l_id INTO v_user FROM app_user WHERE vc_code = session_user;
+    -- Kept until the end, so that the user named in the history rows cannot go meanwhile.
+    SELECT l_id INTO v_user FROM app_user WHERE vc_code = session_user FOR KEY SHARE;
     IF v_user IS NULL THEN
         RAISE EXCEPTION '登录名 % 不是本系统的用户，未作任何修改', session_user USING ERRCODE = '42501';
     END IF;
@@ -136,24 +142,36 @@ BEGIN
         RAISE EXCEPTION '各项的值不成套，未作任何修改' USING ERRCODE = '22023';
     END IF;
 
-    PERFORM 1 FROM bank_trade WHERE sn = ANY (p_sn) ORDER BY sn FOR UPDATE;
-
     -- Read once, not once per item.
     v_sets := ARRAY(SELECT l_ztbh FROM user_account_set WHERE l_user = v_user);
     v_types := ARRAY(SELECT vc_code FROM dictionary_item WHERE vc_dict = '投资类型');
 
-    SELECT i.ord, i.sn INTO v_bad
-    FROM unnest(p_sn, p_ztbh, p_tzlx, p_ccfl) WITH ORDINALITY AS i (sn, ztbh, tzlx, ccfl, ord)
-    LEFT JOIN bank_trade t ON t.sn = i.sn
-    WHERE t.sn IS NULL OR i.ztbh IS NULL OR i.tzlx IS NULL OR i.ccfl IS NULL
-        OR i.ztbh <> ALL (v_sets)
-        OR (t.l_ztbh IS NOT NULL AND t.l_ztbh <> ALL (v_sets))
-        OR NOT (i.tzlx IN (0, 5) OR i.tzlx::text = ANY (v_types))
-        OR (i.tzlx = 5 AND i.ccfl NOT IN (103, 203))
-        OR (i.tzlx <> 5 AND i.ccfl <> 0)
-    ORDER BY i.ord
-    LIMIT 1;
-    IF FOUND THEN
+    -- Locking reads each trade anyway: it also tells whether any is missing or sits in an
+    -- account set that is not the user's.
+    SELECT count(*), count(*) FILTER (WHERE t.l_ztbh IS NOT NULL AND t.l_ztbh <> ALL (v_sets))
+    INTO v_found, v_foreign
+    FROM (SELECT l_ztbh FROM bank_trade WHERE sn = ANY (p_sn) ORDER BY sn FOR UPDATE) t;
+
+    -- Only a call that is refused looks for its first bad item.
+    IF v_found < (SELECT count(DISTINCT i.sn) FROM unnest(p_sn) AS i (sn)) OR array_position(p_sn, NULL) IS NOT NULL
+        OR v_foreign > 0 OR EXISTS (
+        SELECT 1 FROM unnest(p_ztbh, p_tzlx, p_ccfl) AS i (ztbh, tzlx, ccfl)
+        WHERE i.ztbh IS NULL OR i.tzlx IS NULL OR i.ccfl IS NULL
+            OR i.ztbh <> ALL (v_sets)
+            OR NOT (i.tzlx IN (0, 5) OR i.tzlx::text = ANY (v_types))
+            OR (i.tzlx = 5 AND i.ccfl NOT IN (103, 203))
+            OR (i.tzlx <> 5 AND i.ccfl <> 0)) THEN
+        SELECT i.ord, i.sn INTO v_bad
+        FROM unnest(p_sn, p_ztbh, p_tzlx, p_ccfl) WITH ORDINALITY AS i (sn, ztbh, tzlx, ccfl, ord)
+        LEFT JOIN bank_trade t ON t.sn = i.sn
+        WHERE t.sn IS NULL OR i.ztbh IS NULL OR i.tzlx IS NULL OR i.ccfl IS NULL
+            OR i.ztbh <> ALL (v_sets)
+            OR (t.l_ztbh IS NOT NULL AND t.l_ztbh <> ALL (v_sets))
+            OR NOT (i.tzlx IN (0, 5) OR i.tzlx::text = ANY (v_types))
+            OR (i.tzlx = 5 AND i.ccfl NOT IN (103, 203))
+            OR (i.tzlx <> 5 AND i.ccfl <> 0)
+        ORDER BY i.ord
+        LIMIT 1;
         RAISE EXCEPTION '第 % 项（sn %）不能这样分配：成交不存在、账套不是当前用户的，或投资类型与持仓分类不可用。未作任何修改',
             v_bad.ord, v_bad.sn USING ERRCODE = '42501';
     END IF;
@@ -189,7 +207,65 @@ BEGIN
     RETURN cardinality(p_sn);
 END
 $fn$;
+
+CREATE OR REPLACE FUNCTION fund_trade_history_cascade()
+RETURNS trigger
+LANGUAGE plpgsql
+SECURITY DEFINER
+SET search_path = public, pg_temp
+AS $fn$
+BEGIN
+    DELETE FROM bank_trade_history h USING removed r WHERE h.sn = r.sn;
+    RETURN NULL;
+END
+$fn$;
+CREATE OR REPLACE TRIGGER bank_trade_history_cascade AFTER DELETE ON bank_trade
+    REFERENCING OLD TABLE AS removed FOR EACH STATEMENT EXECUTE FUNCTION fund_trade_history_cascade();
+
+CREATE OR REPLACE FUNCTION fund_user_history_guard()
+RETURNS trigger
+LANGUAGE plpgsql
+SECURITY DEFINER
+SET search_path = public, pg_temp
+AS $fn$
+BEGIN
+    IF (TG_OP = 'DELETE' OR NEW.l_id <> OLD.l_id)
+        AND EXISTS (SELECT 1 FROM bank_trade_history WHERE l_user = OLD.l_id) THEN
+        RAISE EXCEPTION '用户 % 有分配历史，不能删除或更改其编号', OLD.vc_code USING ERRCODE = '23503';
+    END IF;
+    RETURN NULL;
+END
+$fn$;
+CREATE OR REPLACE TRIGGER app_user_history_guard AFTER DELETE OR UPDATE OF l_id ON app_user
+    FOR EACH ROW EXECUTE FUNCTION fund_user_history_guard();
 )sql";
+
+// What each version changes on a server beyond the step it shares with a file, from version 4
+// on; null when nothing.
+// 4: an assignment rewrites every trade of a page in one transaction, so half of each page stays
+//    free for the new versions: they stay on their page, without new index entries. The history
+//    rows lose their per-row key checks, which cost more than writing the rows: only
+//    fund_assign_trades writes them, with the trades locked and the user held, and the triggers
+//    above keep the rest of what the keys did (a trade's history goes with it; a user who has
+//    history stays).
+constexpr const char* ServerUpgradeSql[] = {
+    R"sql(
+ALTER TABLE bank_trade SET (fillfactor = 50);
+ALTER TABLE bank_trade_history DROP CONSTRAINT bank_trade_history_sn_fkey,
+    DROP CONSTRAINT bank_trade_history_l_user_fkey;
+)sql",
+};
+static_assert(std::size(ServerUpgradeSql) == SchemaVersion - 3);
+
+void upgradeTables(PgDatabase& db, int version)
+{
+    for (int next = version + 1; next <= SchemaVersion; ++next) {
+        if (const char* shared = schemaUpgradeSql(next))
+            db.exec(shared);
+        if (next >= 4)
+            db.exec(ServerUpgradeSql[next - 4]);
+    }
+}
 
 constexpr const char* GrantsSql = R"sql(
 DO $do$
@@ -251,8 +327,7 @@ void createPgSchema(PgDatabase& db)
     db.exec(TablesSql);
     // The tables are those of version 1, so that a new database and an upgraded one take the
     // same road.
-    for (int next = 2; next <= SchemaVersion; ++next)
-        db.exec(schemaUpgradeSql(next));
+    upgradeTables(db, 1);
     db.exec(FunctionsSql);
     db.exec(GrantsSql);
     writeMarker(db);
@@ -260,8 +335,7 @@ void createPgSchema(PgDatabase& db)
 
 void upgradePgSchema(PgDatabase& db, int version)
 {
-    for (int next = version + 1; next <= SchemaVersion; ++next)
-        db.exec(schemaUpgradeSql(next));
+    upgradeTables(db, version);
     db.exec(FunctionsSql);
     db.exec(GrantsSql);
     writeMarker(db);

@@ -99,6 +99,8 @@ constexpr const char* UpgradeSql[] = {
     "ALTER TABLE bank_trade_history ADD COLUMN vc_mbb TEXT;",
     // 3: a day's trades of one category come in trade order from the index, without a sort.
     "CREATE INDEX IF NOT EXISTS bank_trade_day_sn ON bank_trade (d_ywrq, l_ywlb, sn);",
+    // 4: a server's write path only (nothing changes in a file).
+    nullptr,
 };
 static_assert(std::size(UpgradeSql) == SchemaVersion - 1);
 
@@ -142,8 +144,10 @@ const char* schemaUpgradeSql(int version)
 
 void upgradeSchema(SqliteDb& db, int version)
 {
-    for (int next = version + 1; next <= SchemaVersion; ++next)
-        db.exec(schemaUpgradeSql(next));
+    for (int next = version + 1; next <= SchemaVersion; ++next) {
+        if (const char* sql = schemaUpgradeSql(next))
+            db.exec(sql);
+    }
     db.exec(QByteArray("PRAGMA user_version = " + QByteArray::number(SchemaVersion)).constData());
 }
 

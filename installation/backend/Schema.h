@@ -7,7 +7,7 @@
 namespace backend {
 
 inline constexpr int ApplicationId = 0x464E4448; // "FNDH"
-inline constexpr int SchemaVersion = 3;
+inline constexpr int SchemaVersion = 4;
 
 // Account-set kinds.
 inline constexpr int FundAccountSet = 1;
@@ -21,7 +21,7 @@ void createSchema(SqliteDb& db);
 int checkSchemaMarker(SqliteDb& db);
 
 // The statements that bring a schema of version `version - 1` to `version` (from 2 on); the
-// same text serves both engines.
+// same text serves both engines. Null when the version changes nothing in a file.
 const char* schemaUpgradeSql(int version);
 
 // Brings an older schema (as checkSchemaMarker read it) to SchemaVersion; call inside a transaction.

@@ -60,7 +60,7 @@ QString attributeLabel(const ParamAttributes& item, const char* name, const QStr
 // What the checks need of a trade.
 struct TradeFacts {
     int sn = 0;
-    QString day;
+    int day = 0; // the business day, by TradeFactsByKey::day
     int type = 0;
     std::optional<int> ztbh; // the account set it is assigned to, if any
     std::optional<int> tzlx;
@@ -83,28 +83,35 @@ public:
         constexpr int Chunk = 500;
         m_trades.reserve(keys.size());
         // The trades of a call mostly share their day: one text for all of them, not one each.
-        QString day;
         QByteArray dayUtf8;
+        // Every chunk but the last has the same length and shares one prepared statement.
+        std::optional<Statement> full;
+        std::optional<Statement> rest;
         for (qsizetype from = 0; from < keys.size(); from += Chunk) {
             const qsizetype count = std::min<qsizetype>(Chunk, keys.size() - from);
-            QByteArray sql = QByteArray("SELECT ") + keyColumn + ", sn, d_ywrq, l_ywlb, l_ztbh, l_tzlx, l_ccfl FROM bank_trade WHERE " + keyColumn
-                + " IN (";
+            std::optional<Statement>& kept = count == Chunk ? full : rest;
+            if (!kept) {
+                QByteArray sql = QByteArray("SELECT ") + keyColumn + ", sn, d_ywrq, l_ywlb, l_ztbh, l_tzlx, l_ccfl FROM bank_trade WHERE "
+                    + keyColumn + " IN (";
+                for (qsizetype i = 0; i < count; ++i)
+                    sql += i ? ",?" : "?";
+                sql += ')';
+                kept.emplace(db, sql.constData());
+            }
+            Statement& query = *kept;
             for (qsizetype i = 0; i < count; ++i)
-                sql += i ? ",?" : "?";
-            sql += ')';
-            Statement query(db, sql.constData());
-            for (qsizetype i = 0; i < count; ++i)
-                query.bind(int(i + 1), keys[from + i]);
+                bindKey(query, int(i + 1), keys[from + i]);
             while (query.step()) {
                 const std::string_view dayBytes = query.utf8(2);
-                if (QByteArrayView(dayBytes.data(), qsizetype(dayBytes.size())) != dayUtf8) {
+                if (m_days.isEmpty() || QByteArrayView(dayBytes.data(), qsizetype(dayBytes.size())) != dayUtf8) {
                     dayUtf8 = QByteArray(dayBytes.data(), qsizetype(dayBytes.size()));
-                    day = QString::fromUtf8(dayUtf8);
+                    m_days.append(QString::fromUtf8(dayUtf8));
                 }
                 m_trades.insert(key(query),
-                    TradeFacts{query.int32(1), day, query.int32(3), optionalInt(query, 4), optionalInt(query, 5),
+                    TradeFacts{query.int32(1), int(m_days.size() - 1), query.int32(3), optionalInt(query, 4), optionalInt(query, 5),
                         optionalInt(query, 6)});
             }
+            query.reset();
         }
     }
 
@@ -114,27 +121,42 @@ public:
         return found == m_trades.constEnd() ? nullptr : &*found;
     }
 
+    // The trade's business day as it keeps it.
+    const QString& day(const TradeFacts& trade) const { return m_days[trade.day]; }
+
 private:
     static Key key(const Statement& query)
     {
-        if constexpr (std::is_same_v<Key, int>)
+        if constexpr (std::is_same_v<Key, int>) {
             return query.int32(0);
+        } else {
+            const std::string_view bytes = query.utf8(0);
+            return QByteArray(bytes.data(), qsizetype(bytes.size()));
+        }
+    }
+
+    static void bindKey(Statement& query, int index, const Key& key)
+    {
+        if constexpr (std::is_same_v<Key, int>)
+            query.bind(index, key);
         else
-            return query.text(0);
+            query.bindUtf8(index, key);
     }
 
     QHash<Key, TradeFacts> m_trades;
+    QStringList m_days;
 };
 
-// The distinct values of an attribute over the items.
-QStringList attributeValues(const std::vector<ParamAttributes>& items, const char* name)
+// The distinct values of an attribute over the items, as their UTF-8 bytes: keys compared as
+// stored, without a text per item.
+QList<QByteArray> attributeBytes(const std::vector<ParamAttributes>& items, const char* name)
 {
-    QSet<QString> seen;
+    QSet<QByteArray> seen;
     seen.reserve(qsizetype(items.size()));
-    QStringList values;
+    QList<QByteArray> values;
     values.reserve(qsizetype(items.size()));
     for (const ParamAttributes& item : items) {
-        const std::optional<QString> value = item.attribute(name);
+        const std::optional<QByteArray> value = item.utf8(name);
         if (value && !seen.contains(*value)) {
             seen.insert(*value);
             values.append(*value);
@@ -151,14 +173,10 @@ QList<int> wholeAttributeValues(const std::vector<ParamAttributes>& items, const
     QList<int> values;
     values.reserve(qsizetype(items.size()));
     for (const ParamAttributes& item : items) {
-        const std::optional<QString> value = item.attribute(name);
-        if (!value || *value != value->trimmed())
-            continue;
-        bool ok = false;
-        const int number = value->toInt(&ok);
-        if (ok && !seen.contains(number)) {
-            seen.insert(number);
-            values.append(number);
+        const std::optional<int> number = item.wholeNumber(name);
+        if (number && !seen.contains(*number)) {
+            seen.insert(*number);
+            values.append(*number);
         }
     }
     return values;
@@ -232,7 +250,9 @@ QByteArray splitTrades(const MethodCall& call)
         throw MethodError(QStringLiteral("参数 sjcf 的值“%1”不可用：只能按成交拆分（sjcf=\"0\"）").arg(mode));
     const std::vector<ParamAttributes> items = param.children("Item");
 
-    Transaction transaction(call.db);
+    // Every reference the write makes is checked here, once per distinct value: the user and
+    // the account sets by the rules, the trades by their facts.
+    Transaction transaction(call.db, CheckedReferences{});
     const AssignmentRules rules(call.db, call.userId);
     const TradeFactsByKey<int> trades(call.db, "sn", wholeAttributeValues(items, "sqbh"));
     DayText isoDay;
@@ -248,7 +268,7 @@ QByteArray splitTrades(const MethodCall& call)
         const TradeFacts* found = trades.find(assignment.sn);
         if (!found)
             throw MethodError(QStringLiteral("没有这笔成交"));
-        const QString tradeDay = found->day;
+        const QString& tradeDay = trades.day(*found);
         const int tradeType = found->type;
         const std::optional<int> current = found->ztbh;
         assignment.ztbhBefore = found->ztbh;
@@ -272,16 +292,18 @@ QByteArray importSplits(const MethodCall& call)
     const ParamElement param(call.param, "param");
     const std::vector<ParamAttributes> items = param.children("Item");
 
-    Transaction transaction(call.db);
+    // Every reference the write makes is checked here, once per distinct value: the user and
+    // the account sets by the rules, the trades by their facts.
+    Transaction transaction(call.db, CheckedReferences{});
     const AssignmentRules rules(call.db, call.userId);
-    const TradeFactsByKey<QString> trades(call.db, "vc_cjbh", attributeValues(items, "cjbm"));
+    const TradeFactsByKey<QByteArray> trades(call.db, "vc_cjbh", attributeBytes(items, "cjbm"));
     DayText isoDay;
     const auto check = [&](const ParamAttributes& item) {
         const QString dayText = item.required("rq");
         const std::optional<QDate> day = importDate(dayText);
         if (!day)
             throw MethodError(QStringLiteral("日期“%1”无法识别（可写作 yyyy-MM-dd、yyyy/M/d 或 yyyyMMdd）").arg(dayText));
-        const QString number = item.required("cjbm");
+        const QByteArray number = item.requiredUtf8("cjbm");
         Assignment assignment;
         assignment.tzlx = item.requiredInt("tzlx");
         assignment.ztbh = item.requiredInt("ztbh");
@@ -292,7 +314,7 @@ QByteArray importSplits(const MethodCall& call)
         if (!found)
             throw MethodError(QStringLiteral("没有这个成交编号的成交"));
         assignment.sn = found->sn;
-        const QString tradeDay = found->day;
+        const QString& tradeDay = trades.day(*found);
         const std::optional<int> current = found->ztbh;
         assignment.ztbhBefore = found->ztbh;
         assignment.tzlxBefore = found->tzlx;

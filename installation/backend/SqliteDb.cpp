@@ -4,6 +4,10 @@
 
 #include <sqlite3.h>
 
+#include <QtGlobal>
+
+#include <utility>
+
 namespace backend {
 
 namespace {
@@ -117,27 +121,47 @@ void SqliteDb::exec(const char* sql)
 
 void SqliteDb::begin()
 {
+    // Set before every transaction (the setting cannot change inside one), so that leaving the
+    // checks out never reaches past the transaction it was asked for.
+    const bool trusted = std::exchange(m_trustReferences, false);
+    exec(trusted ? "PRAGMA foreign_keys = OFF" : "PRAGMA foreign_keys = ON");
+    m_referencesUnchecked = trusted;
     // The write lock at the start: a transaction that read first could not upgrade its lock
     // while another writer holds it, and would fail after the busy wait instead of waiting.
-    exec("BEGIN IMMEDIATE");
+    try {
+        exec("BEGIN IMMEDIATE");
+    } catch (const DatabaseError&) {
+        restoreReferenceChecks();
+        throw;
+    }
 }
 
 void SqliteDb::commit()
 {
     exec("COMMIT");
+    restoreReferenceChecks();
 }
 
 void SqliteDb::rollback() noexcept
 {
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    restoreReferenceChecks();
+}
+
+void SqliteDb::restoreReferenceChecks() noexcept
+{
+    // For statements outside transactions; the next transaction sets the checks itself anyway.
+    if (!m_referencesUnchecked)
+        return;
+    m_referencesUnchecked = false;
+    if (sqlite3_exec(m_db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr) != SQLITE_OK)
+        qWarning("foreign key checks of %s could not be restored: %s", qPrintable(m_path), sqlite3_errmsg(m_db));
 }
 
 void SqliteDb::applyAssignments(
     int userId, AssignmentSource source, const QDateTime& time, const std::vector<Assignment>& assignments)
 {
-    AssignmentWriter writer(*this, userId, source, time);
-    for (const Assignment& assignment : assignments)
-        writer.apply(assignment);
+    AssignmentWriter(*this, userId, source, time).apply(assignments);
 }
 
 QString SqliteDb::lastError() const

@@ -23,6 +23,7 @@ public:
     QString name() const override { return m_path; }
     std::unique_ptr<Cursor> prepare(const char* sql) override;
     void exec(const char* sql) override;
+    void trustCheckedReferences() override { m_trustReferences = true; }
     void begin() override;
     void commit() override;
     void rollback() noexcept override;
@@ -33,8 +34,12 @@ public:
     QString lastError() const;
 
 private:
+    void restoreReferenceChecks() noexcept;
+
     sqlite3* m_db = nullptr;
     QString m_path;
+    bool m_trustReferences = false; // for the next transaction
+    bool m_referencesUnchecked = false; // in the open transaction
 };
 
 } // namespace backend

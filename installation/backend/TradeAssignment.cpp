@@ -1,6 +1,13 @@
 #include "installation/backend/TradeAssignment.h"
 
+#include "installation/backend/HostUsers.h"
 #include "installation/backend/MethodError.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <map>
+#include <tuple>
 
 namespace backend {
 
@@ -26,6 +33,9 @@ void requireSplitRight(Database& db, int userId)
 
 AssignmentRules::AssignmentRules(Database& db, int userId)
 {
+    // The history names the user: checked inside the write, once, not by the engine per row.
+    if (!userExists(db, userId))
+        throw MethodError(QStringLiteral("当前用户（ID %1）不是本数据库的用户").arg(userId));
     Statement sets(db, "SELECT l_ztbh FROM account_set");
     m_accountSets = integers(sets);
     Statement userSets(db, "SELECT l_ztbh FROM user_account_set WHERE l_user = ?1");
@@ -68,45 +78,128 @@ std::optional<QString> AssignmentRules::reassignRefusal(std::optional<int> curre
 }
 
 AssignmentWriter::AssignmentWriter(Database& db, int userId, AssignmentSource source, const QDateTime& time)
-    : m_history(db,
-        "INSERT INTO bank_trade_history (sn, l_ztbh_old, l_tzlx_old, l_ccfl_old, l_ztbh, l_tzlx, l_ccfl, l_user, "
-        "d_time, vc_source, vc_mbb) VALUES (?1, ?9, ?10, ?11, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
-    , m_update(db, "UPDATE bank_trade SET l_ztbh = ?2, l_tzlx = ?3, l_ccfl = ?4 WHERE sn = ?1")
+    : m_db(db)
     , m_userId(userId)
     , m_time(time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")))
     , m_source(source == AssignmentSource::Split ? QStringLiteral("split") : QStringLiteral("import"))
 {
 }
 
-void AssignmentWriter::apply(const Assignment& assignment)
+void AssignmentWriter::apply(const std::vector<Assignment>& assignments)
 {
-    m_history.bind(1, assignment.sn).bind(2, assignment.ztbh).bind(3, assignment.tzlx).bind(4, assignment.ccfl);
-    m_history.bind(5, m_userId).bind(6, m_time).bind(7, m_source);
-    if (assignment.mbb)
-        m_history.bind(8, *assignment.mbb);
-    else
-        m_history.bindNull(8);
-    // A trade named again in this call changes from what the earlier item made of it.
-    const auto earlier = m_written.constFind(assignment.sn);
-    if (earlier == m_written.constEnd()) {
-        bindOptional(9, assignment.ztbhBefore);
-        bindOptional(10, assignment.tzlxBefore);
-        bindOptional(11, assignment.ccflBefore);
-    } else {
-        m_history.bind(9, earlier->ztbh).bind(10, earlier->tzlx).bind(11, earlier->ccfl);
+    // A trade named again in this call changes from what the earlier item made of it, and keeps
+    // what the last one makes of it.
+    std::vector<std::ptrdiff_t> previous(assignments.size(), -1);
+    std::vector<bool> last(assignments.size(), true);
+    QHash<int, size_t> latest;
+    latest.reserve(qsizetype(assignments.size()));
+    for (size_t i = 0; i < assignments.size(); ++i) {
+        const auto earlier = latest.find(assignments[i].sn);
+        if (earlier == latest.end()) {
+            latest.insert(assignments[i].sn, i);
+        } else {
+            previous[i] = std::ptrdiff_t(*earlier);
+            last[*earlier] = false;
+            *earlier = i;
+        }
     }
-    m_history.run();
-    m_written.insert(assignment.sn, assignment);
-    m_update.bind(1, assignment.sn).bind(2, assignment.ztbh).bind(3, assignment.tzlx).bind(4, assignment.ccfl);
-    m_update.run();
+    writeHistory(assignments, previous);
+    std::vector<const Assignment*> finals;
+    finals.reserve(size_t(latest.size()));
+    for (size_t i = 0; i < assignments.size(); ++i) {
+        if (last[i])
+            finals.push_back(&assignments[i]);
+    }
+    writeTrades(finals);
 }
 
-void AssignmentWriter::bindOptional(int index, std::optional<int> value)
+void AssignmentWriter::writeHistory(const std::vector<Assignment>& assignments, const std::vector<std::ptrdiff_t>& previous)
 {
-    if (value)
-        m_history.bind(index, *value);
-    else
-        m_history.bindNull(index);
+    // The user, the time and the source are parameters 1 to 3 of every row.
+    constexpr int Shared = 3;
+    constexpr int Columns = 8;
+    const auto sql = [](size_t rows) {
+        QByteArray text("INSERT INTO bank_trade_history (l_user, d_time, vc_source, sn, l_ztbh_old, l_tzlx_old, "
+                        "l_ccfl_old, l_ztbh, l_tzlx, l_ccfl, vc_mbb) VALUES ");
+        for (size_t row = 0; row < rows; ++row) {
+            text += row ? ",(?1,?2,?3" : "(?1,?2,?3";
+            for (int column = 1; column <= Columns; ++column)
+                text += ",?" + QByteArray::number(qulonglong(Shared + row * Columns + size_t(column)));
+            text += ')';
+        }
+        return text;
+    };
+    // Enough rows that a statement's own cost is spread thin, few enough that preparing one
+    // costs little (it grows with its text).
+    constexpr size_t RowsPerStatement = 100;
+    std::optional<Statement> full;
+    for (size_t from = 0; from < assignments.size(); from += RowsPerStatement) {
+        const size_t count = std::min(RowsPerStatement, assignments.size() - from);
+        std::optional<Statement> shorter;
+        std::optional<Statement>& kept = count == RowsPerStatement ? full : shorter;
+        if (!kept)
+            kept.emplace(m_db, sql(count).constData());
+        Statement& statement = *kept;
+        statement.bind(1, m_userId).bind(2, m_time).bind(3, m_source);
+        const auto bindOptional = [&](int index, std::optional<int> value) {
+            if (value)
+                statement.bind(index, *value);
+            else
+                statement.bindNull(index);
+        };
+        for (size_t i = from; i < from + count; ++i) {
+            const Assignment& assignment = assignments[i];
+            const int base = Shared + 1 + int(i - from) * Columns;
+            statement.bind(base, assignment.sn);
+            if (previous[i] < 0) {
+                bindOptional(base + 1, assignment.ztbhBefore);
+                bindOptional(base + 2, assignment.tzlxBefore);
+                bindOptional(base + 3, assignment.ccflBefore);
+            } else {
+                const Assignment& earlier = assignments[size_t(previous[i])];
+                statement.bind(base + 1, earlier.ztbh).bind(base + 2, earlier.tzlx).bind(base + 3, earlier.ccfl);
+            }
+            statement.bind(base + 4, assignment.ztbh).bind(base + 5, assignment.tzlx).bind(base + 6, assignment.ccfl);
+            if (assignment.mbb)
+                statement.bind(base + 7, *assignment.mbb);
+            else
+                statement.bindNull(base + 7);
+        }
+        statement.run();
+    }
+}
+
+void AssignmentWriter::writeTrades(const std::vector<const Assignment*>& finals)
+{
+    // A split gives many trades the same account set, type and class: trades that take the same
+    // values are updated together, the values bound once and only the trades listed.
+    std::map<std::tuple<int, int, int>, std::vector<int>> tradesByValues;
+    for (const Assignment* assignment : finals)
+        tradesByValues[{assignment->ztbh, assignment->tzlx, assignment->ccfl}].push_back(assignment->sn);
+    const auto sql = [](size_t count) {
+        QByteArray text("UPDATE bank_trade SET l_ztbh = ?1, l_tzlx = ?2, l_ccfl = ?3 WHERE sn IN (");
+        for (size_t i = 0; i < count; ++i) {
+            text += i ? ",?" : "?";
+            text += QByteArray::number(qulonglong(i + 4));
+        }
+        return text + ") AND (l_ztbh IS NOT ?1 OR l_tzlx IS NOT ?2 OR l_ccfl IS NOT ?3)";
+    };
+    // A list of trades costs little to prepare, and long lists spare statements.
+    constexpr size_t TradesPerStatement = 500;
+    std::optional<Statement> full;
+    for (const auto& [values, trades] : tradesByValues) {
+        for (size_t from = 0; from < trades.size(); from += TradesPerStatement) {
+            const size_t count = std::min(TradesPerStatement, trades.size() - from);
+            std::optional<Statement> shorter;
+            std::optional<Statement>& kept = count == TradesPerStatement ? full : shorter;
+            if (!kept)
+                kept.emplace(m_db, sql(count).constData());
+            kept->bind(1, std::get<0>(values)).bind(2, std::get<1>(values)).bind(3, std::get<2>(values));
+            for (size_t i = 0; i < count; ++i)
+                kept->bind(int(i + 4), trades[from + i]);
+            kept->run();
+        }
+    }
 }
 
 } // namespace backend

@@ -6,11 +6,12 @@
 #include "installation/backend/Database.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QSet>
 #include <QString>
 
+#include <cstddef>
 #include <optional>
+#include <vector>
 
 namespace backend {
 
@@ -23,7 +24,8 @@ void requireSplitRight(Database& db, int userId);
 // What one user may assign: trades not split or split to one of the user's account sets, to
 // account sets of the database that are the user's, investment types
 // 0, 5 and those of the dictionary "投资类型", and the position classes that fit the investment
-// type (5: 103 or 203; any other: 0). Read once per call.
+// type (5: 103 or 203; any other: 0). Read once per call, inside the write; refuses a user the
+// database does not have.
 class AssignmentRules {
 public:
     AssignmentRules(Database& db, int userId);
@@ -40,24 +42,25 @@ private:
     QSet<int> m_investmentTypes;
 };
 
-// Applies checked assignments one by one with statements prepared once: the history row takes
-// the trade's values before the change (as the checks read them, or as an earlier item of the
-// call left them), so a trade assigned twice in one call has two rows.
+// Applies checked assignments in batches, not a statement per item. The history row takes the
+// trade's values before the change (as the checks read them, or as an earlier item of the call
+// left them), so a trade assigned twice in one call has two rows; the trade takes its last
+// item's values, and a trade already holding them is not rewritten.
 class AssignmentWriter {
 public:
     AssignmentWriter(Database& db, int userId, AssignmentSource source, const QDateTime& time);
 
-    void apply(const Assignment& assignment);
+    void apply(const std::vector<Assignment>& assignments);
 
 private:
-    void bindOptional(int index, std::optional<int> value);
+    // `previous`: for each item the index of the earlier item of the same trade, or -1.
+    void writeHistory(const std::vector<Assignment>& assignments, const std::vector<std::ptrdiff_t>& previous);
+    void writeTrades(const std::vector<const Assignment*>& finals);
 
-    Statement m_history;
-    Statement m_update;
+    Database& m_db;
     int m_userId;
     QString m_time;
     QString m_source;
-    QHash<int, Assignment> m_written;
 };
 
 } // namespace backend

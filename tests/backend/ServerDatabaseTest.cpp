@@ -97,7 +97,10 @@ TEST(BackendServerDatabaseTest, OlderSchemaIsUpgradedInOneTransactionKeepingItsR
     qint64 history = 0;
     {
         auto db = backend::openServerDatabase(server.connection(), true, backend::DemoOptions{DemoDay});
-        db->exec("ALTER TABLE bank_trade_history DROP COLUMN vc_mbb; UPDATE sys_schema SET l_version = 1");
+        // The tables as the first version made them: the history row's keys were checked row by row.
+        db->exec("ALTER TABLE bank_trade_history DROP COLUMN vc_mbb, "
+                 "ADD FOREIGN KEY (sn) REFERENCES bank_trade (sn) ON DELETE CASCADE, ADD FOREIGN KEY (l_user) REFERENCES app_user (l_id); "
+                 "ALTER TABLE bank_trade SET (fillfactor = 80); UPDATE sys_schema SET l_version = 1");
         history = count(*db, "SELECT count(*) FROM bank_trade_history");
     }
     // A clerk's host cannot upgrade it and says who can.
@@ -115,6 +118,29 @@ TEST(BackendServerDatabaseTest, OlderSchemaIsUpgradedInOneTransactionKeepingItsR
     auto db = backend::openServerDatabase(server.connection(), false);
     EXPECT_EQ(backend::pgSchemaVersion(*db), backend::SchemaVersion);
     EXPECT_EQ(count(*db, "SELECT count(*) FROM bank_trade_history WHERE vc_mbb IS NULL"), history);
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM pg_constraint WHERE conrelid = 'bank_trade_history'::regclass AND contype = 'f'"), 0);
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM pg_class WHERE relname = 'bank_trade' AND 'fillfactor=50' = ANY (reloptions)"), 1);
+}
+
+// The history rows carry no per-row key checks; what those keys did still holds.
+TEST(BackendServerDatabaseTest, TradesTakeTheirHistoryWithThemAndUsersWithHistoryStay)
+{
+    TemporaryServerDatabase server{backend::DemoOptions{DemoDay}};
+    backend::PgDatabase& db = server.db();
+    // A user whom only the history names.
+    db.exec("INSERT INTO app_user (l_id, vc_code, vc_name) VALUES (77, 'former', 'former'); "
+            "INSERT INTO bank_trade_history (sn, l_user, d_time, vc_source) SELECT min(sn), 77, now(), 'split' FROM bank_trade");
+    EXPECT_THROW(db.exec("DELETE FROM app_user WHERE l_id = 77"), backend::DatabaseError);
+    EXPECT_THROW(db.exec("UPDATE app_user SET l_id = 99 WHERE l_id = 77"), backend::DatabaseError);
+    EXPECT_EQ(count(db, "SELECT count(*) FROM app_user WHERE l_id = 77"), 1);
+
+    const qint64 trade = count(db, "SELECT min(sn) FROM bank_trade_history");
+
+    const qint64 others = count(db, "SELECT count(*) FROM bank_trade_history") - count(db,
+        QByteArray("SELECT count(*) FROM bank_trade_history WHERE sn = " + QByteArray::number(trade)).constData());
+    db.exec(QByteArray("DELETE FROM bank_trade WHERE sn = " + QByteArray::number(trade)).constData());
+    EXPECT_EQ(count(db, QByteArray("SELECT count(*) FROM bank_trade_history WHERE sn = " + QByteArray::number(trade)).constData()), 0);
+    EXPECT_EQ(count(db, "SELECT count(*) FROM bank_trade_history"), others);
 }
 
 TEST(BackendServerDatabaseTest, PasswordInTheConnectionIsRefusedWithoutShowingIt)

@@ -165,6 +165,12 @@ TEST_P(BackendWritesTest, MalformedSplitParameterIsRefusedWithNothingWritten)
         {QStringLiteral("<Items sjcf=\"0\">") + item + QStringLiteral("</Items>"), "Items"},
         {splitParam(item + QStringLiteral("<Row/>")), "<Row>"},
         {splitParam(item + QStringLiteral("stray")), "文字"},
+        // Values are read from their bytes: only ASCII digits in the host's own forms count.
+        {splitParam(Split{"1", sn(m_a), "0", "0", QStringLiteral("2024-3-15")}.xml()), "“2024-3-15”不是日期"},
+        {splitParam(Split{"1", sn(m_a), "0", "0", QStringLiteral("2024-02-30")}.xml()), "“2024-02-30”不是日期"},
+        {splitParam(Split{"1", sn(m_a), "0", "0", QStringLiteral("２０２４-03-15")}.xml()), "“２０２４-03-15”不是日期"},
+        {splitParam(Split{QStringLiteral("１"), sn(m_a)}.xml()), "“１”不是整数"},
+        {splitParam(Split{"1", sn(m_a) + QStringLiteral(" ")}.xml()), "不是整数"},
     };
     const QByteArray file = fileBytes(path());
     for (const Case& c : cases)
@@ -224,7 +230,7 @@ TEST_P(BackendWritesTest, SplitAppliesEveryItemAndRecordsEachChange)
 
 TEST_P(BackendWritesTest, TenThousandItemsInOneCall)
 {
-    constexpr int Count = 10000;
+    constexpr int Count = 10007; // full batches of rows and a short last one
     std::vector<int> trades;
     {
         backend::Transaction transaction(db());
@@ -250,7 +256,7 @@ TEST_P(BackendWritesTest, TenThousandItemsInOneCall)
     const Answer refused = call(QStringLiteral("Bank_DataSeperate_Add"),
         splitParam(items.replace(QStringLiteral("FundID=\"8\""), QStringLiteral("FundID=\"5\""))
             + Split{"5", "999999", "0", "0", Day.addDays(2).toString(Qt::ISODate), "2"}.xml()));
-    expectRefused(refused, {"第 10001 项", "sqbh 999999"}, "bad last item");
+    expectRefused(refused, {"第 10008 项", "sqbh 999999"}, "bad last item");
     EXPECT_EQ(tableText(), before);
 }
 
@@ -357,6 +363,54 @@ TEST_P(BackendWritesTest, EmptyItemListsWriteNothingAndSucceed)
         EXPECT_EQ(answer.rows->value(u"l_count").toInt(), 0);
     }
     EXPECT_EQ(tableText(), before);
+}
+
+TEST_P(BackendWritesTest, AssigningATradeWhatItHoldsIsRecordedAndLeavesItAsItWas)
+{
+    ASSERT_EQ(call(QStringLiteral("Bank_DataSeperate_Add"), splitParam(Split{"3", sn(m_a), "5", "103"}.xml())).status, 0);
+    const int historyBefore = historyCount();
+    const Answer again = call(QStringLiteral("Bank_DataSeperate_Add"), splitParam(Split{"3", sn(m_a), "5", "103"}.xml()));
+    ASSERT_EQ(again.status, 0) << qPrintable(again.error);
+    again.rows->moveFirst();
+    EXPECT_EQ(again.rows->value(u"l_count").toInt(), 1);
+    EXPECT_EQ(historyCount(), historyBefore + 1);
+    backend::Statement last(db(), "SELECT l_ztbh_old, l_tzlx_old, l_ccfl_old, l_ztbh, l_tzlx, l_ccfl FROM bank_trade_history ORDER BY l_id DESC LIMIT 1");
+    ASSERT_TRUE(last.step());
+    const int unchanged[] = {3, 5, 103, 3, 5, 103};
+    for (int column = 0; column < 6; ++column)
+        EXPECT_EQ(last.int32(column), unchanged[column]) << column;
+    const Trade now = trade(m_a);
+    EXPECT_EQ(now.ztbh, QVariant(3));
+    EXPECT_EQ(now.tzlx, QVariant(5));
+    EXPECT_EQ(now.ccfl, QVariant(103));
+}
+
+// The writes check their references themselves and spare the file's engine its per-row checks:
+// only inside their own transaction, whether it commits or is refused.
+TEST_P(BackendWritesTest, ReferenceChecksOfTheFileAreBackAfterEveryWrite)
+{
+    if (engine() != Engine::Sqlite)
+        GTEST_SKIP() << "the server's write function checks its references itself";
+    const auto expectChecked = [this](const char* after) {
+        backend::Statement setting(db(), "PRAGMA foreign_keys");
+        ASSERT_TRUE(setting.step());
+        EXPECT_EQ(setting.int32(0), 1) << after;
+        EXPECT_THROW(db().exec("INSERT INTO bank_trade_history (sn, l_user, d_time, vc_source) VALUES (999999, 1, 'x', 'split')"),
+            backend::DatabaseError)
+            << after;
+    };
+    ASSERT_EQ(call(QStringLiteral("Bank_DataSeperate_Add"), splitParam(Split{"3", sn(m_a)}.xml())).status, 0);
+    expectChecked("a split");
+    expectRefused(call(QStringLiteral("DataSperateImport"), importParam(Imported{DayText, "CBT-A", "0", "99"}.xml())),
+        {"账套 99"}, "import");
+    expectChecked("a refused import");
+
+    // A write that cannot start: another session holds the write lock.
+    db().exec("PRAGMA busy_timeout = 10");
+    const std::unique_ptr<backend::Database> other = openSession(1);
+    backend::Transaction holding(*other);
+    EXPECT_LT(call(QStringLiteral("Bank_DataSeperate_Add"), splitParam(Split{"3", sn(m_a)}.xml())).status, 0);
+    expectChecked("a write that could not begin");
 }
 
 BACKEND_SUITE(BackendWritesTest);

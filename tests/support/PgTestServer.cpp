@@ -26,6 +26,12 @@ void runScript(const QStringList& arguments)
         throw std::runtime_error(qPrintable(QStringLiteral("pg_test_server.sh %1 failed").arg(arguments.join(QLatin1Char(' ')))));
 }
 
+bool& durableCommits()
+{
+    static bool durable = false;
+    return durable;
+}
+
 } // namespace
 
 PgTestServer& PgTestServer::instance()
@@ -34,13 +40,22 @@ PgTestServer& PgTestServer::instance()
     return server;
 }
 
+void PgTestServer::requireDurableCommits()
+{
+    durableCommits() = true;
+}
+
 PgTestServer::PgTestServer()
 {
-    m_folder = readState(QStringLiteral(PG_TEST_SERVER_STATE));
+    if (!durableCommits())
+        m_folder = readState(QStringLiteral(PG_TEST_SERVER_STATE));
     if (m_folder.isEmpty()) {
         m_ownState = QDir::temp().filePath(QStringLiteral("fund-pgtest-state-%1").arg(QCoreApplication::applicationPid()));
         // Stopped by the destructor, or by the script's watch when this process dies first.
-        runScript({QStringLiteral("start"), m_ownState, QString::number(QCoreApplication::applicationPid())});
+        QStringList arguments{QStringLiteral("start"), m_ownState, QString::number(QCoreApplication::applicationPid())};
+        if (durableCommits())
+            arguments.append(QStringLiteral("durable"));
+        runScript(arguments);
         m_folder = readState(m_ownState);
     }
     m_admin = std::make_unique<backend::PgDatabase>(connection(QStringLiteral("postgres")));

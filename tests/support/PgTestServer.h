@@ -15,6 +15,10 @@
 class PgTestServer {
 public:
     static PgTestServer& instance();
+    // Makes instance() start a server of this process's own that commits as a real one does
+    // (each commit on the disk, whole pages in the log after a checkpoint), for comparing speed
+    // with a file that does the same; the tests' server leaves that out. Call before instance().
+    static void requireDurableCommits();
 
     // key=value connection to one database of the server under a login.
     QString connection(const QString& database, const QString& login = QStringLiteral("postgres")) const;

@@ -2,9 +2,11 @@
 # The PostgreSQL 15 server that the tests use: a new cluster in a temporary folder, listening
 # only on a Unix socket in that folder, trusted for local logins (nobody else can reach the
 # socket). Run as root, the server runs as the postgres system user, as PostgreSQL requires.
-#   pg_test_server.sh start STATE [OWNER]  writes the server's folder (also its socket folder) to
+#   pg_test_server.sh start STATE [OWNER [durable]]
+#                                          writes the server's folder (also its socket folder) to
 #                                          STATE; with OWNER (a process ID), the server is stopped
-#                                          when that process ends, however it ends
+#                                          when that process ends, however it ends; with durable,
+#                                          the server keeps PostgreSQL's durable commits
 #   pg_test_server.sh stop STATE           stops that server and removes its folder and STATE
 set -euo pipefail
 bin=/usr/lib/postgresql/15/bin
@@ -42,9 +44,12 @@ case "$action" in
       rm -rf "$dir"
       exit 1
     fi
-    # A throw-away cluster: durability buys nothing here.
+    # A throw-away cluster: durability buys nothing here, unless its speed is compared with a
+    # database file that keeps it.
+    durability="-c fsync=off -c synchronous_commit=off -c full_page_writes=off"
+    [ "${4:-}" = durable ] && durability=""
     if ! as_server "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-        -o "-k $dir -c listen_addresses= -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
+        -o "-k $dir -c listen_addresses= $durability -c max_connections=200" \
         start >/dev/null; then
       cat "$dir/server.log" >&2
       as_server "$bin/pg_ctl" -D "$dir/data" -m immediate stop >/dev/null 2>&1 || true

@@ -831,17 +831,20 @@ std::string_view Scanner::decoded(const RawAttribute& a, std::string& scratch) c
     const char* p = a.value;
     const char* end = a.value + a.valueSize;
     while (p < end) {
-        const char c = *p;
-        if (c == '&') {
+        // The text between references and line ends in one piece.
+        const char* run = p;
+        while (p < end && *p != '&' && *p != '\t' && *p != '\n' && *p != '\r')
+            ++p;
+        scratch.append(run, std::size_t(p - run));
+        if (p == end)
+            break;
+        if (*p == '&') {
             char32_t cp = 0;
             parseReference(p, end, cp);
             appendUtf8(scratch, cp);
-        } else if (c == '\r') {
-            scratch += ' ';
-            p += (p + 1 < end && p[1] == '\n') ? 2 : 1;
         } else {
-            scratch += (c == '\t' || c == '\n') ? ' ' : c;
-            ++p;
+            scratch += ' ';
+            p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
         }
     }
     return scratch;

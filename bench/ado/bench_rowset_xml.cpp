@@ -22,6 +22,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -119,15 +120,22 @@ void RowsetXmlToRecordset(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * xml.size());
 }
 
-BENCHMARK(PugixmlParse)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(RowsetXmlToRecordset)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// Seven repetitions of each side, run in random order (see main) and compared by their medians:
+// the other work on a shared machine comes and goes, and should not fall on one side only.
+BENCHMARK(PugixmlParse)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(RowsetXmlToRecordset)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7)->ReportAggregatesOnly(true);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchsupport::keepFreedMemory();
-    benchmark::Initialize(&argc, argv);
+    // The repetitions of ours and of the peer's run in random order (the command line may say otherwise).
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args(argv, argv + argc);
+    args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
 
     // Heap peak of one conversion above what was held before, against the text.
     std::map<int, double> peaks;
@@ -144,7 +152,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     for (const int rows : Sizes) {
-        const std::string n = "/" + std::to_string(rows) + "/min_time:1.000";
+        const std::string n = "/" + std::to_string(rows) + "/min_time:0.500";
         const std::string at = rows == Sizes[0] ? "100,000 rows" : "1,000,000 rows";
         reporter.check("rowset XML to recordset / pugixml parse, warm, " + at, "RowsetXmlToRecordset" + n,
             "PugixmlParse" + n, 2.0);

@@ -12,7 +12,7 @@ namespace ado {
 
 namespace {
 
-constexpr int MaxDigits = 18;
+constexpr int MaxDigits = Decimal::MaxDigits;
 
 constexpr std::int64_t pow10(int n)
 {
@@ -136,32 +136,10 @@ std::optional<Decimal> Decimal::parse(QStringView text)
 
 std::optional<Decimal> Decimal::parse(const char* begin, const char* end)
 {
-    // Plain [sign]digits[.digits] of at most 18 digits, what writers send: read straight into the
-    // mantissa, with the scale written (the same decimal the general reading gives).
-    const char* p = begin;
-    const bool negative = p != end && *p == '-';
-    if (p != end && (*p == '-' || *p == '+'))
-        ++p;
-    std::int64_t m = 0;
-    int digits = 0;
+    std::int64_t mantissa = 0;
     int scale = 0;
-    bool point = false;
-    for (; p != end; ++p) {
-        const char c = *p;
-        if (c >= '0' && c <= '9') {
-            if (digits == MaxDigits)
-                break;
-            m = m * 10 + (c - '0');
-            ++digits;
-            scale += point;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-    }
-    if (p == end && digits > 0)
-        return Decimal(negative ? -m : m, scale);
+    if (parsePlain(begin, end, mantissa, scale))
+        return Decimal(mantissa, scale);
     const auto d = scanDigits(begin, end);
     if (!d)
         return std::nullopt;

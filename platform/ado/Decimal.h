@@ -15,6 +15,7 @@ namespace ado {
 class Decimal {
 public:
     static constexpr int MaxScale = 18;
+    static constexpr int MaxDigits = 18; // significant digits of a mantissa
 
     constexpr Decimal() = default;
     constexpr Decimal(std::int64_t mantissa, int scale)
@@ -27,6 +28,34 @@ public:
     // No grouping. nullopt when the text is not a number or does not fit 18 digits.
     static std::optional<Decimal> parse(QStringView text);
     static std::optional<Decimal> parse(const char* begin, const char* end);
+    // Plain [sign]digits[.digits] of at most 18 digits, what writers send, read straight into the
+    // mantissa with the scale written (the decimal parse() gives); false for any other text.
+    static bool parsePlain(const char* begin, const char* end, std::int64_t& mantissa, int& scale)
+    {
+        const char* p = begin;
+        const bool negative = p != end && *p == '-';
+        if (p != end && (*p == '-' || *p == '+'))
+            ++p;
+        // Too many digits wrap the unsigned sum harmlessly: they are refused below.
+        std::uint64_t m = 0;
+        const auto digits = [&] {
+            const char* from = p;
+            for (; p != end && unsigned(*p - '0') <= 9; ++p)
+                m = m * 10 + unsigned(*p - '0');
+            return int(p - from);
+        };
+        const int whole = digits();
+        int fraction = 0;
+        if (p != end && *p == '.') {
+            ++p;
+            fraction = digits();
+        }
+        if (p != end || whole + fraction == 0 || whole + fraction > MaxDigits)
+            return false;
+        mantissa = negative ? -std::int64_t(m) : std::int64_t(m);
+        scale = fraction;
+        return true;
+    }
     // Nearest decimal with the given scale (halves away from zero); nullopt when it does not fit.
     static std::optional<Decimal> fromDouble(double value, int scale);
 

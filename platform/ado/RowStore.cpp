@@ -289,33 +289,37 @@ void RowStore::beginRow()
 {
     if (m_inRow)
         throw std::logic_error("RowStore::beginRow: the previous row was not ended");
-    for (Column& c : m_columns) {
-        c.nulls.push_back(1);
-        switch (c.kind) {
-        case ValueKind::Decimal:
-            c.scales.push_back(0);
-            c.ints.push_back(0);
-            break;
-        case ValueKind::Integer:
-        case ValueKind::Unsigned:
-        case ValueKind::Boolean:
-        case ValueKind::DateTime:
-        case ValueKind::Date:
-        case ValueKind::Time:
-            c.ints.push_back(0);
-            break;
-        case ValueKind::Float:
-            c.doubles.push_back(0.0);
-            break;
-        case ValueKind::String:
-            c.offsets.push_back(std::uint32_t(c.utf8.size()));
-            break;
-        case ValueKind::Binary:
-            c.bytes.emplace_back();
-            break;
-        }
-    }
+    for (Column& c : m_columns)
+        appendNull(c);
     m_inRow = true;
+}
+
+void RowStore::appendNull(Column& c)
+{
+    c.nulls.push_back(1);
+    switch (c.kind) {
+    case ValueKind::Decimal:
+        c.scales.push_back(0);
+        c.ints.push_back(0);
+        break;
+    case ValueKind::Integer:
+    case ValueKind::Unsigned:
+    case ValueKind::Boolean:
+    case ValueKind::DateTime:
+    case ValueKind::Date:
+    case ValueKind::Time:
+        c.ints.push_back(0);
+        break;
+    case ValueKind::Float:
+        c.doubles.push_back(0.0);
+        break;
+    case ValueKind::String:
+        c.offsets.push_back(std::uint32_t(c.utf8.size()));
+        break;
+    case ValueKind::Binary:
+        c.bytes.emplace_back();
+        break;
+    }
 }
 
 void RowStore::endRow()
@@ -328,34 +332,38 @@ void RowStore::endRow()
 
 void RowStore::reserve(int rows)
 {
+    for (Column& c : m_columns)
+        reserve(c, rows, m_rowCount);
+}
+
+void RowStore::reserve(Column& c, int rows, int filled)
+{
     const size_t n = size_t(std::max(rows, 0));
-    for (Column& c : m_columns) {
-        c.nulls.reserve(n);
-        switch (c.kind) {
-        case ValueKind::Decimal:
-            c.scales.reserve(n);
-            c.ints.reserve(n);
-            break;
-        case ValueKind::Integer:
-        case ValueKind::Unsigned:
-        case ValueKind::Boolean:
-        case ValueKind::DateTime:
-        case ValueKind::Date:
-        case ValueKind::Time:
-            c.ints.reserve(n);
-            break;
-        case ValueKind::Float:
-            c.doubles.reserve(n);
-            break;
-        case ValueKind::String:
-            c.offsets.reserve(n + 1);
-            if (m_rowCount > 0 && n > size_t(m_rowCount))
-                c.utf8.reserve(size_t(double(c.utf8.size()) / m_rowCount * double(n)));
-            break;
-        case ValueKind::Binary:
-            c.bytes.reserve(n);
-            break;
-        }
+    c.nulls.reserve(n);
+    switch (c.kind) {
+    case ValueKind::Decimal:
+        c.scales.reserve(n);
+        c.ints.reserve(n);
+        break;
+    case ValueKind::Integer:
+    case ValueKind::Unsigned:
+    case ValueKind::Boolean:
+    case ValueKind::DateTime:
+    case ValueKind::Date:
+    case ValueKind::Time:
+        c.ints.reserve(n);
+        break;
+    case ValueKind::Float:
+        c.doubles.reserve(n);
+        break;
+    case ValueKind::String:
+        c.offsets.reserve(n + 1);
+        if (filled > 0 && n > size_t(filled))
+            c.utf8.reserve(size_t(double(c.utf8.size()) / filled * double(n)));
+        break;
+    case ValueKind::Binary:
+        c.bytes.reserve(n);
+        break;
     }
 }
 

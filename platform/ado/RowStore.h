@@ -83,6 +83,12 @@ public:
     // Room for `rows` rows in all; texts get room in proportion to those stored so far.
     void reserve(int rows);
 
+    // For readers that fill the columns themselves (see the constructor from columns):
+    // a null of the column's kind appended, and room for `rows` values, texts in proportion to
+    // the `filled` rows stored so far.
+    static void appendNull(Column& column);
+    static void reserve(Column& column, int rows, int filled);
+
 private:
     Column& current(int col)
     {

@@ -2,6 +2,7 @@
 
 #include "platform/ado/Error.h"
 #include "platform/ado/RowStore.h"
+#include "platform/ado/RowsetXmlColumns.h"
 #include "platform/ado/RowsetXmlEncoding.h"
 #include "platform/ado/RowsetXmlScanner.h"
 #include "platform/ado/RowsetXmlSchema.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -72,7 +74,7 @@ private:
     };
 
     void setUp(RowsetSchema schema);
-    bool atRow() const { return m_scanner.ns() == Ns::Row && m_scanner.localName() == m_rowName; }
+    bool atRow() const { return m_scanner.ns() == Ns::Row && sameShortText(m_scanner.localName(), m_rowName); }
     bool atRowset(std::string_view name) const { return m_scanner.ns() == Ns::Rowset && m_scanner.localName() == name; }
     void readData();
     void readUpdate();
@@ -80,7 +82,17 @@ private:
     void beginRow();
     void bufferRow(BufferedRow& row);
     void storeBuffered(const BufferedRow& row);
-    int columnOf(const RawAttribute& attribute);
+    int columnOf(const RawAttribute& attribute, std::size_t position)
+    {
+        // Rows name their fields in one order: the field at this place in the row before, most likely.
+        if (position < m_columnAt.size()) {
+            const int col = m_columnAt[position];
+            if (col >= 0 && sameName(m_names[std::size_t(col)], attribute.qname(), attribute.key))
+                return col;
+        }
+        return findColumn(attribute, position);
+    }
+    int findColumn(const RawAttribute& attribute, std::size_t position);
     void store(int col, std::string_view value, bool ascii, const char* at);
     [[noreturn]] void notFit(int col, std::string_view value, const char* at) const;
 
@@ -89,15 +101,23 @@ private:
     const char* m_dataStart = nullptr;
     std::vector<FieldDef> m_fields;
     std::vector<FieldRule> m_rules;
-    std::vector<std::string> m_names;
-    std::vector<std::uint64_t> m_nameKeys; // as the scanner keys attribute names
+    std::vector<ValueReader> m_readers; // of each field's kind
+    // The attribute name of each field, with its key as the scanner keys attribute names.
+    struct Name {
+        std::uint64_t key;
+        std::string_view text; // in m_fieldNames
+    };
+    static bool sameName(const Name& name, std::string_view text, std::uint64_t key)
+    {
+        return rowsetxml::sameName(name.text, name.key, text, key);
+    }
+    std::vector<std::string> m_fieldNames;
+    std::vector<Name> m_names;
     std::string m_rowName;
-    std::shared_ptr<RowStore> m_store;
+    std::optional<ColumnFill> m_columns;
+    std::vector<int> m_columnAt; // the field of each attribute position in the last row, -1 none
     std::size_t m_cellBudget;
-    int m_predicted = 0;
     std::string m_scratch;
-    QString m_guid;
-    QByteArray m_bytes;
 };
 
 RecordsetPtr Reader::read()
@@ -129,7 +149,7 @@ RecordsetPtr Reader::read()
     if (!haveData)
         m_scanner.fail(root, QStringLiteral("the rowset has no data section (rs:data)"));
     m_scanner.next(); // the end of the document, checked for well-formedness
-    return Recordset::create(std::move(m_store));
+    return Recordset::create(m_columns->finish());
 }
 
 void Reader::setUp(RowsetSchema schema)
@@ -138,10 +158,12 @@ void Reader::setUp(RowsetSchema schema)
     m_rowName = std::move(schema.rowName);
     for (const FieldDef& f : m_fields) {
         m_rules.push_back(ruleFor(f));
-        m_names.push_back(f.xmlName().toStdString());
-        m_nameKeys.push_back(nameKey(m_names.back()));
+        m_readers.push_back(valueReaderFor(m_rules.back()));
+        m_fieldNames.push_back(f.xmlName().toStdString());
     }
-    m_store = std::make_shared<RowStore>(m_fields);
+    for (const std::string& name : m_fieldNames)
+        m_names.push_back({nameKey(name), name});
+    m_columns.emplace(m_fields);
 }
 
 void Reader::readData()
@@ -209,20 +231,19 @@ void Reader::readUpdate()
     storeBuffered(row);
 }
 
-int Reader::columnOf(const RawAttribute& a)
+int Reader::findColumn(const RawAttribute& a, std::size_t position)
 {
-    const std::string_view name = a.qname();
-    const int count = int(m_names.size());
-    const auto same = [&](int i) { return sameName(m_names[std::size_t(i)], m_nameKeys[std::size_t(i)], name, a.key); };
-    if (m_predicted < count && same(m_predicted))
-        return m_predicted++;
-    for (int i = 0; i < count; ++i) {
-        if (same(i)) {
-            m_predicted = i + 1;
-            return i;
+    int found = -1;
+    for (std::size_t i = 0; i < m_names.size(); ++i) {
+        if (sameName(m_names[i], a.qname(), a.key)) {
+            found = int(i);
+            break;
         }
     }
-    return -1;
+    if (position >= m_columnAt.size())
+        m_columnAt.resize(position + 1, -1);
+    m_columnAt[position] = found;
+    return found;
 }
 
 // Rows of many fields cost memory even when empty: more cells than four per byte of text would
@@ -234,40 +255,43 @@ void Reader::beginRow()
     // Never more than the rest of the text could pay for, at nine bytes a cell: text whose first
     // rows are short and the rest one long value gets no room it will not use.
     constexpr int Sample = 1024;
-    if (m_store->rowCount() == Sample && m_dataStart) {
+    const int rows = m_columns->rowCount();
+    if (rows == Sample && m_dataStart) {
         const double restBytes = double(m_end - m_scanner.tagPosition());
         const double perRow = double(m_scanner.tagPosition() - m_dataStart) / Sample;
         const double promised = restBytes / perRow * 1.02 + 16;
         const double affordable = restBytes / (9.0 * double(m_fields.size()) + 4.0);
-        m_store->reserve(Sample + int(std::min(promised, affordable)));
+        m_columns->reserve(Sample + int(std::min(promised, affordable)));
     }
-    if (std::size_t(m_store->rowCount() + 1) * m_fields.size() > m_cellBudget)
-        m_scanner.fail(m_scanner.tagPosition(), QStringLiteral("the rowset has more cells (%1 fields by %2 rows) than its text can fill").arg(m_fields.size()).arg(m_store->rowCount() + 1));
-    m_store->beginRow();
+    if (std::size_t(rows + 1) * m_fields.size() > m_cellBudget)
+        m_scanner.fail(m_scanner.tagPosition(), QStringLiteral("the rowset has more cells (%1 fields by %2 rows) than its text can fill").arg(m_fields.size()).arg(rows + 1));
 }
 
 void Reader::readRow()
 {
     beginRow();
-    m_predicted = 0;
-    for (const RawAttribute& a : m_scanner.attributes()) {
+    const std::vector<RawAttribute>& attributes = m_scanner.attributes();
+    const std::size_t count = attributes.size(); // storing a value cannot change them
+    for (std::size_t i = 0; i < count; ++i) {
+        const RawAttribute& a = attributes[i];
         if (a.localOffset != 0 || a.isDeclaration)
             continue; // column values are unprefixed attributes
-        const int col = columnOf(a);
+        const int col = columnOf(a, i);
         if (col >= 0)
             store(col, m_scanner.value(a, m_scratch), a.ascii, a.value);
     }
-    m_store->endRow();
+    m_columns->endRow();
     m_scanner.skipContent();
 }
 
 void Reader::bufferRow(BufferedRow& row)
 {
-    m_predicted = 0;
-    for (const RawAttribute& a : m_scanner.attributes()) {
+    const std::vector<RawAttribute>& attributes = m_scanner.attributes();
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+        const RawAttribute& a = attributes[i];
         if (a.localOffset != 0 || a.isDeclaration)
             continue;
-        const int col = columnOf(a);
+        const int col = columnOf(a, i);
         if (col < 0)
             continue;
         const std::size_t c = std::size_t(col);
@@ -288,7 +312,7 @@ void Reader::storeBuffered(const BufferedRow& row)
         const bool ascii = std::all_of(v.begin(), v.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
         store(int(c), v, ascii, row.positions[c]);
     }
-    m_store->endRow();
+    m_columns->endRow();
 }
 
 void Reader::notFit(int col, std::string_view value, const char* at) const
@@ -299,82 +323,9 @@ void Reader::notFit(int col, std::string_view value, const char* at) const
 
 void Reader::store(int col, std::string_view v, bool ascii, const char* at)
 {
-    const FieldRule& r = m_rules[std::size_t(col)];
-    RowStore& s = *m_store;
-    switch (r.kind) {
-    case ValueKind::String:
-        if (r.guid) {
-            if (!parseGuid(v, m_guid))
-                notFit(col, v, at);
-            s.setString(col, m_guid);
-        } else {
-            if (!fitsUtf8Length(r, v, ascii))
-                notFit(col, v, at);
-            s.setCheckedUtf8(col, v);
-        }
-        return;
-    case ValueKind::Integer: {
-        std::int64_t i = 0;
-        if (!parseInteger(v, r, i))
-            notFit(col, v, at);
-        s.setInteger(col, i);
-        return;
-    }
-    case ValueKind::Unsigned: {
-        std::uint64_t u = 0;
-        if (!parseUnsigned(v, r, u))
-            notFit(col, v, at);
-        s.setUnsigned(col, u);
-        return;
-    }
-    case ValueKind::Float: {
-        double d = 0;
-        if (!parseFloat(v, r, d))
-            notFit(col, v, at);
-        s.setDouble(col, d);
-        return;
-    }
-    case ValueKind::Decimal: {
-        const std::optional<Decimal> d = parseDecimal(v, r);
-        if (!d)
-            notFit(col, v, at);
-        s.setDecimal(col, *d);
-        return;
-    }
-    case ValueKind::Boolean: {
-        bool b = false;
-        if (!parseBoolean(v, b))
-            notFit(col, v, at);
-        s.setBoolean(col, b);
-        return;
-    }
-    case ValueKind::DateTime: {
-        std::int64_t ms = 0;
-        if (!parseDateTime(v, ms))
-            notFit(col, v, at);
-        s.setDateTimeMs(col, ms);
-        return;
-    }
-    case ValueKind::Date: {
-        std::int64_t day = 0;
-        if (!parseDate(v, day))
-            notFit(col, v, at);
-        s.setDateJulian(col, day);
-        return;
-    }
-    case ValueKind::Time: {
-        std::int64_t ms = 0;
-        if (!parseTime(v, ms))
-            notFit(col, v, at);
-        s.setTimeMs(col, ms);
-        return;
-    }
-    case ValueKind::Binary:
-        if (!parseHex(v, m_bytes) || !fitsLength(r, std::size_t(m_bytes.size()), std::size_t(m_bytes.size())))
-            notFit(col, v, at);
-        s.setBinary(col, m_bytes);
-        return;
-    }
+    const std::size_t c = std::size_t(col);
+    if (!m_readers[c](v, ascii, m_rules[c], *m_columns, col))
+        notFit(col, v, at);
 }
 
 RecordsetPtr readUtf8(const char* begin, const char* end)

@@ -4,7 +4,12 @@
 #include "platform/ado/RowsetXmlText.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ado::rowsetxml {
 
@@ -40,18 +45,80 @@ struct ByteClasses {
 };
 constexpr ByteClasses byteClasses;
 
-// Bytes that an attribute value takes as they are: neither quote, markup, reference, white space
-// to normalize, control character nor the start of a multi-byte character.
-struct PlainValueBytes {
-    bool table[256];
-    constexpr PlainValueBytes()
-        : table()
+// Eight bytes with the first in the lowest bits.
+std::uint64_t load8(const char* p)
+{
+    std::uint64_t x;
+    std::memcpy(&x, p, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        x = __builtin_bswap64(x);
+    return x;
+}
+
+// The bytes of attribute values that need attention: the closing quote, '&', '<', a control
+// character or a byte of a multi-byte character. Marked for a window of the tag at once, so that
+// the end of each value is found from bits rather than by reading on from its start.
+constexpr std::size_t MarkWindow = 64;
+
+// Bit i stands for byte base[i] of the window.
+struct WindowMarks {
+    const char* base = nullptr;
+    std::uint64_t apostrophes = 0;
+    std::uint64_t quotationMarks = 0;
+    std::uint64_t others = 0; // '&', '<', controls, bytes of multi-byte characters
+
+    bool covers(const char* p) const { return base && p >= base && std::size_t(p - base) < MarkWindow; }
+    // Marks from p on, closing quote included, in the low bits.
+    std::uint64_t from(const char* p, char quote) const
     {
-        for (int c = 0; c < 256; ++c)
-            table[c] = byteClasses.table[c] == Plain || byteClasses.table[c] == Bracket;
+        return ((quote == '\'' ? apostrophes : quotationMarks) | others) >> (p - base);
+    }
+    bool isClosing(const char* p, char quote) const
+    {
+        return (((quote == '\'' ? apostrophes : quotationMarks) >> (p - base)) & 1u) != 0;
     }
 };
-constexpr PlainValueBytes plainValueBytes;
+
+// The marks of the MarkWindow bytes at p, which must be there to read.
+WindowMarks marksOf(const char* p)
+{
+    WindowMarks marks;
+    marks.base = p;
+#if defined(__SSE2__)
+    for (std::size_t at = 0; at < MarkWindow; at += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        const auto bits = [&](__m128i m) { return std::uint64_t(unsigned(_mm_movemask_epi8(m))) << at; };
+        marks.apostrophes |= bits(_mm_cmpeq_epi8(x, _mm_set1_epi8('\'')));
+        marks.quotationMarks |= bits(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')));
+        // Signed, the bytes of multi-byte characters are negative: below 0x20 with the controls.
+        marks.others |= bits(_mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20)),
+            _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('&')), _mm_cmpeq_epi8(x, _mm_set1_epi8('<')))));
+    }
+#else
+    for (std::size_t i = 0; i < MarkWindow; ++i) {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        const std::uint64_t bit = std::uint64_t(1) << i;
+        marks.apostrophes |= c == '\'' ? bit : 0;
+        marks.quotationMarks |= c == '"' ? bit : 0;
+        marks.others |= c == '&' || c == '<' || c < 0x20 || c >= 0x80 ? bit : 0;
+    }
+#endif
+    return marks;
+}
+
+bool isCommonThreeByte(const char* p)
+{
+    const auto byte = [p](int i) { return static_cast<unsigned char>(p[i]); };
+    return byte(0) >= 0xE1 && byte(0) <= 0xEC && (byte(1) & 0xC0) == 0x80 && (byte(2) & 0xC0) == 0x80;
+}
+
+// The same for the two characters at p, read at once.
+bool twoCommonThreeBytes(const char* p)
+{
+    const std::uint64_t x = load8(p);
+    const auto lead = [x](int shift) { return unsigned((x >> shift) & 0xFF) - 0xE1u < 12u; };
+    return (x & 0xC0C000C0C000ull) == 0x808000808000ull && lead(0) && lead(24);
+}
 
 // ASCII name characters: bit 0 may start a name, bit 1 may continue one (':' is handled apart).
 struct NameClasses {
@@ -202,7 +269,7 @@ const char* Scanner::scanPlainChar(const char* p) const
     return p + 1;
 }
 
-void Scanner::scanReference(const char*& p) const
+const char* Scanner::scanReference(const char* p) const
 {
     const char* at = p;
     char32_t cp = 0;
@@ -212,6 +279,7 @@ void Scanner::scanReference(const char*& p) const
             ++stop;
         fail(at, QStringLiteral("\"%1\" is not a known entity or a valid character reference").arg(QString::fromUtf8(at, stop - at + (stop < m_end && *stop == ';'))));
     }
+    return p;
 }
 
 const char* Scanner::scanName(const char* p, std::uint32_t& localOffset, std::uint64_t* key) const
@@ -308,6 +376,32 @@ void Scanner::parseDeclaration()
     m_p = p + 2;
 }
 
+// Whether the name at p is the attribute's name: the same bytes, then a byte that cannot go on a name.
+bool Scanner::sameNameAt(const char* p, std::string_view name) const
+{
+    const std::size_t n = name.size();
+    if (std::size_t(m_end - p) <= n || nameBytes.table[static_cast<unsigned char>(p[n])] != 0)
+        return false;
+    // Short names, most columns' names, in one comparison rather than a call.
+    if (n < 8 && m_end - p >= 8 && m_end - name.data() >= 8)
+        return ((load8(p) ^ load8(name.data())) & ((std::uint64_t(1) << (8 * n)) - 1)) == 0;
+    return std::memcmp(p, name.data(), n) == 0;
+}
+
+// The opening quote when the bytes at p are the attribute as the previous tag wrote it, from the
+// blank before its name to the quote after '='; nullptr otherwise.
+const char* Scanner::repeatedStart(const char* p, const RawAttribute& before) const
+{
+    const char* written = before.name - 1; // a blank: attributes are separated by white space
+    const std::size_t n = std::size_t(before.value - written);
+    if (n > 16 || m_end - p < 16)
+        return nullptr;
+    // Sixteen bytes are there to read from both: the previous tag lies before p.
+    const std::uint64_t low = load8(p) ^ load8(written);
+    const bool same = n <= 8 ? (low << (64 - 8 * n)) == 0 : low == 0 && ((load8(p + 8) ^ load8(written + 8)) << (128 - 8 * n)) == 0;
+    return same ? p + n - 1 : nullptr;
+}
+
 bool Scanner::scanText()
 {
     const bool top = m_open.empty();
@@ -332,7 +426,7 @@ bool Scanner::scanText()
             fail(p, QStringLiteral("text outside the root element"));
         switch (k) {
         case Amp:
-            scanReference(p);
+            p = scanReference(p);
             break;
         case Control:
             fail(p, controlCharacter(c));
@@ -409,62 +503,100 @@ void Scanner::scanStartTag()
     m_tagStart = m_p;
     const char* p = m_p + 1;
     std::uint32_t elementLocal = 0;
-    p = scanName(p, elementLocal, nullptr);
+    // Rows follow rows: the name of the element before, most likely.
+    if (!m_qname.empty() && sameNameAt(p, m_qname)) {
+        p += m_qname.size();
+        elementLocal = std::uint32_t(m_qname.size() - m_local.size());
+    } else {
+        p = scanName(p, elementLocal, nullptr);
+    }
     m_qname = std::string_view(m_tagStart + 1, std::size_t(p - m_tagStart - 1));
     m_local = m_qname.substr(elementLocal);
+    std::swap(m_attributes, m_previous);
     m_attributes.clear();
-    m_anyDeclaration = false;
-    m_anyPrefixed = false;
+    bool repeated = true; // every name so far is the previous tag's at the same place
+    WindowMarks window;
+    bool anyDeclaration = false;
+    bool anyPrefixed = false;
     bool empty = false;
     for (;;) {
-        const char* q = skipSpace(p);
-        if (q == m_end)
-            fail(m_tagStart, QStringLiteral("the tag <%1 is not closed").arg(QString::fromUtf8(m_qname.data(), qsizetype(m_qname.size()))));
-        if (*q == '>') {
-            p = q + 1;
-            break;
-        }
-        if (*q == '/') {
-            if (q + 1 < m_end && q[1] == '>') {
-                p = q + 2;
-                empty = true;
+        const std::size_t index = m_attributes.size();
+        // Rows repeat the row before: most attributes start with its blank, name, '=' and quote.
+        const RawAttribute* before = index < m_previous.size() ? &m_previous[index] : nullptr;
+        const char* open = before ? repeatedStart(p, *before) : nullptr; // the opening quote
+        const char* q = p;
+        if (!open) {
+            q = skipSpace(p);
+            if (q == m_end)
+                fail(m_tagStart, QStringLiteral("the tag <%1 is not closed").arg(QString::fromUtf8(m_qname.data(), qsizetype(m_qname.size()))));
+            if (*q == '>') {
+                p = q + 1;
                 break;
             }
-            fail(q, QStringLiteral("'/' must be followed by '>'"));
+            if (*q == '/') {
+                if (q + 1 < m_end && q[1] == '>') {
+                    p = q + 2;
+                    empty = true;
+                    break;
+                }
+                fail(q, QStringLiteral("'/' must be followed by '>'"));
+            }
+            if (q == p)
+                fail(q, QStringLiteral("attributes must be separated by white space"));
         }
-        if (q == p)
-            fail(q, QStringLiteral("attributes must be separated by white space"));
         // Filled in place: a copy of a freshly written attribute would stall on every row.
         RawAttribute& a = m_attributes.emplace_back();
-        a.name = q;
-        p = scanName(q, a.localOffset, &a.key);
-        a.nameSize = std::uint32_t(p - q);
-        p = skipSpace(p);
-        if (p == m_end || *p != '=')
-            fail(p, QStringLiteral("'=' expected after attribute %1").arg(QString::fromUtf8(a.name, a.nameSize)));
-        p = skipSpace(p + 1);
-        if (p == m_end || (*p != '"' && *p != '\''))
-            fail(p, QStringLiteral("quoted value expected for attribute %1").arg(QString::fromUtf8(a.name, a.nameSize)));
-        const char quote = *p++;
+        if (open || (before && sameNameAt(q, before->qname()))) {
+            // The name is the previous tag's at this place: no need to scan it again.
+            a.name = open ? p + 1 : q;
+            a.nameSize = before->nameSize;
+            a.localOffset = before->localOffset;
+            a.key = before->key;
+            a.isDeclaration = before->isDeclaration;
+            p = a.name + a.nameSize;
+        } else {
+            repeated = false;
+            a.name = q;
+            p = scanName(q, a.localOffset, &a.key);
+            a.nameSize = std::uint32_t(p - q);
+            a.isDeclaration = (a.nameSize == 5 && std::memcmp(a.name, "xmlns", 5) == 0)
+                || (a.localOffset == 6 && std::memcmp(a.name, "xmlns:", 6) == 0);
+        }
+        if (!open) {
+            open = p + 1; // when the attribute is written name='value'
+            if (m_end - p < 2 || p[0] != '=' || (*open != '"' && *open != '\'')) {
+                p = skipSpace(p);
+                if (p == m_end || *p != '=')
+                    fail(p, QStringLiteral("'=' expected after attribute %1").arg(QString::fromUtf8(a.name, a.nameSize)));
+                open = skipSpace(p + 1);
+                if (open == m_end || (*open != '"' && *open != '\''))
+                    fail(open, QStringLiteral("quoted value expected for attribute %1").arg(QString::fromUtf8(a.name, a.nameSize)));
+            }
+        }
+        const char quote = *open;
+        p = open + 1;
         a.value = p;
         for (;;) {
-            // Most values are plain ASCII: skip those bytes four at a time.
-            while (m_end - p >= 4 && plainValueBytes.table[static_cast<unsigned char>(p[0])]
-                && plainValueBytes.table[static_cast<unsigned char>(p[1])]
-                && plainValueBytes.table[static_cast<unsigned char>(p[2])]
-                && plainValueBytes.table[static_cast<unsigned char>(p[3])])
-                p += 4;
-            if (p == m_end)
+            // Most values are plain ASCII: they end at the next mark.
+            if (window.covers(p) || std::size_t(m_end - p) >= MarkWindow) {
+                if (!window.covers(p))
+                    window = marksOf(p);
+                const std::uint64_t marks = window.from(p, quote);
+                if (!marks) {
+                    p = window.base + MarkWindow;
+                    continue;
+                }
+                p += std::countr_zero(marks);
+                if (window.isClosing(p, quote))
+                    break;
+            } else if (p == m_end) {
                 fail(a.value, QStringLiteral("the value of attribute %1 is not closed").arg(QString::fromUtf8(a.name, a.nameSize)));
+            } else if (*p == quote) {
+                break;
+            }
             const unsigned char c = static_cast<unsigned char>(*p);
             const std::uint8_t k = byteClasses.table[c];
-            if (k == Plain || k == Bracket) {
-                ++p;
-                continue;
-            }
-            if (k == Quote) {
-                if (c == static_cast<unsigned char>(quote))
-                    break;
+            if (k == Plain || k == Bracket || k == Quote) {
                 ++p;
             } else if (k == Space) {
                 a.needsDecoding = true;
@@ -472,14 +604,17 @@ void Scanner::scanStartTag()
             } else if (k == Amp) {
                 a.needsDecoding = true;
                 a.ascii = false; // a reference may stand for any character
-                scanReference(p);
+                p = scanReference(p);
             } else if (k == High) {
                 a.ascii = false;
-                // Three-byte characters from E1 to EC (U+1000 to U+CFFF, CJK among them) are all XML characters.
-                if (c >= 0xE1 && c <= 0xEC && m_end - p >= 3 && (static_cast<unsigned char>(p[1]) & 0xC0) == 0x80
-                    && (static_cast<unsigned char>(p[2]) & 0xC0) == 0x80)
+                // Three-byte characters from E1 to EC (U+1000 to U+CFFF, CJK among them) are all XML
+                // characters: a run of them, a Chinese name say, needs no closer look.
+                const char* run = p;
+                while (m_end - p >= 8 && twoCommonThreeBytes(p))
+                    p += 6;
+                while (m_end - p >= 3 && isCommonThreeByte(p))
                     p += 3;
-                else
+                if (p == run)
                     p = scanUtf8(p);
             } else if (k == Lt) {
                 fail(p, QStringLiteral("'<' is not allowed in an attribute value"));
@@ -489,13 +624,15 @@ void Scanner::scanStartTag()
         }
         a.valueSize = std::uint32_t(p - a.value);
         ++p;
-        a.isDeclaration = (a.nameSize == 5 && std::memcmp(a.name, "xmlns", 5) == 0)
-            || (a.localOffset == 6 && std::memcmp(a.name, "xmlns:", 6) == 0);
-        m_anyDeclaration = m_anyDeclaration || a.isDeclaration;
-        m_anyPrefixed = m_anyPrefixed || a.localOffset != 0;
+        anyDeclaration |= a.isDeclaration;
+        anyPrefixed |= a.localOffset != 0;
     }
     m_p = p;
-    checkUniqueAttributes();
+    m_anyDeclaration = anyDeclaration;
+    m_anyPrefixed = anyPrefixed;
+    // The previous tag's names were checked to be unique; those same names at the same places are too.
+    if (!repeated)
+        checkUniqueAttributes();
     if (m_open.size() >= MaxDepth)
         fail(m_tagStart, QStringLiteral("elements are nested deeper than %1 levels").arg(MaxDepth));
     if (m_open.empty()) {
@@ -571,7 +708,7 @@ void Scanner::declareNamespaces()
 int Scanner::findBinding(std::string_view prefix) const
 {
     for (std::size_t i = m_bindings.size(); i-- > 0;) {
-        if (m_bindings[i].prefix == prefix)
+        if (sameShortText(m_bindings[i].prefix, prefix))
             return int(i);
     }
     return -1;
@@ -694,17 +831,20 @@ std::string_view Scanner::decoded(const RawAttribute& a, std::string& scratch) c
     const char* p = a.value;
     const char* end = a.value + a.valueSize;
     while (p < end) {
-        const char c = *p;
-        if (c == '&') {
+        // The text between references and line ends in one piece.
+        const char* run = p;
+        while (p < end && *p != '&' && *p != '\t' && *p != '\n' && *p != '\r')
+            ++p;
+        scratch.append(run, std::size_t(p - run));
+        if (p == end)
+            break;
+        if (*p == '&') {
             char32_t cp = 0;
             parseReference(p, end, cp);
             appendUtf8(scratch, cp);
-        } else if (c == '\r') {
-            scratch += ' ';
-            p += (p + 1 < end && p[1] == '\n') ? 2 : 1;
         } else {
-            scratch += (c == '\t' || c == '\n') ? ' ' : c;
-            ++p;
+            scratch += ' ';
+            p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
         }
     }
     return scratch;

@@ -51,6 +51,19 @@ inline bool sameName(std::string_view a, std::uint64_t aKey, std::string_view b,
     return a == b;
 }
 
+// Whether two short texts, prefixes and element names, are the same: compared in place, as a
+// call to compare a few bytes for every row costs more than the comparison.
+inline bool sameShortText(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 struct RawAttribute {
     const char* name = nullptr;
     std::uint32_t nameSize = 0;
@@ -121,8 +134,10 @@ private:
     std::string_view decoded(const RawAttribute& attribute, std::string& scratch) const;
     void parseDeclaration();
     bool scanText(); // content up to '<'; false at the end of input
-    void scanReference(const char*& p) const;
+    const char* scanReference(const char* p) const; // past the reference
     const char* scanName(const char* p, std::uint32_t& localOffset, std::uint64_t* key) const;
+    bool sameNameAt(const char* p, std::string_view name) const;
+    const char* repeatedStart(const char* p, const RawAttribute& before) const;
     const char* scanUtf8(const char* p) const;
     // One character of a comment, CDATA section or processing instruction: no references, no markup.
     const char* scanPlainChar(const char* p) const;
@@ -148,6 +163,7 @@ private:
     std::vector<Open> m_open;
     std::vector<Binding> m_bindings;
     std::vector<RawAttribute> m_attributes;
+    std::vector<RawAttribute> m_previous; // of the start tag before, kept to compare names with
     bool m_anyDeclaration = false; // among m_attributes
     bool m_anyPrefixed = false;
     std::string_view m_qname;

@@ -1,8 +1,11 @@
 #include "platform/ado/RowsetXmlValues.h"
 
+#include "platform/ado/RowsetXmlColumns.h"
 #include "platform/ado/RowsetXmlText.h"
 #include "platform/core/AsciiRules.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -16,20 +19,27 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Exactly n digits at text[at..].
-bool digits(std::string_view text, std::size_t at, int n, int& out)
+// The N digits at p as a number; `bad` is set when one is no digit. Without a branch per digit:
+// dates and times are read by the million.
+template <int N>
+unsigned digitsAt(const char* p, bool& bad)
 {
-    if (text.size() < at + std::size_t(n))
-        return false;
-    out = 0;
-    for (int i = 0; i < n; ++i) {
-        const char c = text[at + std::size_t(i)];
-        if (!isDigit(c))
-            return false;
-        out = out * 10 + (c - '0');
+    unsigned value = 0;
+    for (int i = 0; i < N; ++i) {
+        const unsigned d = unsigned(static_cast<unsigned char>(p[i])) - '0';
+        bad |= d > 9;
+        value = value * 10 + d;
     }
-    return true;
+    return value;
 }
+
+constexpr auto PowersOf10 = [] {
+    std::array<std::uint64_t, 19> powers {};
+    powers[0] = 1;
+    for (std::size_t i = 1; i < powers.size(); ++i)
+        powers[i] = powers[i - 1] * 10;
+    return powers;
+}();
 
 bool isLeapYear(int y)
 {
@@ -44,24 +54,30 @@ int daysInMonth(int y, int m)
 
 bool parseCalendarDate(std::string_view t, std::int64_t& days)
 {
-    int y = 0, m = 0, d = 0;
-    if (!digits(t, 0, 4, y) || t.size() < 10 || t[4] != '-' || !digits(t, 5, 2, m) || t[7] != '-'
-        || !digits(t, 8, 2, d))
+    if (t.size() < 10)
         return false;
-    if (y < 1 || m < 1 || m > 12 || d < 1 || d > daysInMonth(y, m))
+    const char* p = t.data();
+    bool bad = (p[4] != '-') | (p[7] != '-');
+    const unsigned y = digitsAt<4>(p, bad);
+    const unsigned m = digitsAt<2>(p + 5, bad);
+    const unsigned d = digitsAt<2>(p + 8, bad);
+    if (bad || y < 1 || m < 1 || m > 12 || d < 1 || (d > 28 && d > unsigned(daysInMonth(int(y), int(m)))))
         return false;
-    days = daysFromCivil(y, m, d);
+    days = daysFromCivil(int(y), int(m), int(d));
     return true;
 }
 
 // hh:mm:ss with an optional fraction of any length; digits past milliseconds are dropped.
 bool parseClock(std::string_view t, std::int64_t& ms)
 {
-    int h = 0, mi = 0, s = 0;
-    if (!digits(t, 0, 2, h) || t.size() < 8 || t[2] != ':' || !digits(t, 3, 2, mi) || t[5] != ':'
-        || !digits(t, 6, 2, s))
+    if (t.size() < 8)
         return false;
-    if (h > 23 || mi > 59 || s > 59)
+    const char* p = t.data();
+    bool bad = (p[2] != ':') | (p[5] != ':');
+    const unsigned h = digitsAt<2>(p, bad);
+    const unsigned mi = digitsAt<2>(p + 3, bad);
+    const unsigned s = digitsAt<2>(p + 6, bad);
+    if (bad || h > 23 || mi > 59 || s > 59)
         return false;
     int fraction = 0;
     if (t.size() > 8) {
@@ -130,16 +146,36 @@ bool appendCalendarDate(QByteArray& out, std::int64_t days)
     return true;
 }
 
+// At most rule.integerDigits before the point: the mantissa is below 10^(integerDigits + scale),
+// which every 64-bit mantissa is once that is 19 or more.
+bool fitsIntegerDigits(std::int64_t mantissa, int scale, const FieldRule& rule)
+{
+    if (rule.integerDigits < 0)
+        return true;
+    const std::uint64_t magnitude = mantissa < 0 ? 0 - std::uint64_t(mantissa) : std::uint64_t(mantissa);
+    const int digits = rule.integerDigits + scale;
+    return digits >= 19 || magnitude < PowersOf10[std::size_t(digits)];
+}
+
+// Out of line, so that a value written with its field's scale, the common case, stays in registers.
+[[gnu::noinline]] std::optional<Decimal> rescaledExactly(Decimal value, int scale)
+{
+    const std::optional<Decimal> r = value.rescaled(scale);
+    if (!r || (value.scale() > scale && !(*r == value)))
+        return std::nullopt;
+    return r;
+}
+
 } // namespace
 
 std::int64_t daysFromCivil(int year, int month, int day)
 {
-    const int y = year - (month <= 2);
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = unsigned(y - era * 400);
-    const unsigned doy = unsigned((153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1);
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + std::int64_t(doe) - 719468;
+    // The days of the whole years before, then those of the months before: no step waits on another.
+    static constexpr int DaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+    constexpr std::int64_t DaysBeforeEpoch = 719162; // from 0001-01-01 to 1970-01-01
+    const std::int64_t y = year - 1;
+    const bool leapDay = month > 2 && isLeapYear(year);
+    return 365 * y + y / 4 - y / 100 + y / 400 + DaysBeforeMonth[month - 1] + leapDay + day - 1 - DaysBeforeEpoch;
 }
 
 FieldRule ruleFor(const FieldDef& field)
@@ -347,16 +383,6 @@ DataTypeEnum typeOfPair(std::string_view dt, std::string_view db, bool fixedLeng
     return adEmpty;
 }
 
-std::string_view trimmed(std::string_view t)
-{
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!t.empty() && blank(t.front()))
-        t.remove_prefix(1);
-    while (!t.empty() && blank(t.back()))
-        t.remove_suffix(1);
-    return t;
-}
-
 bool fitsInteger(const FieldRule& rule, std::int64_t value)
 {
     return value >= rule.minimum && value <= rule.maximum;
@@ -377,6 +403,13 @@ bool parseInteger(std::string_view text, const FieldRule& rule, std::int64_t& ou
     if (i == t.size())
         return false;
     std::uint64_t v = 0;
+    // Eighteen digits cannot overflow: only those after them are checked against the limit.
+    for (const std::size_t safe = std::min(t.size(), i + 18); i < safe; ++i) {
+        const unsigned d = unsigned(t[i] - '0');
+        if (d > 9)
+            return false;
+        v = v * 10 + d;
+    }
     const std::uint64_t limit = negative ? std::uint64_t(1) << 63 : (std::uint64_t(1) << 63) - 1;
     for (; i < t.size(); ++i) {
         if (!isDigit(t[i]))
@@ -399,6 +432,12 @@ bool parseUnsigned(std::string_view text, const FieldRule& rule, std::uint64_t& 
     if (i == t.size())
         return false;
     std::uint64_t v = 0;
+    for (const std::size_t safe = std::min(t.size(), i + 19); i < safe; ++i) {
+        const unsigned d = unsigned(t[i] - '0');
+        if (d > 9)
+            return false;
+        v = v * 10 + d;
+    }
     for (; i < t.size(); ++i) {
         if (!isDigit(t[i]))
             return false;
@@ -449,22 +488,13 @@ bool parseFloat(std::string_view text, const FieldRule& rule, double& out)
 std::optional<Decimal> fitDecimal(Decimal value, const FieldRule& rule)
 {
     if (rule.scale >= 0 && value.scale() != rule.scale) {
-        const std::optional<Decimal> r = value.rescaled(rule.scale);
-        if (!r || (value.scale() > rule.scale && !(*r == value)))
+        const std::optional<Decimal> r = rescaledExactly(value, rule.scale);
+        if (!r)
             return std::nullopt;
         value = *r;
     }
-    if (rule.integerDigits >= 0) {
-        const std::int64_t m = value.mantissa();
-        std::uint64_t whole = m < 0 ? 0 - std::uint64_t(m) : std::uint64_t(m);
-        for (int i = 0; i < value.scale(); ++i)
-            whole /= 10;
-        int count = 0;
-        for (; whole; whole /= 10)
-            ++count;
-        if (count > rule.integerDigits)
-            return std::nullopt;
-    }
+    if (!fitsIntegerDigits(value.mantissa(), value.scale(), rule))
+        return std::nullopt;
     return value;
 }
 
@@ -554,6 +584,146 @@ bool parseHex(std::string_view text, QByteArray& out)
         out[qsizetype(i / 2)] = char(hi * 16 + lo);
     }
     return true;
+}
+
+namespace {
+
+// One reader per kind of value, each with its parsing and the fill inlined: the reader calls the
+// field's own for every cell, without choosing again and with a frame no larger than its kind needs.
+
+[[gnu::flatten]] bool readText(std::string_view v, bool ascii, const FieldRule& r, ColumnFill& fill, int col)
+{
+    return fitsUtf8Length(r, v, ascii) && fill.setText(col, v);
+}
+
+bool readGuid(std::string_view v, bool, const FieldRule&, ColumnFill& fill, int col)
+{
+    QString guid;
+    if (!parseGuid(v, guid))
+        return false;
+    const QByteArray latin = guid.toLatin1();
+    return fill.setText(col, std::string_view(latin.constData(), std::size_t(latin.size())));
+}
+
+[[gnu::flatten]] bool readInteger(std::string_view v, bool, const FieldRule& r, ColumnFill& fill, int col)
+{
+    std::int64_t i = 0;
+    if (!parseInteger(v, r, i))
+        return false;
+    fill.setInt64(col, i);
+    return true;
+}
+
+[[gnu::flatten]] bool readUnsigned(std::string_view v, bool, const FieldRule& r, ColumnFill& fill, int col)
+{
+    std::uint64_t u = 0;
+    if (!parseUnsigned(v, r, u))
+        return false;
+    fill.setInt64(col, std::int64_t(u));
+    return true;
+}
+
+bool readFloat(std::string_view v, bool, const FieldRule& r, ColumnFill& fill, int col)
+{
+    double d = 0;
+    if (!parseFloat(v, r, d))
+        return false;
+    fill.setDouble(col, d);
+    return true;
+}
+
+[[gnu::flatten]] bool readDecimal(std::string_view v, bool, const FieldRule& r, ColumnFill& fill, int col)
+{
+    // Most values come in plain digits with the field's scale: those are read without a Decimal.
+    const std::string_view t = trimmed(v);
+    std::int64_t mantissa = 0;
+    int scale = 0;
+    if (Decimal::parsePlain(t.data(), t.data() + t.size(), mantissa, scale) && (r.scale < 0 || scale == r.scale)) {
+        if (!fitsIntegerDigits(mantissa, scale, r))
+            return false;
+    } else {
+        const std::optional<Decimal> d = parseDecimal(t, r);
+        if (!d || d->scale() < 0 || d->scale() > Decimal::MaxScale)
+            return false;
+        mantissa = d->mantissa();
+        scale = d->scale();
+    }
+    fill.setDecimal(col, mantissa, std::uint8_t(scale));
+    return true;
+}
+
+bool readBoolean(std::string_view v, bool, const FieldRule&, ColumnFill& fill, int col)
+{
+    bool b = false;
+    if (!parseBoolean(v, b))
+        return false;
+    fill.setInt64(col, b ? 1 : 0);
+    return true;
+}
+
+[[gnu::flatten]] bool readDateTime(std::string_view v, bool, const FieldRule&, ColumnFill& fill, int col)
+{
+    std::int64_t ms = 0;
+    if (!parseDateTime(v, ms))
+        return false;
+    fill.setInt64(col, ms);
+    return true;
+}
+
+[[gnu::flatten]] bool readDate(std::string_view v, bool, const FieldRule&, ColumnFill& fill, int col)
+{
+    std::int64_t day = 0;
+    if (!parseDate(v, day))
+        return false;
+    fill.setInt64(col, day);
+    return true;
+}
+
+[[gnu::flatten]] bool readTime(std::string_view v, bool, const FieldRule&, ColumnFill& fill, int col)
+{
+    std::int64_t ms = 0;
+    if (!parseTime(v, ms))
+        return false;
+    fill.setInt64(col, ms);
+    return true;
+}
+
+bool readBinary(std::string_view v, bool, const FieldRule& r, ColumnFill& fill, int col)
+{
+    QByteArray bytes;
+    if (!parseHex(v, bytes) || !fitsLength(r, std::size_t(bytes.size()), std::size_t(bytes.size())))
+        return false;
+    fill.setBinary(col, std::move(bytes));
+    return true;
+}
+
+} // namespace
+
+ValueReader valueReaderFor(const FieldRule& rule)
+{
+    switch (rule.kind) {
+    case ValueKind::String:
+        return rule.guid ? readGuid : readText;
+    case ValueKind::Integer:
+        return readInteger;
+    case ValueKind::Unsigned:
+        return readUnsigned;
+    case ValueKind::Float:
+        return readFloat;
+    case ValueKind::Decimal:
+        return readDecimal;
+    case ValueKind::Boolean:
+        return readBoolean;
+    case ValueKind::DateTime:
+        return readDateTime;
+    case ValueKind::Date:
+        return readDate;
+    case ValueKind::Time:
+        return readTime;
+    case ValueKind::Binary:
+        return readBinary;
+    }
+    return readText;
 }
 
 bool fitsLength(const FieldRule& rule, std::size_t units, std::size_t codePageBytes)

@@ -15,6 +15,8 @@
 
 namespace ado::rowsetxml {
 
+class ColumnFill;
+
 // What a field's values must satisfy, worked out once per field.
 struct FieldRule {
     ValueKind kind = ValueKind::String;
@@ -38,7 +40,15 @@ std::string_view dbTypeOf(DataTypeEnum type);
 // The type of a (dt:type, rs:dbtype) pair, names lowercased; adEmpty when the pair is unknown.
 DataTypeEnum typeOfPair(std::string_view dtType, std::string_view dbType, bool fixedLength, bool isLong);
 
-std::string_view trimmed(std::string_view text);
+inline std::string_view trimmed(std::string_view t)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!t.empty() && blank(t.front()))
+        t.remove_prefix(1);
+    while (!t.empty() && blank(t.back()))
+        t.remove_suffix(1);
+    return t;
+}
 
 // Readers of one value's text (UTF-8). Blanks around non-text values are ignored.
 bool parseInteger(std::string_view text, const FieldRule& rule, std::int64_t& out);
@@ -52,6 +62,11 @@ bool parseDate(std::string_view text, std::int64_t& julianDay);
 bool parseTime(std::string_view text, std::int64_t& msSinceMidnight);
 bool parseGuid(std::string_view text, QString& out); // out: "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
 bool parseHex(std::string_view text, QByteArray& out);
+// Reads one value's text by the field's rule into the fill's column; false (nothing set) when it
+// does not fit. `ascii`: the text holds no byte above 0x7F.
+using ValueReader = bool (*)(std::string_view text, bool ascii, const FieldRule& rule, ColumnFill& fill, int col);
+// The reader of the rule's kind of value.
+ValueReader valueReaderFor(const FieldRule& rule);
 // Whether a text of the given size fits: units in UTF-16, codePageBytes with two bytes per non-ASCII unit.
 bool fitsLength(const FieldRule& rule, std::size_t units, std::size_t codePageBytes);
 bool fitsUtf8Length(const FieldRule& rule, std::string_view utf8, bool ascii);
@@ -78,7 +93,7 @@ void appendHex(QByteArray& out, const QByteArray& bytes);
 // UTF-8. Returns the index of the first character XML 1.0 cannot carry (nothing appended), or -1.
 qsizetype appendEscaped(QByteArray& out, QStringView text);
 
-// Day counts of the proleptic Gregorian calendar, 1970-01-01 = 0.
+// Day counts of the proleptic Gregorian calendar, 1970-01-01 = 0, for the years 1 to 9999.
 std::int64_t daysFromCivil(int year, int month, int day);
 constexpr std::int64_t JulianDayOfEpoch = 2440588;
 constexpr std::int64_t MsPerDay = 86400000;

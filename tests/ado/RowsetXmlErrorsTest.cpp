@@ -75,6 +75,28 @@ TEST(RowsetXmlErrors, MalformedDocuments)
     });
 }
 
+TEST(RowsetXmlErrors, FaultsInARowAfterARowOfTheSameShape)
+{
+    // Rows are read with what the row before showed (its names as it wrote them, values to the
+    // next of the marks found for 64 bytes at once, Chinese two characters at a time): a fault at
+    // any of those places is still found.
+    const QByteArray types = IntColumn + column("v", 2, "dt:type='string'");
+    const QByteArray plain(70, 'x');
+    const auto second = [&](const QByteArray& row) { return rowset(types, "<z:row id='1' v='a'/>\n" + row); };
+    expectErrors({
+        {"duplicate of the first name", second("<z:row id='1' id='2'/>"), "attribute id appears twice", 12},
+        {"duplicate after the names of the row before", second("<z:row id='1' v='a' v='b'/>"), "attribute v appears twice", 12},
+        {"control character past a block", second("<z:row id='2' v='" + plain + "\x01'/>"), "control character U+0001", 12},
+        {"'<' past a block", second("<z:row id='2' v='" + plain + "<'/>"), "'<' is not allowed", 12},
+        {"invalid UTF-8 past a block", second("<z:row id='2' v='" + plain + "\xC3\x28'/>"), "not valid UTF-8", 12},
+        {"cut-off character after Chinese", second("<z:row id='2' v='债券\xE5\x88'/>"), "not valid UTF-8", 12},
+        {"surrogate after Chinese", second("<z:row id='2' v='债券\xED\xA0\x80'/>"), "not valid UTF-8", 12},
+        {"unknown entity past a block", second("<z:row id='2' v='" + plain + "&bad;'/>"), "\"&bad;\" is not a known entity", 12},
+        {"document ends in a value past a block", "<xml a='" + plain + plain, "the value of attribute a is not closed", 1},
+        {"name running on from the row before's", second("<z:row id='2' v\x01='a'/>"), "'=' expected after attribute v", 12},
+    });
+}
+
 TEST(RowsetXmlErrors, SchemasThatCannotBeRead)
 {
     const QByteArray good = withRow("<z:row id='1'/>");
@@ -128,6 +150,8 @@ TEST(RowsetXmlErrors, ValuesThatDoNotFitTheirField)
         {"dt:type='float'", "0x10"},
         {"dt:type='number' rs:dbtype='numeric' rs:scale='2'", "12.345"},
         {"dt:type='number' rs:dbtype='numeric' rs:precision='5' rs:scale='2'", "1234.5"},
+        {"dt:type='number' rs:dbtype='numeric' rs:precision='5' rs:scale='2'", "1234.50"},
+        {"dt:type='number' rs:dbtype='numeric' rs:precision='3' rs:scale='0'", "1000"},
         {"dt:type='number' rs:dbtype='numeric' rs:scale='0'", "0.5"},
         {"dt:type='number' rs:dbtype='currency'", "0.00001"},
         {"dt:type='number'", "1,000.00"},

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 using namespace rowsettest;
 using ado::Decimal;
 
@@ -357,5 +360,73 @@ TEST(RowsetXmlLoader, RowsPastTheSizingSampleLoad)
             const bool longRow = (i <= 1024) == longFirst;
             EXPECT_EQ(rs->value(1).toString().size(), (longRow ? 200 : 0) + QString::number(i).size()) << i;
         }
+    }
+}
+
+TEST(RowsetXmlLoader, RowsThatNameTheirFieldsOtherwiseThanTheRowBefore)
+{
+    // Each row is read after one whose names, order or spacing differ: names that extend or
+    // shorten the one at the same place, another order, fewer or more attributes, blanks around '='.
+    const QByteArray types = column("a", 1, "dt:type='int'") + column("ab", 2, "dt:type='int'") + column("b", 3, "dt:type='string'");
+    const QByteArray rows = "<z:row a='1' ab='2' b='x'/>\n"
+                            "<z:row ab='3' a='4'/>\n"
+                            "<z:row a='5' abc='0' b='y'/>\n"
+                            "<z:row a = '6' ab\t=\"7\" b= 'z'/>\n"
+                            "<z:row b='w' a='8' ab='9'/>\n"
+                            "<z:row b='v'/>\n";
+    const auto rs = load(rowset(types, rows));
+    const std::vector<std::array<QVariant, 3>> expected = {
+        {1, 2, QStringLiteral("x")},
+        {4, 3, QVariant()},
+        {5, QVariant(), QStringLiteral("y")},
+        {6, 7, QStringLiteral("z")},
+        {8, 9, QStringLiteral("w")},
+        {QVariant(), QVariant(), QStringLiteral("v")},
+    };
+    ASSERT_EQ(rs->recordCount(), int(expected.size()));
+    for (const auto& row : expected) {
+        for (int f = 0; f < 3; ++f) {
+            if (row[std::size_t(f)].isValid())
+                EXPECT_EQ(rs->value(f), row[std::size_t(f)]) << rs->absolutePosition() << "/" << f;
+            else
+                EXPECT_TRUE(rs->value(f).isNull()) << rs->absolutePosition() << "/" << f;
+        }
+        rs->moveNext();
+    }
+}
+
+TEST(RowsetXmlLoader, ValuesReadAcrossTheScannersBlocks)
+{
+    // Values end at marks found for 64 bytes of a tag at once, and Chinese text is taken two
+    // characters at a time: references, other characters and the closing quote at every offset
+    // around those steps.
+    std::vector<QString> values;
+    for (int plain = 0; plain <= 70; ++plain) {
+        const QString head(plain, QLatin1Char('x'));
+        values.push_back(head);
+        values.push_back(head + QStringLiteral("&"));
+        values.push_back(head + QStringLiteral("é") + head);
+        values.push_back(head + QStringLiteral("\"") + head);
+        values.push_back(head + QStringLiteral("𝄞"));
+    }
+    for (int chinese = 1; chinese <= 7; ++chinese) {
+        const QString run = QStringLiteral("债券回购中文名").left(chinese);
+        values.push_back(run);
+        values.push_back(run + QStringLiteral("ab"));
+        values.push_back(QStringLiteral("a") + run + QStringLiteral("\u0800\uFFFD"));
+        values.push_back(run + QStringLiteral("&<") + run);
+    }
+    QByteArray rows;
+    for (const QString& v : values) {
+        QByteArray escaped = v.toUtf8();
+        escaped.replace("&", "&amp;").replace("<", "&lt;");
+        rows += "<z:row v='" + escaped + "' n='1'/>\n";
+    }
+    const auto rs = load(rowset(column("v", 1, "dt:type='string'") + column("n", 2, "dt:type='int'"), rows));
+    ASSERT_EQ(rs->recordCount(), int(values.size()));
+    for (const QString& v : values) {
+        EXPECT_EQ(rs->value(0).toString(), v);
+        EXPECT_EQ(rs->value(1), 1) << v.toStdString();
+        rs->moveNext();
     }
 }

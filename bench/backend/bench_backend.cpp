@@ -121,6 +121,10 @@ public:
             m_owner = m_file.get();
         }
         backend::replaceScaleRows(*m_owner, DayTrades);
+        // A server plans from its statistics, which its autovacuum renews once a tenth of a
+        // table has changed, a minute or so later; the run measures sooner than that.
+        if (m_server)
+            m_owner->exec("ANALYZE");
         backend::Statement query(*m_owner, "SELECT sn, vc_cjbh, d_ywrq FROM bank_trade WHERE l_scale = 1 ORDER BY sn");
         while (query.step()) {
             m_trades.push_back(Trade{query.int32(0), query.text(1)});

@@ -666,6 +666,50 @@ bool RowMatcher::matches(int row) const
     return false;
 }
 
+namespace {
+
+// A cell against a needle folded to lower case: equal to it, or (`prefix`) starting with it.
+inline bool equalsFolded(const RowStore::Column& col, size_t r, const std::string& needle, bool prefix)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(col.utf8.data()) + col.offsets[r];
+    const size_t n = col.offsets[r + 1] - col.offsets[r];
+    const auto* p = reinterpret_cast<const unsigned char*>(needle.data());
+    const size_t m = needle.size();
+    if (n < m || (!prefix && n != m))
+        return false;
+    for (size_t i = 0; i < m; ++i) {
+        if (foldAscii(s[i]) != p[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+long long RowMatcher::firstMatch(const std::vector<int>& rows, long long from, bool forward) const
+{
+    const long long n = (long long)rows.size();
+    const long long step = forward ? 1 : -1;
+    if (m_anyOf.size() == 1 && m_anyOf.front().size() == 1) {
+        const Clause& c = m_anyOf.front().front();
+        const bool prefix = c.like == Clause::Like::Prefix;
+        if (c.read == Clause::Read::Text && (prefix || (c.like == Clause::Like::None && c.op == CompareOp::Equal))) {
+            const RowStore::Column& col = m_store->column(c.col);
+            for (long long i = from; i >= 0 && i < n; i += step) {
+                const size_t r = size_t(rows[size_t(i)]);
+                if (!col.nulls[r] && equalsFolded(col, r, c.needle, prefix))
+                    return i;
+            }
+            return -1;
+        }
+    }
+    for (long long i = from; i >= 0 && i < n; i += step) {
+        if (matches(rows[size_t(i)]))
+            return i;
+    }
+    return -1;
+}
+
 bool RowMatcher::test(const Clause& c, int row) const
 {
     const RowStore::Column& col = m_store->column(c.col);
@@ -674,19 +718,12 @@ bool RowMatcher::test(const Clause& c, int row) const
         return false;
     switch (c.read) {
     case Clause::Read::Text: {
+        if (c.like == Clause::Like::Prefix || (c.like == Clause::Like::None && c.op == CompareOp::Equal))
+            return equalsFolded(col, r, c.needle, c.like == Clause::Like::Prefix);
         const auto* s = reinterpret_cast<const unsigned char*>(col.utf8.data()) + col.offsets[r];
         const size_t n = col.offsets[r + 1] - col.offsets[r];
         const auto* p = reinterpret_cast<const unsigned char*>(c.needle.data());
         const size_t m = c.needle.size();
-        if (c.like == Clause::Like::Prefix || (c.like == Clause::Like::None && c.op == CompareOp::Equal)) {
-            if (n < m || (c.like == Clause::Like::None && n != m))
-                return false;
-            for (size_t i = 0; i < m; ++i) {
-                if (foldAscii(s[i]) != p[i])
-                    return false;
-            }
-            return true;
-        }
         if (c.like == Clause::Like::Contains) {
             if (m == 0)
                 return true;

@@ -69,6 +69,10 @@ class RowMatcher {
 public:
     RowMatcher(const Criteria& criteria, const RowStore& store);
     bool matches(int row) const;
+    // The index into `rows` of the first store row that matches, from `from` on forward or
+    // backward; -1 when none does. Find and Locate scan the whole list per keystroke, so one
+    // clause on a text field runs in a loop of its own.
+    long long firstMatch(const std::vector<int>& rows, long long from, bool forward) const;
 
 private:
     struct Clause {

@@ -280,24 +280,9 @@ void Recordset::find(const QString& criteria, int skipRecords, SearchDirectionEn
         from = d->pos;
     }
     const long long first = (long long)from + (forward ? skipRecords : -(long long)skipRecords);
-    const std::vector<int>& rows = d->view->rows;
-    if (forward) {
-        for (long long i = std::max(first, 0LL); i < n; ++i) {
-            if (matcher.matches(rows[size_t(i)])) {
-                d->pos = int(i);
-                return;
-            }
-        }
-        d->pos = n;
-    } else {
-        for (long long i = std::min(first, (long long)n - 1); i >= 0; --i) {
-            if (matcher.matches(rows[size_t(i)])) {
-                d->pos = int(i);
-                return;
-            }
-        }
-        d->pos = -1;
-    }
+    const long long scanFrom = forward ? std::max(first, 0LL) : std::min(first, (long long)n - 1);
+    const long long found = matcher.firstMatch(d->view->rows, scanFrom, forward);
+    d->pos = found >= 0 ? int(found) : (forward ? n : -1);
 }
 
 } // namespace ado

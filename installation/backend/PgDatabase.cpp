@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <deque>
+#include <utility>
 
 namespace backend {
 
@@ -49,14 +51,14 @@ QString resultMessage(const PGresult* result, PGconn* conn)
     return message;
 }
 
-class PgCursor final : public Cursor {
+class PgCursor final : public Cursor, private PgDatabase::RowStream {
 public:
     PgCursor(PgDatabase& db, const char* sql)
         : m_db(db)
         , m_sql(serverSql(sql))
     {
     }
-    ~PgCursor() override { PQclear(m_result); }
+    ~PgCursor() override { discard(); }
 
     void bind(int index, qint64 value) override
     {
@@ -73,19 +75,37 @@ public:
 
     bool step() override
     {
-        if (!m_result) {
-            m_result = m_db.run(m_sql, m_params);
-            m_row = -1;
+        if (!m_sent) {
+            m_conn = m_db.send(m_sql, m_params, *this);
+            m_sent = true;
+            m_streaming = true;
         }
-        return ++m_row < PQntuples(m_result);
+        PQclear(m_result);
+        m_result = nullptr;
+        PGresult* next = nextResult();
+        if (!next)
+            return false;
+        const ExecStatusType status = PQresultStatus(next);
+        if (status == PGRES_SINGLE_TUPLE) {
+            m_result = next;
+            return true;
+        }
+        discard();
+        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+            // The next step runs the statement again, as after a failed send.
+            m_sent = false;
+            m_db.fail(next);
+        }
+        PQclear(next);
+        return false;
     }
     void reset() override
     {
-        PQclear(m_result);
-        m_result = nullptr;
+        discard();
+        m_sent = false;
         std::fill(m_params.begin(), m_params.end(), std::nullopt);
     }
-    bool isNull(int column) const override { return PQgetisnull(m_result, m_row, column) != 0; }
+    bool isNull(int column) const override { return PQgetisnull(m_result, 0, column) != 0; }
     qint64 int64(int column) const override
     {
         const std::string_view text = utf8(column);
@@ -95,7 +115,7 @@ public:
     }
     std::string_view utf8(int column) const override
     {
-        return std::string_view(PQgetvalue(m_result, m_row, column), size_t(PQgetlength(m_result, m_row, column)));
+        return std::string_view(PQgetvalue(m_result, 0, column), size_t(PQgetlength(m_result, 0, column)));
     }
 
 private:
@@ -108,11 +128,56 @@ private:
         return m_params[size_t(index) - 1];
     }
 
+    // The next result of the statement, kept or still on the connection; null after the last.
+    PGresult* nextResult()
+    {
+        if (!m_kept.empty()) {
+            PGresult* next = m_kept.front();
+            m_kept.pop_front();
+            return next;
+        }
+        if (!m_streaming)
+            return nullptr;
+        PGresult* next = PQgetResult(m_conn);
+        if (!next) {
+            m_streaming = false;
+            m_db.streamEnded(*this);
+        }
+        return next;
+    }
+
+    void keepRest(PGconn* conn) noexcept override
+    {
+        while (PGresult* next = PQgetResult(conn))
+            m_kept.push_back(next);
+        m_streaming = false;
+    }
+
+    // Drops what is left of the results, reading off the connection what has not arrived.
+    void discard() noexcept
+    {
+        PQclear(m_result);
+        m_result = nullptr;
+        for (PGresult* kept : m_kept)
+            PQclear(kept);
+        m_kept.clear();
+        if (m_streaming) {
+            while (PGresult* next = PQgetResult(m_conn))
+                PQclear(next);
+            m_streaming = false;
+            m_db.streamEnded(*this);
+        }
+    }
+
     PgDatabase& m_db;
     QByteArray m_sql;
     std::vector<std::optional<QByteArray>> m_params;
+    // The current row: each result holds one.
     PGresult* m_result = nullptr;
-    int m_row = -1;
+    std::deque<PGresult*> m_kept;
+    PGconn* m_conn = nullptr;
+    bool m_sent = false;
+    bool m_streaming = false;
 };
 
 // A PostgreSQL array literal of integers: {1,2,3}.
@@ -192,6 +257,7 @@ PgDatabase::PgDatabase(const QString& connectionString)
 
 PgDatabase::~PgDatabase()
 {
+    freeConnection();
     PQfinish(m_conn);
 }
 
@@ -205,6 +271,7 @@ bool PgDatabase::isConnectionString(const QString& text)
 PGconn* PgDatabase::connection()
 {
     static constexpr const char* Session = "SET DateStyle = 'ISO, YMD'; SET IntervalStyle = 'iso_8601'";
+    freeConnection();
     if (PQstatus(m_conn) != CONNECTION_OK) {
         // The server rolled back whatever the lost connection had begun: the rest of that
         // transaction must not run on a new connection, outside it. The next one reconnects.
@@ -241,18 +308,34 @@ void PgDatabase::fail(PGresult* result)
     throw DatabaseError(QStringLiteral("数据库错误：%1").arg(message));
 }
 
-PGresult* PgDatabase::run(const QByteArray& sql, const std::vector<std::optional<QByteArray>>& params)
+PGconn* PgDatabase::send(const QByteArray& sql, const std::vector<std::optional<QByteArray>>& params, RowStream& stream)
 {
     PGconn* conn = connection();
     std::vector<const char*> values(params.size());
     for (size_t i = 0; i < params.size(); ++i)
         values[i] = params[i] ? params[i]->constData() : nullptr;
-    PGresult* result = PQexecParams(conn, sql.constData(), int(params.size()), nullptr, values.data(), nullptr,
-        nullptr, 0);
-    const ExecStatusType status = PQresultStatus(result);
-    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
-        fail(result);
-    return result;
+    if (!PQsendQueryParams(conn, sql.constData(), int(params.size()), nullptr, values.data(), nullptr, nullptr, 0))
+        fail(nullptr);
+    if (!PQsetSingleRowMode(conn)) {
+        while (PGresult* result = PQgetResult(conn))
+            PQclear(result);
+        throw DatabaseError(QStringLiteral("数据库错误：结果无法逐行读取"));
+    }
+    m_stream = &stream;
+    return conn;
+}
+
+void PgDatabase::streamEnded(const RowStream& stream) noexcept
+{
+    if (m_stream == &stream)
+        m_stream = nullptr;
+}
+
+PGconn* PgDatabase::freeConnection() noexcept
+{
+    if (RowStream* stream = std::exchange(m_stream, nullptr))
+        stream->keepRest(m_conn);
+    return m_conn;
 }
 
 std::unique_ptr<Cursor> PgDatabase::prepare(const char* sql)
@@ -284,7 +367,7 @@ void PgDatabase::commit()
 void PgDatabase::rollback() noexcept
 {
     m_inTransaction = false;
-    if (PQstatus(m_conn) == CONNECTION_OK)
+    if (PQstatus(freeConnection()) == CONNECTION_OK)
         PQclear(PQexec(m_conn, "ROLLBACK"));
 }
 

@@ -4,7 +4,8 @@
 // service files are libpq's own (~/.pgpass, PGPASSWORD, sslmode, PGSERVICE); a password written
 // into the connection string is refused, so that none travels on a command line. The writes of
 // assignments go through the schema's write function, which holds the rights at the server.
-// A connection that dropped is opened again at the next statement.
+// A connection that dropped is opened again at the next statement. Rows are read as they
+// arrive, not after the whole result.
 
 #include "installation/backend/Database.h"
 
@@ -33,18 +34,36 @@ public:
     void applyAssignments(int userId, AssignmentSource source, const QDateTime& time,
         const std::vector<Assignment>& assignments) override;
 
-    // Runs one statement with text parameters (nullopt: NULL); throws DatabaseError or, for a
-    // serialization failure or deadlock, ConflictError. The result belongs to the caller.
-    pg_result* run(const QByteArray& sql, const std::vector<std::optional<QByteArray>>& params);
+    // A statement whose results still arrive on the connection, a row at a time, so that the
+    // caller reads the first rows while the server sends the rest. Before anything else is sent
+    // it is told to take the rest off the connection and keep it.
+    class RowStream {
+    public:
+        virtual void keepRest(pg_conn* conn) noexcept = 0;
+
+    protected:
+        ~RowStream() = default;
+    };
+
+    // Sends one statement with text parameters (nullopt: NULL), its rows to come one by one;
+    // the stream reads them with PQgetResult and calls streamEnded after the last result.
+    pg_conn* send(const QByteArray& sql, const std::vector<std::optional<QByteArray>>& params, RowStream& stream);
+    void streamEnded(const RowStream& stream) noexcept;
+    // Throws DatabaseError with the result's reason or, for a serialization failure or
+    // deadlock, ConflictError; clears the result.
+    [[noreturn]] void fail(pg_result* result);
 
 private:
     pg_conn* connection();
-    [[noreturn]] void fail(pg_result* result);
+    // The connection free for the next statement: the rows of a stream still on it kept by
+    // their statement.
+    pg_conn* freeConnection() noexcept;
 
     pg_conn* m_conn = nullptr;
     QString m_name;
     bool m_inTransaction = false;
     bool m_sessionReady = false;
+    RowStream* m_stream = nullptr;
 };
 
 } // namespace backend

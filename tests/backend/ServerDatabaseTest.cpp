@@ -143,6 +143,47 @@ TEST(BackendServerDatabaseTest, TradesTakeTheirHistoryWithThemAndUsersWithHistor
     EXPECT_EQ(count(db, "SELECT count(*) FROM bank_trade_history"), others);
 }
 
+// Rows come off the connection as they are read: a statement sent meanwhile, a failure half
+// way and a statement left unread must each leave every statement its own rows.
+TEST(BackendServerDatabaseTest, StatementsReadingRowsAsTheyArriveKeepTheirOwnRows)
+{
+    const EmptyServerDatabase server;
+    backend::PgDatabase db(server.connection());
+    const auto sum = [](backend::Statement& query) {
+        qint64 total = 0;
+        while (query.step())
+            total += query.int64(0);
+        return total;
+    };
+
+    backend::Statement first(db, "SELECT g FROM generate_series(1, 5000) g ORDER BY g");
+    ASSERT_TRUE(first.step());
+    EXPECT_EQ(first.int64(0), 1);
+    const std::string_view kept = first.utf8(0);
+    EXPECT_EQ(count(db, "SELECT count(*) FROM generate_series(1, 7)"), 7);
+    db.exec("CREATE TABLE t (x integer)");
+    EXPECT_EQ(kept, "1");
+    EXPECT_EQ(sum(first), qint64(5000) * 5001 / 2 - 1);
+
+    backend::Statement failing(db, "SELECT 10 / (g - 3000) FROM generate_series(1, 5000) g");
+    EXPECT_THROW(sum(failing), backend::DatabaseError);
+    EXPECT_EQ(count(db, "SELECT 42"), 42);
+
+    backend::Statement unread(db, "SELECT g FROM generate_series(1, 5000) g ORDER BY g");
+    ASSERT_TRUE(unread.step());
+    unread.reset();
+    {
+        // Rolled back while the statement's rows still arrive.
+        std::optional<backend::Statement> open;
+        backend::Transaction write(db);
+        db.exec("INSERT INTO t VALUES (1)");
+        open.emplace(db, "SELECT g FROM generate_series(1, 5000) g");
+        ASSERT_TRUE(open->step());
+    }
+    EXPECT_EQ(count(db, "SELECT count(*) FROM t"), 0);
+    EXPECT_EQ(sum(unread), qint64(5000) * 5001 / 2);
+}
+
 TEST(BackendServerDatabaseTest, PasswordInTheConnectionIsRefusedWithoutShowingIt)
 {
     const EmptyServerDatabase server;

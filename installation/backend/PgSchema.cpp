@@ -123,6 +123,7 @@ DECLARE
     v_types text[];
     v_found bigint;
     v_foreign bigint;
+    v_distinct bigint;
 BEGIN
     -- Kept until the end, so that the user named in the history rows cannot go meanwhile.
     SELECT l_id INTO v_user FROM app_user WHERE vc_code = session_user FOR KEY SHARE;
@@ -152,8 +153,10 @@ BEGIN
     INTO v_found, v_foreign
     FROM (SELECT l_ztbh FROM bank_trade WHERE sn = ANY (p_sn) ORDER BY sn FOR UPDATE) t;
 
+    SELECT count(DISTINCT i.sn) INTO v_distinct FROM unnest(p_sn) AS i (sn);
+
     -- Only a call that is refused looks for its first bad item.
-    IF v_found < (SELECT count(DISTINCT i.sn) FROM unnest(p_sn) AS i (sn)) OR array_position(p_sn, NULL) IS NOT NULL
+    IF v_found < v_distinct OR array_position(p_sn, NULL) IS NOT NULL
         OR v_foreign > 0 OR EXISTS (
         SELECT 1 FROM unnest(p_ztbh, p_tzlx, p_ccfl) AS i (ztbh, tzlx, ccfl)
         WHERE i.ztbh IS NULL OR i.tzlx IS NULL OR i.ccfl IS NULL
@@ -183,6 +186,22 @@ BEGIN
         WHEN length(v_setting) = 10 THEN v_setting::date + localtime(0)
         ELSE v_setting::timestamp(0)
     END;
+
+    IF v_distinct = cardinality(p_sn) THEN
+        -- No trade twice: each history row starts from the trade as it is, and each trade
+        -- takes its one item.
+        INSERT INTO bank_trade_history (sn, l_ztbh_old, l_tzlx_old, l_ccfl_old, l_ztbh, l_tzlx, l_ccfl, l_user,
+            d_time, vc_source, vc_mbb)
+        SELECT i.sn, t.l_ztbh, t.l_tzlx, t.l_ccfl, i.ztbh, i.tzlx, i.ccfl, v_user, v_now, p_source, i.mbb
+        FROM unnest(p_sn, p_ztbh, p_tzlx, p_ccfl, p_mbb) WITH ORDINALITY AS i (sn, ztbh, tzlx, ccfl, mbb, ord)
+        JOIN bank_trade t ON t.sn = i.sn
+        ORDER BY i.ord;
+
+        UPDATE bank_trade t SET l_ztbh = l.ztbh, l_tzlx = l.tzlx, l_ccfl = l.ccfl
+        FROM unnest(p_sn, p_ztbh, p_tzlx, p_ccfl) AS l (sn, ztbh, tzlx, ccfl)
+        WHERE t.sn = l.sn;
+        RETURN cardinality(p_sn);
+    END IF;
 
     INSERT INTO bank_trade_history (sn, l_ztbh_old, l_tzlx_old, l_ccfl_old, l_ztbh, l_tzlx, l_ccfl, l_user,
         d_time, vc_source, vc_mbb)
@@ -248,12 +267,15 @@ CREATE OR REPLACE TRIGGER app_user_history_guard AFTER DELETE OR UPDATE OF l_id 
 //    fund_assign_trades writes them, with the trades locked and the user held, and the triggers
 //    above keep the rest of what the keys did (a trade's history goes with it; a user who has
 //    history stays).
+// 5: the write function takes a shorter road when no trade appears twice in a call (the
+//    function is made again with every upgrade).
 constexpr const char* ServerUpgradeSql[] = {
     R"sql(
 ALTER TABLE bank_trade SET (fillfactor = 50);
 ALTER TABLE bank_trade_history DROP CONSTRAINT bank_trade_history_sn_fkey,
     DROP CONSTRAINT bank_trade_history_l_user_fkey;
 )sql",
+    nullptr,
 };
 static_assert(std::size(ServerUpgradeSql) == SchemaVersion - 3);
 
@@ -262,8 +284,8 @@ void upgradeTables(PgDatabase& db, int version)
     for (int next = version + 1; next <= SchemaVersion; ++next) {
         if (const char* shared = schemaUpgradeSql(next))
             db.exec(shared);
-        if (next >= 4)
-            db.exec(ServerUpgradeSql[next - 4]);
+        if (const char* server = next >= 4 ? ServerUpgradeSql[next - 4] : nullptr)
+            db.exec(server);
     }
 }
 

@@ -101,6 +101,8 @@ constexpr const char* UpgradeSql[] = {
     "CREATE INDEX IF NOT EXISTS bank_trade_day_sn ON bank_trade (d_ywrq, l_ywlb, sn);",
     // 4: a server's write path only (nothing changes in a file).
     nullptr,
+    // 5: a server's write function only.
+    nullptr,
 };
 static_assert(std::size(UpgradeSql) == SchemaVersion - 1);
 

@@ -1,6 +1,7 @@
 #include "installation/backend/ParamXml.h"
 
 #include "installation/backend/MethodError.h"
+#include "platform/core/AsciiRules.h"
 
 #include <QByteArray>
 #include <QRegularExpression>
@@ -159,19 +160,9 @@ QDate ParamAttributes::requiredDate(const char* name) const
 {
     const std::string_view text(requiredValue(name));
     // Read digit by digit from the bytes: the format parser costs more than all other checks of an item.
-    const auto number = [&](size_t from, size_t count) {
-        int value = 0;
-        for (size_t i = from; i < from + count; ++i) {
-            const char c = text[i];
-            if (c < '0' || c > '9')
-                return -1;
-            value = value * 10 + (c - '0');
-        }
-        return value;
-    };
     const bool shaped = text.size() == 10 && text[4] == '-' && text[7] == '-';
-    const int year = shaped ? number(0, 4) : -1;
-    const QDate date = year > 0 ? QDate(year, number(5, 2), number(8, 2)) : QDate();
+    const int year = shaped ? platform::asciiDigits(text, 0, 4) : -1;
+    const QDate date = year > 0 ? QDate(year, platform::asciiDigits(text, 5, 2), platform::asciiDigits(text, 8, 2)) : QDate();
     if (!date.isValid())
         throw MethodError(QStringLiteral("参数 %1 的值“%2”不是日期（yyyy-MM-dd）")
                               .arg(QLatin1String(name), QString::fromUtf8(text.data(), qsizetype(text.size()))));

@@ -3,6 +3,7 @@
 #include "platform/ado/RowsetXml.h"
 #include "platform/ado/RowsetXmlText.h"
 #include "platform/ado/RowsetXmlValues.h"
+#include "platform/core/AsciiRules.h"
 
 #include <algorithm>
 #include <charconv>
@@ -13,19 +14,6 @@ namespace backend {
 namespace {
 
 constexpr std::string_view DocumentEnd = "</rs:data>\n</xml>\n";
-
-// The digits at text[from, from + count) as a number; -1 when one is no digit.
-int digits(std::string_view text, size_t from, size_t count)
-{
-    int value = 0;
-    for (size_t i = from; i < from + count; ++i) {
-        const char c = text[i];
-        if (c < '0' || c > '9')
-            return -1;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
 
 bool isPlainAscii(unsigned char c)
 {
@@ -95,16 +83,16 @@ bool RowsetText::dateTime(int field, std::string_view iso)
 {
     if (iso.size() != 10 && iso.size() != 19)
         return false;
-    const int year = digits(iso, 0, 4);
-    const int month = digits(iso, 5, 2);
-    const int day = digits(iso, 8, 2);
+    const int year = platform::asciiDigits(iso, 0, 4);
+    const int month = platform::asciiDigits(iso, 5, 2);
+    const int day = platform::asciiDigits(iso, 8, 2);
     if (year < 1 || iso[4] != '-' || iso[7] != '-' || month < 1 || month > 12 || day < 1
         || day > daysInMonth(year, month))
         return false;
     if (iso.size() == 19) {
-        const int hour = digits(iso, 11, 2);
-        const int minute = digits(iso, 14, 2);
-        const int second = digits(iso, 17, 2);
+        const int hour = platform::asciiDigits(iso, 11, 2);
+        const int minute = platform::asciiDigits(iso, 14, 2);
+        const int second = platform::asciiDigits(iso, 17, 2);
         if ((iso[10] != 'T' && iso[10] != ' ') || iso[13] != ':' || iso[16] != ':' || hour < 0 || hour > 23
             || minute < 0 || minute > 59 || second < 0 || second > 59)
             return false;

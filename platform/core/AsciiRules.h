@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstddef>
 #include <string_view>
 
 namespace platform {
@@ -64,6 +65,20 @@ constexpr bool asciiEqualNoCase(std::string_view text, std::string_view lower)
             return false;
     }
     return true;
+}
+
+// The ASCII digits at text[from, from + count) as a number; -1 when one is no digit. Our own
+// dates are read this way: a format parser costs more than all other work on a row.
+constexpr int asciiDigits(std::string_view text, std::size_t from, std::size_t count)
+{
+    int value = 0;
+    for (std::size_t i = from; i < from + count; ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
 }
 
 } // namespace platform

@@ -138,6 +138,14 @@ protected:
         return dir.filePath(folder + QLatin1Char('/') + name);
     }
 
+    // A copy of a workbook that another program wrote (tests/fixtures/workbooks).
+    QString fixtureCopy(const char* name)
+    {
+        const QString file = newFile(QLatin1String(name));
+        EXPECT_TRUE(QFile::copy(QStringLiteral(WORKBOOK_FIXTURES "/") + QLatin1String(name), file)) << name;
+        return file;
+    }
+
     QString workbook(const QList<Row>& rows, const QString& name = QStringLiteral("splits.xls"))
     {
         Biff8TestWriter writer;
@@ -352,8 +360,7 @@ TEST_F(TradeImportTest, AnXlsxWorkbookSendsItsUsableRows)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);
-        const QString file = newFile(QLatin1String(c.fixture));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(WORKBOOK_FIXTURES "/") + QLatin1String(c.fixture), file));
+        const QString file = fixtureCopy(c.fixture);
         calls().clear();
         boxes.clear();
         importFile(file);
@@ -448,8 +455,7 @@ TEST_F(TradeImportTest, WorkbooksOfOtherWritersSendTheTextsTheCellsShow)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        const QString file = newFile(QLatin1String(c.file));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(WORKBOOK_FIXTURES "/") + QLatin1String(c.file), file));
+        const QString file = fixtureCopy(c.file);
         calls().clear();
         boxes.clear();
         importFile(file);
@@ -460,8 +466,7 @@ TEST_F(TradeImportTest, WorkbooksOfOtherWritersSendTheTextsTheCellsShow)
 
     for (const char* error : {"libreoffice-formula-error.xls", "libreoffice-import-formula-error.xlsx"}) {
         SCOPED_TRACE(error);
-        const QString refused = newFile(QLatin1String(error));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(WORKBOOK_FIXTURES "/") + QLatin1String(error), refused));
+        const QString refused = fixtureCopy(error);
         calls().clear();
         boxes.clear();
         importFile(refused);

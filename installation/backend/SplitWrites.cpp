@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <type_traits>
 #include <vector>
 
 namespace backend {
@@ -60,7 +59,7 @@ QString attributeLabel(const ParamAttributes& item, const char* name, const QStr
 // What the checks need of a trade.
 struct TradeFacts {
     int sn = 0;
-    int day = 0; // the business day, by TradeFactsByKey::day
+    int day = 0; // the business day, by TradeFactsReader::day
     int type = 0;
     std::optional<int> ztbh; // the account set it is assigned to, if any
     std::optional<int> tzlx;
@@ -72,79 +71,166 @@ std::optional<int> optionalInt(const Statement& query, int column)
     return query.isNull(column) ? std::nullopt : std::optional<int>(query.int32(column));
 }
 
-// The trades that the items name by one key column, read in a few statements rather than one
-// per item (a server is a round trip away). Keys that name no trade are missing from the map.
-// Trade numbers are looked up as integers: no text to write, hash and compare per item.
-template <typename Key>
-class TradeFactsByKey {
+// Reads the checks' facts from rows of "SELECT key, <Columns>", keeping each distinct day
+// text once: the trades of a call mostly share their day.
+class TradeFactsReader {
 public:
-    TradeFactsByKey(Database& db, const char* keyColumn, const QList<Key>& keys)
-    {
-        constexpr int Chunk = 500;
-        m_trades.reserve(keys.size());
-        // The trades of a call mostly share their day: one text for all of them, not one each.
-        QByteArray dayUtf8;
-        // Every chunk but the last has the same length and shares one prepared statement.
-        std::optional<Statement> full;
-        std::optional<Statement> rest;
-        for (qsizetype from = 0; from < keys.size(); from += Chunk) {
-            const qsizetype count = std::min<qsizetype>(Chunk, keys.size() - from);
-            std::optional<Statement>& kept = count == Chunk ? full : rest;
-            if (!kept) {
-                QByteArray sql = QByteArray("SELECT ") + keyColumn + ", sn, d_ywrq, l_ywlb, l_ztbh, l_tzlx, l_ccfl FROM bank_trade WHERE "
-                    + keyColumn + " IN (";
-                for (qsizetype i = 0; i < count; ++i)
-                    sql += i ? ",?" : "?";
-                sql += ')';
-                kept.emplace(db, sql.constData());
-            }
-            Statement& query = *kept;
-            for (qsizetype i = 0; i < count; ++i)
-                bindKey(query, int(i + 1), keys[from + i]);
-            while (query.step()) {
-                const std::string_view dayBytes = query.utf8(2);
-                if (m_days.isEmpty() || QByteArrayView(dayBytes.data(), qsizetype(dayBytes.size())) != dayUtf8) {
-                    dayUtf8 = QByteArray(dayBytes.data(), qsizetype(dayBytes.size()));
-                    m_days.append(QString::fromUtf8(dayUtf8));
-                }
-                m_trades.insert(key(query),
-                    TradeFacts{query.int32(1), int(m_days.size() - 1), query.int32(3), optionalInt(query, 4), optionalInt(query, 5),
-                        optionalInt(query, 6)});
-            }
-            query.reset();
-        }
-    }
+    static constexpr const char* Columns = "sn, d_ywrq, l_ywlb, l_ztbh, l_tzlx, l_ccfl";
 
-    const TradeFacts* find(const Key& key) const
+    TradeFacts read(const Statement& query)
     {
-        const auto found = m_trades.constFind(key);
-        return found == m_trades.constEnd() ? nullptr : &*found;
+        const std::string_view dayBytes = query.utf8(2);
+        if (m_days.isEmpty() || QByteArrayView(dayBytes.data(), qsizetype(dayBytes.size())) != m_lastDay) {
+            m_lastDay = QByteArray(dayBytes.data(), qsizetype(dayBytes.size()));
+            m_days.append(QString::fromUtf8(m_lastDay));
+        }
+        return TradeFacts{query.int32(1), int(m_days.size() - 1), query.int32(3), optionalInt(query, 4),
+            optionalInt(query, 5), optionalInt(query, 6)};
     }
 
     // The trade's business day as it keeps it.
     const QString& day(const TradeFacts& trade) const { return m_days[trade.day]; }
 
 private:
-    static Key key(const Statement& query)
+    QByteArray m_lastDay;
+    QStringList m_days;
+};
+
+// Looks keys up in a few statements rather than one per key (a server is a round trip away):
+// "<select> IN (?,?,...)", each row handed to `row`.
+template <typename Key, typename Bind, typename Row>
+void lookUpInChunks(Database& db, const QByteArray& select, const QList<Key>& keys, const Bind& bind, const Row& row)
+{
+    constexpr int Chunk = 500;
+    // Every chunk but the last has the same length and shares one prepared statement.
+    std::optional<Statement> full;
+    std::optional<Statement> rest;
+    for (qsizetype from = 0; from < keys.size(); from += Chunk) {
+        const qsizetype count = std::min<qsizetype>(Chunk, keys.size() - from);
+        std::optional<Statement>& kept = count == Chunk ? full : rest;
+        if (!kept) {
+            QByteArray sql = select + " IN (";
+            for (qsizetype i = 0; i < count; ++i)
+                sql += i ? ",?" : "?";
+            sql += ')';
+            kept.emplace(db, sql.constData());
+        }
+        Statement& query = *kept;
+        for (qsizetype i = 0; i < count; ++i)
+            bind(query, int(i + 1), keys[from + i]);
+        while (query.step())
+            row(query);
+        query.reset();
+    }
+}
+
+// The trades that a split's items name by trade number (sqbh); numbers that name no trade are
+// not found. Numbers that fill most of a stretch, a whole day ticked, are read in one scan of
+// that stretch, the trades not named passed over, and kept by their place in it: a scanned row
+// costs a fraction of a point lookup. Scattered numbers are looked up.
+class TradesBySn {
+public:
+    TradesBySn(Database& db, const std::vector<ParamAttributes>& items)
     {
-        if constexpr (std::is_same_v<Key, int>) {
-            return query.int32(0);
-        } else {
-            const std::string_view bytes = query.utf8(0);
-            return QByteArray(bytes.data(), qsizetype(bytes.size()));
+        std::vector<int> named;
+        named.reserve(items.size());
+        for (const ParamAttributes& item : items) {
+            if (const std::optional<int> sn = item.wholeNumber("sqbh"))
+                named.push_back(*sn);
+        }
+        if (named.empty())
+            return;
+        const auto [lowest, highest] = std::minmax_element(named.begin(), named.end());
+        const qint64 stretch = qint64(*highest) - *lowest + 1;
+        if (stretch <= 2 * qint64(named.size()))
+            scan(db, *lowest, size_t(stretch), named);
+        else
+            lookUp(db, named);
+    }
+
+    const TradeFacts* find(int sn) const
+    {
+        if (!m_stretch.empty()) {
+            const qint64 place = qint64(sn) - m_lowest;
+            return place >= 0 && place < qint64(m_stretch.size()) && m_stretch[size_t(place)] ? &*m_stretch[size_t(place)]
+                                                                                              : nullptr;
+        }
+        const auto found = m_scattered.constFind(sn);
+        return found == m_scattered.constEnd() ? nullptr : &*found;
+    }
+
+    const QString& day(const TradeFacts& trade) const { return m_reader.day(trade); }
+
+private:
+    void scan(Database& db, int lowest, size_t stretch, const std::vector<int>& named)
+    {
+        std::vector<bool> wanted(stretch, false);
+        for (const int sn : named)
+            wanted[size_t(qint64(sn) - lowest)] = true;
+        m_lowest = lowest;
+        m_stretch.resize(stretch);
+        Statement query(db,
+            (QByteArray("SELECT sn, ") + TradeFactsReader::Columns + " FROM bank_trade WHERE sn BETWEEN ?1 AND ?2").constData());
+        query.bind(1, lowest).bind(2, qint64(lowest) + qint64(stretch) - 1);
+        while (query.step()) {
+            const size_t place = size_t(query.int64(0) - lowest);
+            if (wanted[place])
+                m_stretch[place] = m_reader.read(query);
         }
     }
 
-    static void bindKey(Statement& query, int index, const Key& key)
+    void lookUp(Database& db, const std::vector<int>& named)
     {
-        if constexpr (std::is_same_v<Key, int>)
-            query.bind(index, key);
-        else
-            query.bindUtf8(index, key);
+        QSet<int> seen;
+        seen.reserve(qsizetype(named.size()));
+        QList<int> keys;
+        keys.reserve(qsizetype(named.size()));
+        for (const int sn : named) {
+            if (!seen.contains(sn)) {
+                seen.insert(sn);
+                keys.append(sn);
+            }
+        }
+        m_scattered.reserve(keys.size());
+        lookUpInChunks(
+            db, QByteArray("SELECT sn, ") + TradeFactsReader::Columns + " FROM bank_trade WHERE sn", keys,
+            [](Statement& query, int index, int sn) { query.bind(index, sn); },
+            [&](const Statement& query) { m_scattered.insert(query.int32(0), m_reader.read(query)); });
     }
 
-    QHash<Key, TradeFacts> m_trades;
-    QStringList m_days;
+    TradeFactsReader m_reader;
+    qint64 m_lowest = 0;
+    std::vector<std::optional<TradeFacts>> m_stretch; // by sn - m_lowest
+    QHash<int, TradeFacts> m_scattered;
+};
+
+// The trades that an import's rows name by trade number (cjbm, the trade's vc_cjbh), compared
+// as stored, without a text per item; numbers that name no trade are not found.
+class TradesByNumber {
+public:
+    TradesByNumber(Database& db, const QList<QByteArray>& numbers)
+    {
+        m_trades.reserve(numbers.size());
+        lookUpInChunks(
+            db, QByteArray("SELECT vc_cjbh, ") + TradeFactsReader::Columns + " FROM bank_trade WHERE vc_cjbh",
+            numbers, [](Statement& query, int index, const QByteArray& number) { query.bindUtf8(index, number); },
+            [&](const Statement& query) {
+                const std::string_view bytes = query.utf8(0);
+                m_trades.insert(QByteArray(bytes.data(), qsizetype(bytes.size())), m_reader.read(query));
+            });
+    }
+
+    const TradeFacts* find(const QByteArray& number) const
+    {
+        const auto found = m_trades.constFind(number);
+        return found == m_trades.constEnd() ? nullptr : &*found;
+    }
+
+    const QString& day(const TradeFacts& trade) const { return m_reader.day(trade); }
+
+private:
+    TradeFactsReader m_reader;
+    QHash<QByteArray, TradeFacts> m_trades;
 };
 
 // The distinct values of an attribute over the items, as their UTF-8 bytes: keys compared as
@@ -160,23 +246,6 @@ QList<QByteArray> attributeBytes(const std::vector<ParamAttributes>& items, cons
         if (value && !seen.contains(*value)) {
             seen.insert(*value);
             values.append(*value);
-        }
-    }
-    return values;
-}
-
-// The distinct whole numbers of an attribute over the items, as the checks will read them.
-QList<int> wholeAttributeValues(const std::vector<ParamAttributes>& items, const char* name)
-{
-    QSet<int> seen;
-    seen.reserve(qsizetype(items.size()));
-    QList<int> values;
-    values.reserve(qsizetype(items.size()));
-    for (const ParamAttributes& item : items) {
-        const std::optional<int> number = item.wholeNumber(name);
-        if (number && !seen.contains(*number)) {
-            seen.insert(*number);
-            values.append(*number);
         }
     }
     return values;
@@ -254,7 +323,7 @@ QByteArray splitTrades(const MethodCall& call)
     // the account sets by the rules, the trades by their facts.
     Transaction transaction(call.db, CheckedReferences{});
     const AssignmentRules rules(call.db, call.userId);
-    const TradeFactsByKey<int> trades(call.db, "sn", wholeAttributeValues(items, "sqbh"));
+    const TradesBySn trades(call.db, items);
     DayText isoDay;
     const auto check = [&](const ParamAttributes& item) {
         Assignment assignment;
@@ -296,7 +365,7 @@ QByteArray importSplits(const MethodCall& call)
     // the account sets by the rules, the trades by their facts.
     Transaction transaction(call.db, CheckedReferences{});
     const AssignmentRules rules(call.db, call.userId);
-    const TradeFactsByKey<QByteArray> trades(call.db, "vc_cjbh", attributeBytes(items, "cjbm"));
+    const TradesByNumber trades(call.db, attributeBytes(items, "cjbm"));
     DayText isoDay;
     const auto check = [&](const ParamAttributes& item) {
         const QString dayText = item.required("rq");

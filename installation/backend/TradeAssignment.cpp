@@ -172,31 +172,57 @@ void AssignmentWriter::writeHistory(const std::vector<Assignment>& assignments, 
 void AssignmentWriter::writeTrades(const std::vector<const Assignment*>& finals)
 {
     // A split gives many trades the same account set, type and class: trades that take the same
-    // values are updated together, the values bound once and only the trades listed.
+    // values are updated together, the values bound once. A run of consecutive trade numbers
+    // (a day's trades ticked together) is updated as a range, one pass along the table; the
+    // others are listed.
     std::map<std::tuple<int, int, int>, std::vector<int>> tradesByValues;
     for (const Assignment* assignment : finals)
         tradesByValues[{assignment->ztbh, assignment->tzlx, assignment->ccfl}].push_back(assignment->sn);
-    const auto sql = [](size_t count) {
-        QByteArray text("UPDATE bank_trade SET l_ztbh = ?1, l_tzlx = ?2, l_ccfl = ?3 WHERE sn IN (");
+    constexpr const char* Set = "UPDATE bank_trade SET l_ztbh = ?1, l_tzlx = ?2, l_ccfl = ?3 WHERE ";
+    constexpr const char* Changed = " AND (l_ztbh IS NOT ?1 OR l_tzlx IS NOT ?2 OR l_ccfl IS NOT ?3)";
+    const auto listSql = [&](size_t count) {
+        QByteArray text = QByteArray(Set) + "sn IN (";
         for (size_t i = 0; i < count; ++i) {
             text += i ? ",?" : "?";
             text += QByteArray::number(qulonglong(i + 4));
         }
-        return text + ") AND (l_ztbh IS NOT ?1 OR l_tzlx IS NOT ?2 OR l_ccfl IS NOT ?3)";
+        return text + ')' + Changed;
     };
+    // Shorter runs cost less listed than as a statement each.
+    constexpr size_t ShortestRange = 64;
     // A list of trades costs little to prepare, and long lists spare statements.
     constexpr size_t TradesPerStatement = 500;
+    std::optional<Statement> range;
     std::optional<Statement> full;
-    for (const auto& [values, trades] : tradesByValues) {
-        for (size_t from = 0; from < trades.size(); from += TradesPerStatement) {
-            const size_t count = std::min(TradesPerStatement, trades.size() - from);
+    for (auto& [values, trades] : tradesByValues) {
+        const auto bindValues = [&](Statement& statement) {
+            statement.bind(1, std::get<0>(values)).bind(2, std::get<1>(values)).bind(3, std::get<2>(values));
+        };
+        std::sort(trades.begin(), trades.end());
+        std::vector<int> listed;
+        for (size_t from = 0; from < trades.size();) {
+            size_t to = from + 1;
+            while (to < trades.size() && qint64(trades[to]) == qint64(trades[to - 1]) + 1)
+                ++to;
+            if (to - from >= ShortestRange) {
+                if (!range)
+                    range.emplace(m_db, (QByteArray(Set) + "sn BETWEEN ?4 AND ?5" + Changed).constData());
+                bindValues(*range);
+                range->bind(4, trades[from]).bind(5, trades[to - 1]).run();
+            } else {
+                listed.insert(listed.end(), trades.begin() + std::ptrdiff_t(from), trades.begin() + std::ptrdiff_t(to));
+            }
+            from = to;
+        }
+        for (size_t from = 0; from < listed.size(); from += TradesPerStatement) {
+            const size_t count = std::min(TradesPerStatement, listed.size() - from);
             std::optional<Statement> shorter;
             std::optional<Statement>& kept = count == TradesPerStatement ? full : shorter;
             if (!kept)
-                kept.emplace(m_db, sql(count).constData());
-            kept->bind(1, std::get<0>(values)).bind(2, std::get<1>(values)).bind(3, std::get<2>(values));
+                kept.emplace(m_db, listSql(count).constData());
+            bindValues(*kept);
             for (size_t i = 0; i < count; ++i)
-                kept->bind(int(i + 4), trades[from + i]);
+                kept->bind(int(i + 4), listed[from + i]);
             kept->run();
         }
     }

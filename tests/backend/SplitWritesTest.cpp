@@ -1,5 +1,6 @@
 #include "BackendFixture.h"
 
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -258,6 +259,65 @@ TEST_P(BackendWritesTest, TenThousandItemsInOneCall)
             + Split{"5", "999999", "0", "0", Day.addDays(2).toString(Qt::ISODate), "2"}.xml()));
     expectRefused(refused, {"第 10008 项", "sqbh 999999"}, "bad last item");
     EXPECT_EQ(tableText(), before);
+}
+
+// A day's trades ticked together are read and written by their stretch of trade numbers: the
+// trades of the stretch that are not named, one of them of another day, stay as they were, and a
+// trade named twice breaks its run and keeps its last values.
+TEST_P(BackendWritesTest, ConsecutiveTradesChangeAsNamedAndTheirNeighboursStay)
+{
+    constexpr int Count = 200;
+    const QDate day = Day.addDays(3);
+    const QString dayText = day.toString(Qt::ISODate);
+    std::vector<int> trades;
+    {
+        backend::Transaction transaction(db());
+        for (int i = 0; i < Count; ++i)
+            trades.push_back(addTrade(i == 99 ? day.addDays(1) : day, 1, 1, QStringLiteral("RUN%1").arg(i)));
+        transaction.commit();
+    }
+    const auto named = [](int i) { return i != 0 && i != 99 && i != Count - 1; };
+    const auto expected = [](int i) {
+        if (i == 10)
+            return std::tuple{5, 0, 0};
+        if (i >= 150 && i < 160)
+            return std::tuple{8, 5, 203};
+        return std::tuple{3, 0, 0};
+    };
+    QString items;
+    int itemCount = 0;
+    for (int i = 0; i < Count; ++i) {
+        if (!named(i))
+            continue;
+        const auto [ztbh, tzlx, ccfl] = i == 10 ? std::tuple{3, 0, 0} : expected(i);
+        items += Split{QString::number(ztbh), sn(trades[size_t(i)]), QString::number(tzlx), QString::number(ccfl), dayText}.xml();
+        ++itemCount;
+    }
+    items += Split{"5", sn(trades[10]), "0", "0", dayText}.xml();
+    ++itemCount;
+    const int historyBefore = historyCount();
+
+    const Answer answer = call(QStringLiteral("Bank_DataSeperate_Add"), splitParam(items));
+    ASSERT_EQ(answer.status, 0) << qPrintable(answer.error);
+    EXPECT_EQ(historyCount(), historyBefore + itemCount);
+    for (int i = 0; i < Count; ++i) {
+        const Trade now = trade(trades[size_t(i)]);
+        if (!named(i)) {
+            EXPECT_TRUE(now.ztbh.isNull() && now.tzlx.isNull() && now.ccfl.isNull()) << i;
+            continue;
+        }
+        const auto [ztbh, tzlx, ccfl] = expected(i);
+        EXPECT_EQ(now.ztbh, QVariant(ztbh)) << i;
+        EXPECT_EQ(now.tzlx, QVariant(tzlx)) << i;
+        EXPECT_EQ(now.ccfl, QVariant(ccfl)) << i;
+    }
+    // The trade named twice: its second change starts from its first.
+    backend::Statement twice(db(), "SELECT l_ztbh_old, l_ztbh FROM bank_trade_history WHERE sn = ?1 ORDER BY l_id");
+    twice.bind(1, trades[10]);
+    QStringList steps;
+    while (twice.step())
+        steps.append((twice.isNull(0) ? QStringLiteral("-") : twice.text(0)) + QStringLiteral(">") + twice.text(1));
+    EXPECT_EQ(steps, (QStringList{"->3", "3>5"}));
 }
 
 TEST_P(BackendWritesTest, ImportMatchesDateAndTradeNumberAndKeepsMbb)

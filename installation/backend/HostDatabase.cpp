@@ -18,6 +18,18 @@ void configure(SqliteDb& db)
     db.exec("PRAGMA foreign_keys = ON");
 }
 
+// The host's connection keeps its rollback journal from one write to the next and overwrites
+// it, where by default each write creates the file and deletes it: the same journal and the
+// same syncs, without the file system allocating and freeing the blocks of a large write's
+// journal every time (a fifth of the write of a whole day's trades). A journal grown past the
+// limit by a larger write is cut back to it afterwards. Not for a file being built, which is
+// renamed: its journal would stay behind under the old name.
+void keepJournal(SqliteDb& db)
+{
+    db.exec("PRAGMA journal_mode = PERSIST");
+    db.exec("PRAGMA journal_size_limit = 67108864");
+}
+
 // The half-built file goes away whatever happens; after the rename there is nothing to remove.
 class BuildingFile {
 public:
@@ -84,6 +96,7 @@ std::unique_ptr<SqliteDb> openHostDatabase(const QString& path, const DemoOption
     }
     auto db = std::make_unique<SqliteDb>(path, SqliteDb::Mode::ReadWrite);
     configure(*db);
+    keepJournal(*db);
     if (version < SchemaVersion) {
         Transaction transaction(*db);
         // Another process may have upgraded it since the probe.

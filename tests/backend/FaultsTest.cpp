@@ -6,13 +6,22 @@
 #include "installation/backend/SqliteDb.h"
 
 #include <QElapsedTimer>
-#include <QFileInfo>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
 
 namespace {
 
 const QDate Day(2032, 1, 5); // no demo trades on this day
+
+// Whether the rollback journal holds a write in progress: the file stays between writes, its
+// header zeroed when a write ends, and a write begins it with the journal's magic number.
+bool journalIsLive(const QString& journal)
+{
+    static const QByteArray Magic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+    QFile file(journal);
+    return file.open(QIODevice::ReadOnly) && file.read(Magic.size()) == Magic;
+}
 
 // What a failed write must leave exactly as it was: every trade's assignment and the history.
 struct Contents {
@@ -64,7 +73,7 @@ TEST_P(BackendFaultsTest, WriterKilledInTheMiddleOfALargeImportLeavesTheDatabase
     const Contents before = contents();
     const QString journal = path() + QStringLiteral("-journal");
 
-    for (const int delayMs : {0, 30, 150}) {
+    for (const int delayMs : {0, 20, 50}) {
         SCOPED_TRACE(delayMs);
         QProcess writer;
         writer.start(QStringLiteral(BACKEND_IMPORT_WRITER),
@@ -72,7 +81,7 @@ TEST_P(BackendFaultsTest, WriterKilledInTheMiddleOfALargeImportLeavesTheDatabase
         ASSERT_TRUE(writer.waitForStarted());
         QElapsedTimer waited;
         waited.start();
-        while (!QFileInfo(journal).exists() && writer.state() == QProcess::Running && waited.elapsed() < 60000)
+        while (!journalIsLive(journal) && writer.state() == QProcess::Running && waited.elapsed() < 60000)
             QThread::usleep(200);
         ASSERT_EQ(writer.state(), QProcess::Running) << "the writer ended before it was killed: "
                                                      << writer.readAllStandardOutput().toStdString();

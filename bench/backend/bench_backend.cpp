@@ -5,8 +5,8 @@
 //   query of the same rows through the SQLite C API reading every column;
 // - the same list over PostgreSQL against SQLite's, and an import of 100,000 items likewise;
 // - a split of all 100,000 trades and an import of 60,000 items, each with the list reloaded
-//   afterwards, against the list load alone timed in turns with it; every timed write changes
-//   every trade it names;
+//   afterwards, against the list load alone timed in turns with it (the median of the rounds'
+//   ratios); every timed write changes every trade it names;
 // - a split of 10,000 items against one of 100 (the cost grows with the items, no faster).
 // The PostgreSQL server is one of the run's own (see tests/support/PgTestServer.h), with durable
 // commits as the file has them (SQLite's default full sync). Ratios compare wall time, the time
@@ -57,15 +57,22 @@ std::map<std::string, std::vector<double>>& wallTimes()
     return times;
 }
 
-// The median run, so that one run slowed by the other work of a shared machine does not decide.
-std::optional<double> medianWallTime(const std::string& name)
+// The ratio of ours to its peer in each round of a benchmark that times both in turns, by its name.
+std::map<std::string, std::vector<double>>& roundRatios()
 {
-    const auto found = wallTimes().find(name);
-    if (found == wallTimes().end() || found->second.empty())
+    static std::map<std::string, std::vector<double>> ratios;
+    return ratios;
+}
+
+// The median sample, so that one slowed by the other work of a shared machine does not decide.
+std::optional<double> median(const std::map<std::string, std::vector<double>>& samples, const std::string& name)
+{
+    const auto found = samples.find(name);
+    if (found == samples.end() || found->second.empty())
         return std::nullopt;
-    std::vector<double> times = found->second;
-    std::nth_element(times.begin(), times.begin() + std::ptrdiff_t(times.size() / 2), times.end());
-    return times[times.size() / 2];
+    std::vector<double> values = found->second;
+    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
+    return values[values.size() / 2];
 }
 
 // Times one iteration's work on the wall clock; the run's mean is kept when the run ends.
@@ -98,10 +105,16 @@ private:
 void checkWall(benchsupport::RatioReporter& reporter, const char* name, const std::string& ours,
     const std::string& peer, double limit)
 {
-    const std::optional<double> a = medianWallTime(ours);
-    const std::optional<double> b = medianWallTime(peer);
+    const std::optional<double> a = median(wallTimes(), ours);
+    const std::optional<double> b = median(wallTimes(), peer);
     if (a && b && *b > 0)
         reporter.checkValue(name, *a / *b, limit);
+}
+
+void checkRounds(benchsupport::RatioReporter& reporter, const char* name, const std::string& benchmark, double limit)
+{
+    if (const std::optional<double> ratio = median(roundRatios(), benchmark))
+        reporter.checkValue(name, *ratio, limit);
 }
 
 // One engine's database with a day of 100,000 trades, the owner's session for upkeep and a
@@ -335,33 +348,35 @@ BENCHMARK(BM_Import)->Arg(0)->Arg(1)->Repetitions(3)->Unit(benchmark::kMilliseco
 // What the user waits for after a write, the write and the list back in the grid, against the
 // list alone, timed in turns in one benchmark so that both meet the same moments of a shared
 // machine's load. Each round puts the trades back (untimed), then times both, which one goes
-// first alternating from round to round; every round is a sample of each.
+// first alternating from round to round. The ratio is the median of the rounds' ratios: each
+// compares a write and a list that met the same moment of the load, where the ratio of the two
+// medians can pair a write of a busy moment with a list of a quiet one (the load of a shared
+// machine changes by half from second to second).
 void timeWriteAgainstList(benchmark::State& state, const std::string& name, const char* method, int count,
     const QString (&params)[2])
 {
     BenchDatabase& db = file();
     ListGrid grid;
     grid.load(db.list());
-    const auto sample = [](const std::string& sampleName, const auto& work) {
+    const auto seconds = [](const auto& work) {
         const auto start = std::chrono::steady_clock::now();
         work();
-        wallTimes()[sampleName].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
-    const auto listAlone = [&] { sample(name + "/list", [&] { grid.load(db.list()); }); };
+    const auto listAlone = [&] { return seconds([&] { grid.load(db.list()); }); };
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
         db.resetTrades(count);
         state.ResumeTiming();
         const bool listFirst = round % 2 == 0;
-        if (listFirst)
-            listAlone();
-        sample(name, [&] {
+        const double listFirstTime = listFirst ? listAlone() : 0;
+        const double writeTime = seconds([&] {
             db.call(method, params[round % 2]);
             grid.load(db.list());
         });
-        if (!listFirst)
-            listAlone();
+        const double listTime = listFirst ? listFirstTime : listAlone();
+        roundRatios()[name].push_back(writeTime / listTime);
         ++round;
     }
 }
@@ -372,7 +387,7 @@ void BM_SplitAllThenList(benchmark::State& state)
     const QString params[2] = {splitParam(db, DayTrades, 0), splitParam(db, DayTrades, 1)};
     timeWriteAgainstList(state, "BM_SplitAllThenList", "Bank_DataSeperate_Add", DayTrades, params);
 }
-BENCHMARK(BM_SplitAllThenList)->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplitAllThenList)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 void BM_ImportThenList(benchmark::State& state)
 {
@@ -380,7 +395,7 @@ void BM_ImportThenList(benchmark::State& state)
     const QString params[2] = {importParam(db, ImportedRows, 0), importParam(db, ImportedRows, 1)};
     timeWriteAgainstList(state, "BM_ImportThenList", "DataSperateImport", ImportedRows, params);
 }
-BENCHMARK(BM_ImportThenList)->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportThenList)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 void BM_SplitItems(benchmark::State& state)
 {
@@ -413,8 +428,8 @@ int main(int argc, char** argv)
     checkWall(reporter, "list 100,000 trades to the grid / bare SQLite query", "BM_ListToGrid/0", "BM_BareQuery", 2.5);
     checkWall(reporter, "list 100,000 trades PostgreSQL / SQLite", "BM_ListToGrid/1", "BM_ListToGrid/0", 1.5);
     checkWall(reporter, "import 100,000 items PostgreSQL / SQLite", "BM_Import/1", "BM_Import/0", 1.5);
-    checkWall(reporter, "split 100,000 ticked and list again / list", "BM_SplitAllThenList", "BM_SplitAllThenList/list", 3.0);
-    checkWall(reporter, "import 60,000 items and list again / list", "BM_ImportThenList", "BM_ImportThenList/list", 3.0);
+    checkRounds(reporter, "split 100,000 ticked and list again / list", "BM_SplitAllThenList", 3.0);
+    checkRounds(reporter, "import 60,000 items and list again / list", "BM_ImportThenList", 3.0);
     checkWall(reporter, "split 10,000 items / 100 items", "BM_SplitItems/10000", "BM_SplitItems/100", 150.0);
     benchmark::Shutdown();
     return reporter.exitCode();

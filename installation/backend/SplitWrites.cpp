@@ -72,47 +72,28 @@ std::optional<int> optionalInt(const Statement& query, int column)
     return query.isNull(column) ? std::nullopt : std::optional<int>(query.int32(column));
 }
 
-// The trades that the items name by one key column, read in a few statements rather than one
-// per item (a server is a round trip away). Keys that name no trade are missing from the map.
+// The trades that the items name by one key column, read in as few statements as the database
+// takes. Keys that name no trade are missing from the map.
 // Trade numbers are looked up as integers: no text to write, hash and compare per item.
 template <typename Key>
 class TradeFactsByKey {
 public:
     TradeFactsByKey(Database& db, const char* keyColumn, const QList<Key>& keys)
     {
-        constexpr int Chunk = 500;
         m_trades.reserve(keys.size());
         // The trades of a call mostly share their day: one text for all of them, not one each.
         QByteArray dayUtf8;
-        // Every chunk but the last has the same length and shares one prepared statement.
-        std::optional<Statement> full;
-        std::optional<Statement> rest;
-        for (qsizetype from = 0; from < keys.size(); from += Chunk) {
-            const qsizetype count = std::min<qsizetype>(Chunk, keys.size() - from);
-            std::optional<Statement>& kept = count == Chunk ? full : rest;
-            if (!kept) {
-                QByteArray sql = QByteArray("SELECT ") + keyColumn + ", sn, d_ywrq, l_ywlb, l_ztbh, l_tzlx, l_ccfl FROM bank_trade WHERE "
-                    + keyColumn + " IN (";
-                for (qsizetype i = 0; i < count; ++i)
-                    sql += i ? ",?" : "?";
-                sql += ')';
-                kept.emplace(db, sql.constData());
+        const QByteArray select = QByteArray("SELECT ") + keyColumn + ", sn, d_ywrq, l_ywlb, l_ztbh, l_tzlx, l_ccfl FROM bank_trade WHERE";
+        db.selectByKeys(select.constData(), keyColumn, keys, [&](const Statement& query) {
+            const std::string_view dayBytes = query.utf8(2);
+            if (m_days.isEmpty() || QByteArrayView(dayBytes.data(), qsizetype(dayBytes.size())) != dayUtf8) {
+                dayUtf8 = QByteArray(dayBytes.data(), qsizetype(dayBytes.size()));
+                m_days.append(QString::fromUtf8(dayUtf8));
             }
-            Statement& query = *kept;
-            for (qsizetype i = 0; i < count; ++i)
-                bindKey(query, int(i + 1), keys[from + i]);
-            while (query.step()) {
-                const std::string_view dayBytes = query.utf8(2);
-                if (m_days.isEmpty() || QByteArrayView(dayBytes.data(), qsizetype(dayBytes.size())) != dayUtf8) {
-                    dayUtf8 = QByteArray(dayBytes.data(), qsizetype(dayBytes.size()));
-                    m_days.append(QString::fromUtf8(dayUtf8));
-                }
-                m_trades.insert(key(query),
-                    TradeFacts{query.int32(1), int(m_days.size() - 1), query.int32(3), optionalInt(query, 4), optionalInt(query, 5),
-                        optionalInt(query, 6)});
-            }
-            query.reset();
-        }
+            m_trades.insert(key(query),
+                TradeFacts{query.int32(1), int(m_days.size() - 1), query.int32(3), optionalInt(query, 4), optionalInt(query, 5),
+                    optionalInt(query, 6)});
+        });
     }
 
     const TradeFacts* find(const Key& key) const
@@ -133,14 +114,6 @@ private:
             const std::string_view bytes = query.utf8(0);
             return QByteArray(bytes.data(), qsizetype(bytes.size()));
         }
-    }
-
-    static void bindKey(Statement& query, int index, const Key& key)
-    {
-        if constexpr (std::is_same_v<Key, int>)
-            query.bind(index, key);
-        else
-            query.bindUtf8(index, key);
     }
 
     QHash<Key, TradeFacts> m_trades;

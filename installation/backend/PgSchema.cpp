@@ -114,7 +114,6 @@ SECURITY DEFINER
 SET search_path = public, pg_temp
 SET work_mem = '64MB'
 SET plan_cache_mode = force_custom_plan
-SET fund.account_sets_checked = 'on'
 AS $fn$
 DECLARE
     v_user integer;
@@ -203,6 +202,8 @@ BEGIN
         ELSE v_setting::timestamp(0)
     END;
 
+    -- The account sets are checked above and held: the trades' own check need not run again.
+    PERFORM set_config('fund.account_sets_checked', 'on', true);
     -- A split, and many an import, gives every trade the same values.
     IF v_uniform THEN
         UPDATE bank_trade SET l_ztbh = p_ztbh[1], l_tzlx = p_tzlx[1], l_ccfl = p_ccfl[1] WHERE sn = ANY (p_sn);
@@ -232,6 +233,7 @@ BEGIN
               ORDER BY u.sn, u.ord DESC) l
         WHERE t.sn = l.sn;
     END IF;
+    PERFORM set_config('fund.account_sets_checked', 'off', true);
 
     INSERT INTO bank_trade_history_batch (l_id, l_user, d_time, vc_source, l_sn_min, l_sn_max, sn,
         l_ztbh_old, l_tzlx_old, l_ccfl_old, l_ztbh, l_tzlx, l_ccfl, vc_mbb)
@@ -330,7 +332,7 @@ CREATE OR REPLACE TRIGGER bank_trade_account_set_insert AFTER INSERT ON bank_tra
     REFERENCING NEW TABLE AS changed FOR EACH STATEMENT EXECUTE FUNCTION fund_trade_account_set_check();
 
 -- A trade moved to another account set by hand: that account set exists. The write function
--- checks its own account sets and holds them, and says so for its statements.
+-- checks its own account sets and holds them, and says so around its updates.
 CREATE OR REPLACE FUNCTION fund_trade_account_set_row_check()
 RETURNS trigger
 LANGUAGE plpgsql

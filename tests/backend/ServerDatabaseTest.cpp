@@ -32,8 +32,8 @@ QStringList rows(backend::Database& db, const char* sql)
 // An empty database of the test server, dropped at the end.
 class EmptyServerDatabase {
 public:
-    EmptyServerDatabase()
-        : m_name(PgTestServer::instance().createDatabase())
+    explicit EmptyServerDatabase(const QString& owner = {})
+        : m_name(PgTestServer::instance().createDatabase(owner))
     {
     }
     ~EmptyServerDatabase() { PgTestServer::instance().dropDatabase(m_name); }
@@ -103,6 +103,25 @@ TEST(BackendServerDatabaseTest, DatabaseThatIsNotOursIsRefusedUntouched)
             << c.name;
         EXPECT_EQ(count(after, "SELECT count(*) FROM pg_roles WHERE rolname = 'nobody_made_this'"), 0);
     }
+}
+
+// As an office sets it up: the owner may make roles but is no superuser, and the clerks write
+// through the function that runs with the owner's rights.
+TEST(BackendServerDatabaseTest, OwnerWhoIsNoSuperuserMakesTheSchemaThatClerksWriteThrough)
+{
+    const EmptyServerDatabase server(QStringLiteral("fund_owner_test"));
+    auto owner = backend::openServerDatabase(server.connection(QStringLiteral("fund_owner_test")), true, backend::DemoOptions{DemoDay});
+    EXPECT_EQ(backend::pgSchemaVersion(*owner), backend::SchemaVersion);
+    PgTestServer::instance().ensureClerks();
+    const qint64 history = count(*owner, "SELECT count(*) FROM bank_trade_history");
+    const QByteArray trade = QByteArray::number(count(*owner, "SELECT min(sn) FROM bank_trade WHERE l_ztbh = 1"));
+
+    backend::PgDatabase clerk(server.connection(QStringLiteral("zhangwei")));
+    clerk.exec(("SELECT fund_assign_trades(ARRAY[" + trade + "], ARRAY[2], ARRAY[5], ARRAY[203], '{}', 'split')").constData());
+    EXPECT_EQ(count(*owner, ("SELECT l_ztbh FROM bank_trade WHERE sn = " + trade).constData()), 2);
+    EXPECT_EQ(count(*owner, "SELECT count(*) FROM bank_trade_history"), history + 1);
+    // The owner's own change is checked as well.
+    EXPECT_THROW(owner->exec(("UPDATE bank_trade SET l_ztbh = 999 WHERE sn = " + trade).constData()), backend::DatabaseError);
 }
 
 TEST(BackendServerDatabaseTest, OlderSchemaIsUpgradedInOneTransactionKeepingItsRows)

@@ -344,10 +344,10 @@ BEGIN
     IF NOT FOUND THEN
         RAISE EXCEPTION '账套 % 不存在，成交不能分配到它', NEW.l_ztbh USING ERRCODE = '23503';
     END IF;
-    RETURN NEW;
+    RETURN NULL;
 END
 $fn$;
-CREATE OR REPLACE TRIGGER bank_trade_account_set_change BEFORE UPDATE OF l_ztbh ON bank_trade
+CREATE OR REPLACE TRIGGER bank_trade_account_set_change AFTER UPDATE OF l_ztbh ON bank_trade
     FOR EACH ROW WHEN (NEW.l_ztbh IS DISTINCT FROM OLD.l_ztbh AND NEW.l_ztbh IS NOT NULL
         AND current_setting('fund.account_sets_checked', true) IS DISTINCT FROM 'on')
     EXECUTE FUNCTION fund_trade_account_set_row_check();

@@ -169,14 +169,19 @@ public:
         return result;
     }
 
-    // Keeps the history from growing over the iterations. A server keeps the deleted rows until
-    // they are vacuumed: left there, the next iteration's inserts would wade through them,
-    // work that an import into a history that only grows never meets.
+    // Keeps the history from growing over the iterations. A server keeps a call's entries in one
+    // row (the calls that named only the day's trades go) and deleted rows until they are
+    // vacuumed: left there, the next iteration would wade through them, work that a history
+    // that only grows never meets.
     void clearHistory()
     {
-        m_owner->exec("DELETE FROM bank_trade_history WHERE sn IN (SELECT sn FROM bank_trade WHERE l_scale = 1)");
-        if (m_server)
-            m_owner->exec("VACUUM bank_trade_history");
+        if (!m_server) {
+            m_owner->exec("DELETE FROM bank_trade_history WHERE sn IN (SELECT sn FROM bank_trade WHERE l_scale = 1)");
+            return;
+        }
+        m_owner->exec("DELETE FROM bank_trade_history_batch b WHERE NOT EXISTS (SELECT 1 FROM unnest(b.sn) AS e (sn) "
+                      "JOIN bank_trade t ON t.sn = e.sn WHERE t.l_scale = 0)");
+        m_owner->exec("VACUUM bank_trade_history_batch");
     }
 
     // Before a timed write: the first `count` trades of the day on an assignment that neither
@@ -330,20 +335,32 @@ void BM_ListToGrid(benchmark::State& state)
 }
 BENCHMARK(BM_ListToGrid)->Arg(0)->Arg(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
+// The same import over both databases, timed in turns in one benchmark so that both meet the
+// same moments of a shared machine's load; which one goes first alternates from round to round.
 void BM_Import(benchmark::State& state)
 {
-    BenchDatabase& db = database(state);
-    const QString params[2] = {importParam(db, DayTrades, 0), importParam(db, DayTrades, 1)};
+    struct Side {
+        BenchDatabase& db;
+        const char* sample;
+        QString params[2];
+    };
+    Side sides[] = {{file(), "BM_Import/file", {importParam(file(), DayTrades, 0), importParam(file(), DayTrades, 1)}},
+        {server(), "BM_Import/server", {importParam(server(), DayTrades, 0), importParam(server(), DayTrades, 1)}}};
     int round = 0;
-    WallTimer wall(std::string("BM_Import/") + std::to_string(state.range(0)));
     for (auto _ : state) {
-        state.PauseTiming();
-        db.resetTrades(DayTrades);
-        state.ResumeTiming();
-        wall.time([&] { db.call("DataSperateImport", params[round++ % 2]); });
+        for (int turn = 0; turn < 2; ++turn) {
+            Side& side = sides[(round + turn) % 2];
+            state.PauseTiming();
+            side.db.resetTrades(DayTrades);
+            state.ResumeTiming();
+            const auto start = std::chrono::steady_clock::now();
+            side.db.call("DataSperateImport", side.params[round % 2]);
+            wallTimes()[side.sample].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        ++round;
     }
 }
-BENCHMARK(BM_Import)->Arg(0)->Arg(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Import)->Iterations(8)->Unit(benchmark::kMillisecond);
 
 // What the user waits for after a write, the write and the list back in the grid, against the
 // list alone, timed in turns in one benchmark so that both meet the same moments of a shared
@@ -427,7 +444,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     checkWall(reporter, "list 100,000 trades to the grid / bare SQLite query", "BM_ListToGrid/0", "BM_BareQuery", 2.5);
     checkWall(reporter, "list 100,000 trades PostgreSQL / SQLite", "BM_ListToGrid/1", "BM_ListToGrid/0", 1.5);
-    checkWall(reporter, "import 100,000 items PostgreSQL / SQLite", "BM_Import/1", "BM_Import/0", 1.5);
+    checkWall(reporter, "import 100,000 items PostgreSQL / SQLite", "BM_Import/server", "BM_Import/file", 1.5);
     checkRounds(reporter, "split 100,000 ticked and list again / list", "BM_SplitAllThenList", 3.0);
     checkRounds(reporter, "import 60,000 items and list again / list", "BM_ImportThenList", 3.0);
     checkWall(reporter, "split 10,000 items / 100 items", "BM_SplitItems/10000", "BM_SplitItems/100", 150.0);

@@ -180,19 +180,36 @@ private:
     bool m_streaming = false;
 };
 
+void appendNumber(QByteArray& out, int value)
+{
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, qsizetype(end - digits));
+}
+
 // A PostgreSQL array literal of integers: {1,2,3}.
 QByteArray intArray(const std::vector<Assignment>& items, size_t from, size_t to, int Assignment::*member)
 {
     QByteArray out("{");
-    char digits[16];
     for (size_t i = from; i < to; ++i) {
         if (i > from)
             out += ',';
-        const auto end = std::to_chars(digits, digits + sizeof digits, items[i].*member).ptr;
-        out.append(digits, qsizetype(end - digits));
+        appendNumber(out, items[i].*member);
     }
     out += '}';
     return out;
+}
+
+// One text of an array literal, quoted: "b\"c".
+void appendQuotedElement(QByteArray& out, const QByteArray& text)
+{
+    out += '"';
+    for (const char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    out += '"';
 }
 
 // A PostgreSQL array literal of texts, each quoted: {"a","b\"c",NULL}.
@@ -206,13 +223,7 @@ QByteArray textArray(const std::vector<Assignment>& items, size_t from, size_t t
             out += "NULL";
             continue;
         }
-        out += '"';
-        for (const char c : items[i].mbb->toUtf8()) {
-            if (c == '"' || c == '\\')
-                out += '\\';
-            out += c;
-        }
-        out += '"';
+        appendQuotedElement(out, items[i].mbb->toUtf8());
     }
     out += '}';
     return out;
@@ -376,6 +387,37 @@ std::optional<QString> PgDatabase::sessionLogin()
     Statement query(*this, "SELECT session_user");
     query.step();
     return query.text(0);
+}
+
+// A server takes all keys in one array parameter: one round trip, whatever their number.
+void PgDatabase::selectByKeys(const char* select, const char* keyColumn, const QList<int>& keys, const RowReader& row)
+{
+    QByteArray array("{");
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (i)
+            array += ',';
+        appendNumber(array, keys[i]);
+    }
+    array += '}';
+    Statement query(*this, (QByteArray(select) + ' ' + keyColumn + " = ANY (?1::integer[])").constData());
+    query.bindUtf8(1, array);
+    while (query.step())
+        row(query);
+}
+
+void PgDatabase::selectByKeys(const char* select, const char* keyColumn, const QList<QByteArray>& keys, const RowReader& row)
+{
+    QByteArray array("{");
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (i)
+            array += ',';
+        appendQuotedElement(array, keys[i]);
+    }
+    array += '}';
+    Statement query(*this, (QByteArray(select) + ' ' + keyColumn + " = ANY (?1::text[])").constData());
+    query.bindUtf8(1, array);
+    while (query.step())
+        row(query);
 }
 
 void PgDatabase::applyAssignments(int, AssignmentSource source, const QDateTime&, const std::vector<Assignment>& assignments)

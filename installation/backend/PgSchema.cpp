@@ -100,10 +100,11 @@ CREATE TABLE sys_param_encrypt (
 );
 )sql";
 
-// The one way to change assignments. Items are checked as a whole before anything is written;
-// the trades are locked in key order, so that two sessions assigning the same trades wait for
-// each other and each history row holds the values that the one before it left. A trade
-// assigned twice in one call gets two rows, the second starting from the first's values.
+// The one way to change assignments. Items are checked as a whole before anything is written.
+// Calls take one lock of the whole database's writes in turn, held to commit: each history
+// entry holds the values that the call before it left, the entries' numbers follow the commits,
+// and two calls never wait for each other's trades in opposite orders. A trade assigned twice in
+// one call gets two entries, the second starting from the first's values.
 constexpr const char* FunctionsSql = R"sql(
 CREATE OR REPLACE FUNCTION fund_assign_trades(p_sn integer[], p_ztbh integer[], p_tzlx integer[],
     p_ccfl integer[], p_mbb text[], p_source text)
@@ -112,6 +113,7 @@ LANGUAGE plpgsql
 SECURITY DEFINER
 SET search_path = public, pg_temp
 SET work_mem = '64MB'
+SET plan_cache_mode = force_custom_plan
 AS $fn$
 DECLARE
     v_user integer;
@@ -123,9 +125,14 @@ DECLARE
     v_types text[];
     v_found bigint;
     v_foreign bigint;
-    v_distinct bigint;
+    v_invalid bigint;
+    v_updated bigint;
+    v_uniform boolean;
+    v_ztbh_old integer[];
+    v_tzlx_old integer[];
+    v_ccfl_old integer[];
 BEGIN
-    -- Kept until the end, so that the user named in the history rows cannot go meanwhile.
+    -- Kept until the end, so that the user named in the history cannot go meanwhile.
     SELECT l_id INTO v_user FROM app_user WHERE vc_code = session_user FOR KEY SHARE;
     IF v_user IS NULL THEN
         RAISE EXCEPTION '登录名 % 不是本系统的用户，未作任何修改', session_user USING ERRCODE = '42501';
@@ -142,28 +149,36 @@ BEGIN
         OR cardinality(p_ccfl) <> cardinality(p_sn) OR cardinality(p_mbb) NOT IN (0, cardinality(p_sn)) THEN
         RAISE EXCEPTION '各项的值不成套，未作任何修改' USING ERRCODE = '22023';
     END IF;
+    IF cardinality(p_sn) = 0 THEN
+        RETURN 0;
+    END IF;
 
-    -- Read once, not once per item.
-    v_sets := ARRAY(SELECT l_ztbh FROM user_account_set WHERE l_user = v_user);
+    PERFORM pg_advisory_xact_lock(1179534408);
+
+    -- Read once, not once per item; the account sets held to commit, so that none that a
+    -- trade is given goes meanwhile.
+    v_sets := ARRAY(SELECT a.l_ztbh FROM user_account_set u JOIN account_set a ON a.l_ztbh = u.l_ztbh
+        WHERE u.l_user = v_user FOR KEY SHARE OF a);
     v_types := ARRAY(SELECT vc_code FROM dictionary_item WHERE vc_dict = '投资类型');
 
-    -- Locking reads each trade anyway: it also tells whether any is missing or sits in an
-    -- account set that is not the user's.
-    SELECT count(*), count(*) FILTER (WHERE t.l_ztbh IS NOT NULL AND t.l_ztbh <> ALL (v_sets))
-    INTO v_found, v_foreign
-    FROM (SELECT l_ztbh FROM bank_trade WHERE sn = ANY (p_sn) ORDER BY sn FOR UPDATE) t;
-
-    SELECT count(DISTINCT i.sn) INTO v_distinct FROM unnest(p_sn) AS i (sn);
+    -- The trades as they are, in item order: the history's values before, whether any is missing
+    -- or sits in an account set that is not the user's, and whether any item is not valid.
+    SELECT array_agg(t.ztbh_old), array_agg(t.tzlx_old), array_agg(t.ccfl_old), count(t.sn),
+        count(*) FILTER (WHERE t.ztbh_old IS NOT NULL AND t.ztbh_old <> ALL (v_sets)), count(*) FILTER (WHERE t.bad),
+        min(t.ztbh) = max(t.ztbh) AND min(t.tzlx) = max(t.tzlx) AND min(t.ccfl) = max(t.ccfl)
+    INTO v_ztbh_old, v_tzlx_old, v_ccfl_old, v_found, v_foreign, v_invalid, v_uniform
+    FROM (SELECT b.sn, b.l_ztbh AS ztbh_old, b.l_tzlx AS tzlx_old, b.l_ccfl AS ccfl_old, i.ztbh, i.tzlx, i.ccfl,
+              i.ztbh IS NULL OR i.tzlx IS NULL OR i.ccfl IS NULL
+                  OR i.ztbh <> ALL (v_sets)
+                  OR NOT (i.tzlx IN (0, 5) OR i.tzlx::text = ANY (v_types))
+                  OR (i.tzlx = 5 AND i.ccfl NOT IN (103, 203))
+                  OR (i.tzlx <> 5 AND i.ccfl <> 0) AS bad
+          FROM unnest(p_sn, p_ztbh, p_tzlx, p_ccfl) WITH ORDINALITY AS i (sn, ztbh, tzlx, ccfl, ord)
+          LEFT JOIN bank_trade b ON b.sn = i.sn
+          ORDER BY i.ord) t;
 
     -- Only a call that is refused looks for its first bad item.
-    IF v_found < v_distinct OR array_position(p_sn, NULL) IS NOT NULL
-        OR v_foreign > 0 OR EXISTS (
-        SELECT 1 FROM unnest(p_ztbh, p_tzlx, p_ccfl) AS i (ztbh, tzlx, ccfl)
-        WHERE i.ztbh IS NULL OR i.tzlx IS NULL OR i.ccfl IS NULL
-            OR i.ztbh <> ALL (v_sets)
-            OR NOT (i.tzlx IN (0, 5) OR i.tzlx::text = ANY (v_types))
-            OR (i.tzlx = 5 AND i.ccfl NOT IN (103, 203))
-            OR (i.tzlx <> 5 AND i.ccfl <> 0)) THEN
+    IF v_found < cardinality(p_sn) OR v_foreign > 0 OR v_invalid > 0 THEN
         SELECT i.ord, i.sn INTO v_bad
         FROM unnest(p_sn, p_ztbh, p_tzlx, p_ccfl) WITH ORDINALITY AS i (sn, ztbh, tzlx, ccfl, ord)
         LEFT JOIN bank_trade t ON t.sn = i.sn
@@ -187,76 +202,173 @@ BEGIN
         ELSE v_setting::timestamp(0)
     END;
 
-    IF v_distinct = cardinality(p_sn) THEN
-        -- No trade twice: each history row starts from the trade as it is, and each trade
-        -- takes its one item.
-        INSERT INTO bank_trade_history (sn, l_ztbh_old, l_tzlx_old, l_ccfl_old, l_ztbh, l_tzlx, l_ccfl, l_user,
-            d_time, vc_source, vc_mbb)
-        SELECT i.sn, t.l_ztbh, t.l_tzlx, t.l_ccfl, i.ztbh, i.tzlx, i.ccfl, v_user, v_now, p_source, i.mbb
-        FROM unnest(p_sn, p_ztbh, p_tzlx, p_ccfl, p_mbb) WITH ORDINALITY AS i (sn, ztbh, tzlx, ccfl, mbb, ord)
-        JOIN bank_trade t ON t.sn = i.sn
-        ORDER BY i.ord;
-
+    -- The account sets are checked above and held: the trades' own check need not run again.
+    PERFORM set_config('fund.account_sets_checked', 'on', true);
+    -- A split, and many an import, gives every trade the same values.
+    IF v_uniform THEN
+        UPDATE bank_trade SET l_ztbh = p_ztbh[1], l_tzlx = p_tzlx[1], l_ccfl = p_ccfl[1] WHERE sn = ANY (p_sn);
+    ELSE
         UPDATE bank_trade t SET l_ztbh = l.ztbh, l_tzlx = l.tzlx, l_ccfl = l.ccfl
         FROM unnest(p_sn, p_ztbh, p_tzlx, p_ccfl) AS l (sn, ztbh, tzlx, ccfl)
         WHERE t.sn = l.sn;
-        RETURN cardinality(p_sn);
     END IF;
+    GET DIAGNOSTICS v_updated = ROW_COUNT;
+    -- Fewer trades than items: some trade is named more than once. It takes its last item's
+    -- values, and each of its items starts from the values that the item before left.
+    IF v_updated < cardinality(p_sn) THEN
+        SELECT array_agg(CASE WHEN i.prev IS NULL THEN i.ztbh_old ELSE i.prev_ztbh END),
+            array_agg(CASE WHEN i.prev IS NULL THEN i.tzlx_old ELSE i.prev_tzlx END),
+            array_agg(CASE WHEN i.prev IS NULL THEN i.ccfl_old ELSE i.prev_ccfl END)
+        INTO v_ztbh_old, v_tzlx_old, v_ccfl_old
+        FROM (SELECT u.ord, u.ztbh_old, u.tzlx_old, u.ccfl_old, lag(u.ord) OVER w AS prev, lag(u.ztbh) OVER w AS prev_ztbh,
+                  lag(u.tzlx) OVER w AS prev_tzlx, lag(u.ccfl) OVER w AS prev_ccfl
+              FROM unnest(p_sn, p_ztbh, p_tzlx, p_ccfl, v_ztbh_old, v_tzlx_old, v_ccfl_old) WITH ORDINALITY
+                  AS u (sn, ztbh, tzlx, ccfl, ztbh_old, tzlx_old, ccfl_old, ord)
+              WINDOW w AS (PARTITION BY u.sn ORDER BY u.ord)
+              ORDER BY u.ord) i;
 
-    INSERT INTO bank_trade_history (sn, l_ztbh_old, l_tzlx_old, l_ccfl_old, l_ztbh, l_tzlx, l_ccfl, l_user,
-        d_time, vc_source, vc_mbb)
-    SELECT i.sn,
-        CASE WHEN i.prev IS NULL THEN t.l_ztbh ELSE i.prev_ztbh END,
-        CASE WHEN i.prev IS NULL THEN t.l_tzlx ELSE i.prev_tzlx END,
-        CASE WHEN i.prev IS NULL THEN t.l_ccfl ELSE i.prev_ccfl END,
-        i.ztbh, i.tzlx, i.ccfl, v_user, v_now, p_source, i.mbb
-    FROM (SELECT u.*, lag(u.ord) OVER w AS prev, lag(u.ztbh) OVER w AS prev_ztbh,
-              lag(u.tzlx) OVER w AS prev_tzlx, lag(u.ccfl) OVER w AS prev_ccfl
-          FROM unnest(p_sn, p_ztbh, p_tzlx, p_ccfl, p_mbb) WITH ORDINALITY AS u (sn, ztbh, tzlx, ccfl, mbb, ord)
-          WINDOW w AS (PARTITION BY u.sn ORDER BY u.ord)) i
-    JOIN bank_trade t ON t.sn = i.sn
-    ORDER BY i.ord;
+        UPDATE bank_trade t SET l_ztbh = l.ztbh, l_tzlx = l.tzlx, l_ccfl = l.ccfl
+        FROM (SELECT DISTINCT ON (u.sn) u.sn, u.ztbh, u.tzlx, u.ccfl
+              FROM unnest(p_sn, p_ztbh, p_tzlx, p_ccfl) WITH ORDINALITY AS u (sn, ztbh, tzlx, ccfl, ord)
+              ORDER BY u.sn, u.ord DESC) l
+        WHERE t.sn = l.sn;
+    END IF;
+    PERFORM set_config('fund.account_sets_checked', 'off', true);
 
-    UPDATE bank_trade t SET l_ztbh = l.ztbh, l_tzlx = l.tzlx, l_ccfl = l.ccfl
-    FROM (SELECT DISTINCT ON (u.sn) u.sn, u.ztbh, u.tzlx, u.ccfl
-          FROM unnest(p_sn, p_ztbh, p_tzlx, p_ccfl) WITH ORDINALITY AS u (sn, ztbh, tzlx, ccfl, ord)
-          ORDER BY u.sn, u.ord DESC) l
-    WHERE t.sn = l.sn;
-
+    INSERT INTO bank_trade_history_batch (l_id, l_user, d_time, vc_source, l_sn_min, l_sn_max, sn,
+        l_ztbh_old, l_tzlx_old, l_ccfl_old, l_ztbh, l_tzlx, l_ccfl, vc_mbb)
+    SELECT fund_next_history_id(), v_user, v_now, p_source, min(i.sn), max(i.sn), p_sn,
+        v_ztbh_old, v_tzlx_old, v_ccfl_old, p_ztbh, p_tzlx, p_ccfl, p_mbb
+    FROM unnest(p_sn) AS i (sn);
     RETURN cardinality(p_sn);
 END
 $fn$;
 
+-- The number of the next history entry; the caller holds the write lock.
+CREATE OR REPLACE FUNCTION fund_next_history_id()
+RETURNS bigint
+LANGUAGE sql
+VOLATILE
+SET search_path = public, pg_temp
+AS $fn$
+    SELECT coalesce((SELECT l_id + cardinality(sn) FROM bank_trade_history_batch ORDER BY l_id DESC LIMIT 1), 1)
+$fn$;
+REVOKE ALL ON FUNCTION fund_next_history_id() FROM PUBLIC;
+
+-- A history entry that the owner writes by hand becomes a call of one item.
+CREATE OR REPLACE FUNCTION fund_trade_history_insert()
+RETURNS trigger
+LANGUAGE plpgsql
+SET search_path = public, pg_temp
+AS $fn$
+BEGIN
+    PERFORM pg_advisory_xact_lock(1179534408);
+    IF NOT EXISTS (SELECT 1 FROM bank_trade WHERE sn = NEW.sn FOR KEY SHARE) THEN
+        RAISE EXCEPTION '成交 sn % 不存在，不能记入分配历史', NEW.sn USING ERRCODE = '23503';
+    END IF;
+    NEW.l_id := fund_next_history_id();
+    INSERT INTO bank_trade_history_batch (l_id, l_user, d_time, vc_source, l_sn_min, l_sn_max, sn,
+        l_ztbh_old, l_tzlx_old, l_ccfl_old, l_ztbh, l_tzlx, l_ccfl, vc_mbb)
+    VALUES (NEW.l_id, NEW.l_user, NEW.d_time, NEW.vc_source, NEW.sn, NEW.sn, ARRAY[NEW.sn],
+        ARRAY[NEW.l_ztbh_old], ARRAY[NEW.l_tzlx_old], ARRAY[NEW.l_ccfl_old],
+        ARRAY[NEW.l_ztbh], ARRAY[NEW.l_tzlx], ARRAY[NEW.l_ccfl], ARRAY[NEW.vc_mbb]);
+    RETURN NEW;
+END
+$fn$;
+CREATE OR REPLACE TRIGGER bank_trade_history_insert INSTEAD OF INSERT ON bank_trade_history
+    FOR EACH ROW EXECUTE FUNCTION fund_trade_history_insert();
+
+-- Deleting trades deletes their history entries; the other entries keep their numbers.
 CREATE OR REPLACE FUNCTION fund_trade_history_cascade()
 RETURNS trigger
 LANGUAGE plpgsql
 SECURITY DEFINER
 SET search_path = public, pg_temp
 AS $fn$
+DECLARE
+    v_min integer;
+    v_max integer;
 BEGIN
-    DELETE FROM bank_trade_history h USING removed r WHERE h.sn = r.sn;
+    SELECT min(sn), max(sn) INTO v_min, v_max FROM removed;
+    UPDATE bank_trade_history_batch b SET sn = k.sn
+    FROM (SELECT h.l_id, array_agg(CASE WHEN r.sn IS NULL THEN e.sn END ORDER BY e.ord) AS sn, bool_or(r.sn IS NOT NULL) AS hit
+          FROM bank_trade_history_batch h
+          CROSS JOIN LATERAL unnest(h.sn) WITH ORDINALITY AS e (sn, ord)
+          LEFT JOIN removed r ON r.sn = e.sn
+          WHERE h.l_sn_min <= v_max AND h.l_sn_max >= v_min
+          GROUP BY h.l_id) k
+    WHERE b.l_id = k.l_id AND k.hit;
+    DELETE FROM bank_trade_history_batch
+    WHERE l_sn_min <= v_max AND l_sn_max >= v_min AND array_position(sn, NULL) IS NOT NULL
+        AND NOT EXISTS (SELECT 1 FROM unnest(sn) AS e (sn) WHERE e.sn IS NOT NULL);
     RETURN NULL;
 END
 $fn$;
 CREATE OR REPLACE TRIGGER bank_trade_history_cascade AFTER DELETE ON bank_trade
     REFERENCING OLD TABLE AS removed FOR EACH STATEMENT EXECUTE FUNCTION fund_trade_history_cascade();
 
-CREATE OR REPLACE FUNCTION fund_user_history_guard()
+-- A trade's account set exists, checked once per statement for all its rows (a key checked row
+-- by row cost as much as the rows' update), with the account sets held to commit.
+CREATE OR REPLACE FUNCTION fund_trade_account_set_check()
+RETURNS trigger
+LANGUAGE plpgsql
+SECURITY DEFINER
+SET search_path = public, pg_temp
+AS $fn$
+DECLARE
+    v_missing integer;
+BEGIN
+    SELECT min(c.l_ztbh) INTO v_missing
+    FROM (SELECT DISTINCT l_ztbh FROM changed WHERE l_ztbh IS NOT NULL) c
+    LEFT JOIN LATERAL (SELECT 1 AS found FROM account_set a WHERE a.l_ztbh = c.l_ztbh FOR KEY SHARE) a ON true
+    WHERE a.found IS NULL;
+    IF v_missing IS NOT NULL THEN
+        RAISE EXCEPTION '账套 % 不存在，成交不能分配到它', v_missing USING ERRCODE = '23503';
+    END IF;
+    RETURN NULL;
+END
+$fn$;
+CREATE OR REPLACE TRIGGER bank_trade_account_set_insert AFTER INSERT ON bank_trade
+    REFERENCING NEW TABLE AS changed FOR EACH STATEMENT EXECUTE FUNCTION fund_trade_account_set_check();
+
+-- A trade moved to another account set by hand: that account set exists. The write function
+-- checks its own account sets and holds them, and says so around its updates.
+CREATE OR REPLACE FUNCTION fund_trade_account_set_row_check()
 RETURNS trigger
 LANGUAGE plpgsql
 SECURITY DEFINER
 SET search_path = public, pg_temp
 AS $fn$
 BEGIN
-    IF (TG_OP = 'DELETE' OR NEW.l_id <> OLD.l_id)
-        AND EXISTS (SELECT 1 FROM bank_trade_history WHERE l_user = OLD.l_id) THEN
-        RAISE EXCEPTION '用户 % 有分配历史，不能删除或更改其编号', OLD.vc_code USING ERRCODE = '23503';
+    PERFORM 1 FROM account_set WHERE l_ztbh = NEW.l_ztbh FOR KEY SHARE;
+    IF NOT FOUND THEN
+        RAISE EXCEPTION '账套 % 不存在，成交不能分配到它', NEW.l_ztbh USING ERRCODE = '23503';
     END IF;
     RETURN NULL;
 END
 $fn$;
-CREATE OR REPLACE TRIGGER app_user_history_guard AFTER DELETE OR UPDATE OF l_id ON app_user
-    FOR EACH ROW EXECUTE FUNCTION fund_user_history_guard();
+CREATE OR REPLACE TRIGGER bank_trade_account_set_change AFTER UPDATE OF l_ztbh ON bank_trade
+    FOR EACH ROW WHEN (NEW.l_ztbh IS DISTINCT FROM OLD.l_ztbh AND NEW.l_ztbh IS NOT NULL
+        AND current_setting('fund.account_sets_checked', true) IS DISTINCT FROM 'on')
+    EXECUTE FUNCTION fund_trade_account_set_row_check();
+
+-- An account set that trades are assigned to stays.
+CREATE OR REPLACE FUNCTION fund_account_set_guard()
+RETURNS trigger
+LANGUAGE plpgsql
+SECURITY DEFINER
+SET search_path = public, pg_temp
+AS $fn$
+BEGIN
+    IF (TG_OP = 'DELETE' OR NEW.l_ztbh <> OLD.l_ztbh)
+        AND EXISTS (SELECT 1 FROM bank_trade WHERE l_ztbh = OLD.l_ztbh) THEN
+        RAISE EXCEPTION '账套 % 有分配到它的成交，不能删除或更改其编号', OLD.l_ztbh USING ERRCODE = '23503';
+    END IF;
+    RETURN NULL;
+END
+$fn$;
+CREATE OR REPLACE TRIGGER account_set_trade_guard AFTER DELETE OR UPDATE OF l_ztbh ON account_set
+    FOR EACH ROW EXECUTE FUNCTION fund_account_set_guard();
 )sql";
 
 // What each version changes on a server beyond the step it shares with a file, from version 4
@@ -269,6 +381,11 @@ CREATE OR REPLACE TRIGGER app_user_history_guard AFTER DELETE OR UPDATE OF l_id 
 //    history stays).
 // 5: the write function takes a shorter road when no trade appears twice in a call (the
 //    function is made again with every upgrade).
+// 6: the history keeps one row per call, its entries in arrays, and the view of the old name
+//    shows one row per entry with the numbers they had: writing 100,000 entries as rows cost
+//    more than the trades' update. The trade's account set loses its per-row key check for a
+//    check per statement and a guard on the account sets, for the same reason. The user named
+//    in a call's row is a key again, checked once per call.
 constexpr const char* ServerUpgradeSql[] = {
     R"sql(
 ALTER TABLE bank_trade SET (fillfactor = 50);
@@ -276,6 +393,59 @@ ALTER TABLE bank_trade_history DROP CONSTRAINT bank_trade_history_sn_fkey,
     DROP CONSTRAINT bank_trade_history_l_user_fkey;
 )sql",
     nullptr,
+    R"sql(
+CREATE TABLE bank_trade_history_batch (
+    l_id       bigint PRIMARY KEY,
+    l_user     integer NOT NULL REFERENCES app_user (l_id),
+    d_time     timestamp(0) NOT NULL,
+    vc_source  text NOT NULL CHECK (vc_source IN ('split', 'import')),
+    l_sn_min   integer NOT NULL,
+    l_sn_max   integer NOT NULL,
+    sn         integer[] NOT NULL,
+    l_ztbh_old integer[] NOT NULL,
+    l_tzlx_old integer[] NOT NULL,
+    l_ccfl_old integer[] NOT NULL,
+    l_ztbh     integer[] NOT NULL,
+    l_tzlx     integer[] NOT NULL,
+    l_ccfl     integer[] NOT NULL,
+    vc_mbb     text[] NOT NULL,
+    CHECK (cardinality(sn) > 0 AND cardinality(l_ztbh_old) = cardinality(sn) AND cardinality(l_tzlx_old) = cardinality(sn)
+        AND cardinality(l_ccfl_old) = cardinality(sn) AND cardinality(l_ztbh) = cardinality(sn)
+        AND cardinality(l_tzlx) = cardinality(sn) AND cardinality(l_ccfl) = cardinality(sn)
+        AND cardinality(vc_mbb) IN (0, cardinality(sn)))
+);
+-- Rows numbered one after another by one user at one time with one source came from one call.
+INSERT INTO bank_trade_history_batch (l_id, l_user, d_time, vc_source, l_sn_min, l_sn_max, sn,
+    l_ztbh_old, l_tzlx_old, l_ccfl_old, l_ztbh, l_tzlx, l_ccfl, vc_mbb)
+SELECT min(l_id), l_user, d_time, vc_source, min(sn), max(sn), array_agg(sn ORDER BY l_id),
+    array_agg(l_ztbh_old ORDER BY l_id), array_agg(l_tzlx_old ORDER BY l_id), array_agg(l_ccfl_old ORDER BY l_id),
+    array_agg(l_ztbh ORDER BY l_id), array_agg(l_tzlx ORDER BY l_id), array_agg(l_ccfl ORDER BY l_id),
+    array_agg(vc_mbb ORDER BY l_id)
+FROM (SELECT h.*, h.l_id - row_number() OVER (PARTITION BY h.l_user, h.d_time, h.vc_source ORDER BY h.l_id) AS run
+      FROM bank_trade_history h) h
+GROUP BY l_user, d_time, vc_source, run;
+DROP TRIGGER IF EXISTS app_user_history_guard ON app_user;
+DROP FUNCTION IF EXISTS fund_user_history_guard();
+DROP TABLE bank_trade_history;
+CREATE VIEW bank_trade_history AS
+SELECT b.l_id + e.ord - 1 AS l_id, e.sn, e.l_ztbh_old, e.l_tzlx_old, e.l_ccfl_old, e.l_ztbh, e.l_tzlx, e.l_ccfl,
+    b.l_user, b.d_time, b.vc_source, e.vc_mbb
+FROM bank_trade_history_batch b
+CROSS JOIN LATERAL unnest(b.sn, b.l_ztbh_old, b.l_tzlx_old, b.l_ccfl_old, b.l_ztbh, b.l_tzlx, b.l_ccfl, b.vc_mbb)
+    WITH ORDINALITY AS e (sn, l_ztbh_old, l_tzlx_old, l_ccfl_old, l_ztbh, l_tzlx, l_ccfl, vc_mbb, ord)
+WHERE e.sn IS NOT NULL;
+ALTER TABLE bank_trade DROP CONSTRAINT bank_trade_l_ztbh_fkey;
+-- A call's arrays are compressed with the faster method where the server has it.
+DO $do$
+BEGIN
+    ALTER TABLE bank_trade_history_batch ALTER sn SET COMPRESSION lz4, ALTER l_ztbh_old SET COMPRESSION lz4,
+        ALTER l_tzlx_old SET COMPRESSION lz4, ALTER l_ccfl_old SET COMPRESSION lz4, ALTER l_ztbh SET COMPRESSION lz4,
+        ALTER l_tzlx SET COMPRESSION lz4, ALTER l_ccfl SET COMPRESSION lz4, ALTER vc_mbb SET COMPRESSION lz4;
+EXCEPTION WHEN feature_not_supported THEN
+    NULL;
+END
+$do$;
+)sql",
 };
 static_assert(std::size(ServerUpgradeSql) == SchemaVersion - 3);
 

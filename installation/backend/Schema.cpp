@@ -103,6 +103,8 @@ constexpr const char* UpgradeSql[] = {
     nullptr,
     // 5: a server's write function only.
     nullptr,
+    // 6: a server's history and keys only.
+    nullptr,
 };
 static_assert(std::size(UpgradeSql) == SchemaVersion - 1);
 

@@ -96,34 +96,6 @@ private:
     QStringList m_days;
 };
 
-// Looks keys up in a few statements rather than one per key (a server is a round trip away):
-// "<select> IN (?,?,...)", each row handed to `row`.
-template <typename Key, typename Bind, typename Row>
-void lookUpInChunks(Database& db, const QByteArray& select, const QList<Key>& keys, const Bind& bind, const Row& row)
-{
-    constexpr int Chunk = 500;
-    // Every chunk but the last has the same length and shares one prepared statement.
-    std::optional<Statement> full;
-    std::optional<Statement> rest;
-    for (qsizetype from = 0; from < keys.size(); from += Chunk) {
-        const qsizetype count = std::min<qsizetype>(Chunk, keys.size() - from);
-        std::optional<Statement>& kept = count == Chunk ? full : rest;
-        if (!kept) {
-            QByteArray sql = select + " IN (";
-            for (qsizetype i = 0; i < count; ++i)
-                sql += i ? ",?" : "?";
-            sql += ')';
-            kept.emplace(db, sql.constData());
-        }
-        Statement& query = *kept;
-        for (qsizetype i = 0; i < count; ++i)
-            bind(query, int(i + 1), keys[from + i]);
-        while (query.step())
-            row(query);
-        query.reset();
-    }
-}
-
 // The trades that a split's items name by trade number (sqbh); numbers that name no trade are
 // not found. Numbers that fill most of a stretch, a whole day ticked, are read in one scan of
 // that stretch, the trades not named passed over, and kept by their place in it: a scanned row
@@ -192,10 +164,8 @@ private:
             }
         }
         m_scattered.reserve(keys.size());
-        lookUpInChunks(
-            db, QByteArray("SELECT sn, ") + TradeFactsReader::Columns + " FROM bank_trade WHERE sn", keys,
-            [](Statement& query, int index, int sn) { query.bind(index, sn); },
-            [&](const Statement& query) { m_scattered.insert(query.int32(0), m_reader.read(query)); });
+        db.selectByKeys((QByteArray("SELECT sn, ") + TradeFactsReader::Columns + " FROM bank_trade WHERE").constData(), "sn",
+            keys, [&](const Statement& query) { m_scattered.insert(query.int32(0), m_reader.read(query)); });
     }
 
     TradeFactsReader m_reader;
@@ -211,10 +181,8 @@ public:
     TradesByNumber(Database& db, const QList<QByteArray>& numbers)
     {
         m_trades.reserve(numbers.size());
-        lookUpInChunks(
-            db, QByteArray("SELECT vc_cjbh, ") + TradeFactsReader::Columns + " FROM bank_trade WHERE vc_cjbh",
-            numbers, [](Statement& query, int index, const QByteArray& number) { query.bindUtf8(index, number); },
-            [&](const Statement& query) {
+        db.selectByKeys((QByteArray("SELECT vc_cjbh, ") + TradeFactsReader::Columns + " FROM bank_trade WHERE").constData(),
+            "vc_cjbh", numbers, [&](const Statement& query) {
                 const std::string_view bytes = query.utf8(0);
                 m_trades.insert(QByteArray(bytes.data(), qsizetype(bytes.size())), m_reader.read(query));
             });

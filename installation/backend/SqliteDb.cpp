@@ -6,6 +6,9 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
+#include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace backend {
@@ -82,6 +85,37 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
+// A file takes its keys as parameters, up to 500 to a statement (far under SQLite's limit);
+// every statement but the last has the same length and shares one prepared statement.
+template <typename Key>
+void selectByKeyChunks(SqliteDb& db, const char* select, const char* keyColumn, const QList<Key>& keys, const RowReader& row)
+{
+    constexpr qsizetype Chunk = 500;
+    std::optional<Statement> full;
+    std::optional<Statement> rest;
+    for (qsizetype from = 0; from < keys.size(); from += Chunk) {
+        const qsizetype count = std::min(Chunk, keys.size() - from);
+        std::optional<Statement>& kept = count == Chunk ? full : rest;
+        if (!kept) {
+            QByteArray sql = QByteArray(select) + ' ' + keyColumn + " IN (";
+            for (qsizetype i = 0; i < count; ++i)
+                sql += i ? ",?" : "?";
+            sql += ')';
+            kept.emplace(db, sql.constData());
+        }
+        Statement& query = *kept;
+        for (qsizetype i = 0; i < count; ++i) {
+            if constexpr (std::is_same_v<Key, int>)
+                query.bind(int(i + 1), keys[from + i]);
+            else
+                query.bindUtf8(int(i + 1), keys[from + i]);
+        }
+        while (query.step())
+            row(query);
+        query.reset();
+    }
+}
+
 } // namespace
 
 SqliteDb::SqliteDb(const QString& path, Mode mode)
@@ -156,6 +190,16 @@ void SqliteDb::restoreReferenceChecks() noexcept
     m_referencesUnchecked = false;
     if (sqlite3_exec(m_db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr) != SQLITE_OK)
         qWarning("foreign key checks of %s could not be restored: %s", qPrintable(m_path), sqlite3_errmsg(m_db));
+}
+
+void SqliteDb::selectByKeys(const char* select, const char* keyColumn, const QList<int>& keys, const RowReader& row)
+{
+    selectByKeyChunks(*this, select, keyColumn, keys, row);
+}
+
+void SqliteDb::selectByKeys(const char* select, const char* keyColumn, const QList<QByteArray>& keys, const RowReader& row)
+{
+    selectByKeyChunks(*this, select, keyColumn, keys, row);
 }
 
 void SqliteDb::applyAssignments(

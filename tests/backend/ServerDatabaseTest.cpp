@@ -15,11 +15,25 @@ qint64 count(backend::Database& db, const char* sql)
     return query.int64(0);
 }
 
+// The rows of a five-column query, each as one text.
+QStringList rows(backend::Database& db, const char* sql)
+{
+    QStringList texts;
+    backend::Statement query(db, sql);
+    while (query.step()) {
+        QStringList cells;
+        for (int column = 0; column < 5; ++column)
+            cells.append(query.text(column));
+        texts.append(cells.join(QLatin1Char('|')));
+    }
+    return texts;
+}
+
 // An empty database of the test server, dropped at the end.
 class EmptyServerDatabase {
 public:
-    EmptyServerDatabase()
-        : m_name(PgTestServer::instance().createDatabase())
+    explicit EmptyServerDatabase(const QString& owner = {})
+        : m_name(PgTestServer::instance().createDatabase(owner))
     {
     }
     ~EmptyServerDatabase() { PgTestServer::instance().dropDatabase(m_name); }
@@ -91,17 +105,47 @@ TEST(BackendServerDatabaseTest, DatabaseThatIsNotOursIsRefusedUntouched)
     }
 }
 
+// As an office sets it up: the owner may make roles but is no superuser, and the clerks write
+// through the function that runs with the owner's rights.
+TEST(BackendServerDatabaseTest, OwnerWhoIsNoSuperuserMakesTheSchemaThatClerksWriteThrough)
+{
+    const EmptyServerDatabase server(QStringLiteral("fund_owner_test"));
+    auto owner = backend::openServerDatabase(server.connection(QStringLiteral("fund_owner_test")), true, backend::DemoOptions{DemoDay});
+    EXPECT_EQ(backend::pgSchemaVersion(*owner), backend::SchemaVersion);
+    PgTestServer::instance().ensureClerks();
+    const qint64 history = count(*owner, "SELECT count(*) FROM bank_trade_history");
+    const QByteArray trade = QByteArray::number(count(*owner, "SELECT min(sn) FROM bank_trade WHERE l_ztbh = 1"));
+
+    backend::PgDatabase clerk(server.connection(QStringLiteral("zhangwei")));
+    clerk.exec(("SELECT fund_assign_trades(ARRAY[" + trade + "], ARRAY[2], ARRAY[5], ARRAY[203], '{}', 'split')").constData());
+    EXPECT_EQ(count(*owner, ("SELECT l_ztbh FROM bank_trade WHERE sn = " + trade).constData()), 2);
+    EXPECT_EQ(count(*owner, "SELECT count(*) FROM bank_trade_history"), history + 1);
+    // The owner's own change is checked as well.
+    EXPECT_THROW(owner->exec(("UPDATE bank_trade SET l_ztbh = 999 WHERE sn = " + trade).constData()), backend::DatabaseError);
+}
+
 TEST(BackendServerDatabaseTest, OlderSchemaIsUpgradedInOneTransactionKeepingItsRows)
 {
     const EmptyServerDatabase server;
     qint64 history = 0;
+    QStringList ids;
     {
         auto db = backend::openServerDatabase(server.connection(), true, backend::DemoOptions{DemoDay});
-        // The tables as the first version made them: the history row's keys were checked row by row.
-        db->exec("ALTER TABLE bank_trade_history DROP COLUMN vc_mbb, "
+        // The tables as the first version made them: a history row per change, its keys and the
+        // trade's account set checked row by row.
+        db->exec("CREATE TABLE history_v1 AS SELECT l_id, sn, l_ztbh_old, l_tzlx_old, l_ccfl_old, l_ztbh, l_tzlx, l_ccfl, "
+                 "l_user, d_time, vc_source FROM bank_trade_history; "
+                 "DROP VIEW bank_trade_history; DROP TABLE bank_trade_history_batch; "
+                 "DROP TRIGGER bank_trade_account_set_insert ON bank_trade; DROP TRIGGER bank_trade_account_set_change ON bank_trade; "
+                 "DROP TRIGGER account_set_trade_guard ON account_set; DROP TRIGGER bank_trade_history_cascade ON bank_trade; "
+                 "ALTER TABLE history_v1 RENAME TO bank_trade_history; "
+                 "ALTER TABLE bank_trade_history ADD PRIMARY KEY (l_id), "
                  "ADD FOREIGN KEY (sn) REFERENCES bank_trade (sn) ON DELETE CASCADE, ADD FOREIGN KEY (l_user) REFERENCES app_user (l_id); "
-                 "ALTER TABLE bank_trade SET (fillfactor = 80); UPDATE sys_schema SET l_version = 1");
+                 "ALTER TABLE bank_trade ADD FOREIGN KEY (l_ztbh) REFERENCES account_set (l_ztbh), SET (fillfactor = 80); "
+                 "UPDATE sys_schema SET l_version = 1");
         history = count(*db, "SELECT count(*) FROM bank_trade_history");
+        ASSERT_GT(history, 1);
+        ids = rows(*db, "SELECT l_id, sn, l_user, d_time, l_ztbh FROM bank_trade_history ORDER BY l_id");
     }
     // A clerk's host cannot upgrade it and says who can.
     PgTestServer::instance().ensureClerks();
@@ -118,7 +162,9 @@ TEST(BackendServerDatabaseTest, OlderSchemaIsUpgradedInOneTransactionKeepingItsR
     auto db = backend::openServerDatabase(server.connection(), false);
     EXPECT_EQ(backend::pgSchemaVersion(*db), backend::SchemaVersion);
     EXPECT_EQ(count(*db, "SELECT count(*) FROM bank_trade_history WHERE vc_mbb IS NULL"), history);
-    EXPECT_EQ(count(*db, "SELECT count(*) FROM pg_constraint WHERE conrelid = 'bank_trade_history'::regclass AND contype = 'f'"), 0);
+    // Each entry keeps its number and its values.
+    EXPECT_EQ(rows(*db, "SELECT l_id, sn, l_user, d_time, l_ztbh FROM bank_trade_history ORDER BY l_id"), ids);
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM pg_constraint WHERE conrelid = 'bank_trade'::regclass AND contype = 'f'"), 1);
     EXPECT_EQ(count(*db, "SELECT count(*) FROM pg_class WHERE relname = 'bank_trade' AND 'fillfactor=50' = ANY (reloptions)"), 1);
 }
 
@@ -141,6 +187,28 @@ TEST(BackendServerDatabaseTest, TradesTakeTheirHistoryWithThemAndUsersWithHistor
     db.exec(QByteArray("DELETE FROM bank_trade WHERE sn = " + QByteArray::number(trade)).constData());
     EXPECT_EQ(count(db, QByteArray("SELECT count(*) FROM bank_trade_history WHERE sn = " + QByteArray::number(trade)).constData()), 0);
     EXPECT_EQ(count(db, "SELECT count(*) FROM bank_trade_history"), others);
+}
+
+// The trade's account set is checked per statement and by the write function, not by a key of
+// its own; what the key did still holds.
+TEST(BackendServerDatabaseTest, AccountSetsOfTradesExistAndStay)
+{
+    TemporaryServerDatabase server{backend::DemoOptions{DemoDay}};
+    backend::PgDatabase& db = server.db();
+    const qint64 assigned = count(db, "SELECT min(l_ztbh) FROM bank_trade WHERE l_ztbh IS NOT NULL");
+    const QByteArray trade = QByteArray::number(count(db, "SELECT min(sn) FROM bank_trade"));
+    for (const QByteArray& sql : {"UPDATE bank_trade SET l_ztbh = 999 WHERE sn = " + trade,
+             "INSERT INTO bank_trade (d_ywrq, l_ywlb, l_wtztbh, l_ztbh, vc_jylb, l_sclb, vc_isin, d_cjsj, orddt, clrdt, "
+             "vc_cjbh, en_sl, cjje, vc_jyds) SELECT d_ywrq, l_ywlb, l_wtztbh, 999, vc_jylb, l_sclb, vc_isin, d_cjsj, orddt, "
+             "clrdt, 'NEW1', en_sl, cjje, vc_jyds FROM bank_trade WHERE sn = " + trade,
+             "DELETE FROM account_set WHERE l_ztbh = " + QByteArray::number(assigned),
+             "UPDATE account_set SET l_ztbh = 999 WHERE l_ztbh = " + QByteArray::number(assigned)})
+        EXPECT_THROW(db.exec(sql.constData()), backend::DatabaseError) << sql.constData();
+    EXPECT_EQ(count(db, "SELECT count(*) FROM bank_trade WHERE l_ztbh = 999 OR vc_cjbh = 'NEW1'"), 0);
+    // An account set that no trade names may go.
+    db.exec("INSERT INTO account_set (l_ztbh, vc_ztmc, l_kind) VALUES (77, 'unused', 1)");
+    db.exec("UPDATE account_set SET l_ztbh = 78 WHERE l_ztbh = 77; DELETE FROM account_set WHERE l_ztbh = 78");
+    EXPECT_EQ(count(db, "SELECT count(*) FROM account_set WHERE l_ztbh IN (77, 78)"), 0);
 }
 
 // Rows come off the connection as they are read: a statement sent meanwhile, a failure half

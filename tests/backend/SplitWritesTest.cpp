@@ -412,6 +412,19 @@ TEST_P(BackendWritesTest, LineBreaksAndTabsOfAnImportedValueReachTheHistoryUncha
     EXPECT_EQ(history.text(0), QStringLiteral("第一行\r\n第二行\t尾\n"));
 }
 
+// Trade numbers are keys of a lookup that may quote them: any character is only itself.
+TEST_P(BackendWritesTest, ImportFindsTradeNumbersWithQuotesAndSeparators)
+{
+    const QString number = QStringLiteral("CBT\"{1,2}\\'x");
+    const int sn = addTrade(Day, 1, 1, number);
+    const QString escaped = number.toHtmlEscaped();
+    const QString items = Imported{DayText, escaped, "0", "3"}.xml() + Imported{DayText, "CBT-A", "0", "3"}.xml();
+    const Answer answer = call(QStringLiteral("DataSperateImport"), importParam(items));
+    ASSERT_EQ(answer.status, 0) << qPrintable(answer.error);
+    EXPECT_EQ(trade(sn).ztbh, QVariant(3));
+    EXPECT_EQ(trade(m_a).ztbh, QVariant(3));
+}
+
 TEST_P(BackendWritesTest, EmptyItemListsWriteNothingAndSucceed)
 {
     const QStringList before = tableText();

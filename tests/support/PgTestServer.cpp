@@ -78,10 +78,19 @@ backend::PgDatabase& PgTestServer::admin()
     return *m_admin;
 }
 
-QString PgTestServer::createDatabase()
+QString PgTestServer::createDatabase(const QString& owner)
 {
     const QString name = QStringLiteral("fund_test_%1_%2").arg(QCoreApplication::applicationPid()).arg(++m_databases);
-    m_admin->exec(QByteArray("CREATE DATABASE " + name.toLatin1() + " TEMPLATE template0 ENCODING 'UTF8'").constData());
+    QByteArray sql = "CREATE DATABASE " + name.toLatin1() + " TEMPLATE template0 ENCODING 'UTF8'";
+    if (!owner.isEmpty()) {
+        // Parallel test processes make the same login: whoever comes second finds it made.
+        m_admin->exec(QByteArray("DO $do$ BEGIN PERFORM pg_advisory_xact_lock(20261224); "
+                                 "IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '"
+            + owner.toLatin1() + "') THEN CREATE ROLE " + owner.toLatin1() + " LOGIN CREATEROLE; END IF; END $do$")
+                          .constData());
+        sql += " OWNER " + owner.toLatin1();
+    }
+    m_admin->exec(sql.constData());
     return name;
 }
 

@@ -25,8 +25,9 @@ public:
     // The server's superuser session on the maintenance database.
     backend::PgDatabase& admin();
 
-    // A new, empty database's name.
-    QString createDatabase();
+    // A new, empty database's name; with an owner, that login owns it, one that may make roles
+    // but is no superuser, as an office's database owner.
+    QString createDatabase(const QString& owner = {});
     void dropDatabase(const QString& name);
     // Logins for the demo's users, members of the clerk role (which the schema makes).
     void ensureClerks();

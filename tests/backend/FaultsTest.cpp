@@ -73,7 +73,7 @@ TEST_P(BackendFaultsTest, WriterKilledInTheMiddleOfALargeImportLeavesTheDatabase
     const Contents before = contents();
     const QString journal = path() + QStringLiteral("-journal");
 
-    for (const int delayMs : {0, 20, 50}) {
+    for (const int delayMs : {0, 10, 25}) {
         SCOPED_TRACE(delayMs);
         QProcess writer;
         writer.start(QStringLiteral(BACKEND_IMPORT_WRITER),

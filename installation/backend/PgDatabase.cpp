@@ -229,6 +229,34 @@ QByteArray textArray(const std::vector<Assignment>& items, size_t from, size_t t
     return out;
 }
 
+void appendElement(QByteArray& out, int value)
+{
+    appendNumber(out, value);
+}
+
+void appendElement(QByteArray& out, const QByteArray& text)
+{
+    appendQuotedElement(out, text);
+}
+
+// A server takes all keys in one array parameter: one round trip, whatever their number.
+template <typename Key>
+void selectByKeyArray(Database& db, const char* select, const char* keyColumn, const QList<Key>& keys, const char* arrayType,
+    const RowReader& row)
+{
+    QByteArray array("{");
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (i)
+            array += ',';
+        appendElement(array, keys[i]);
+    }
+    array += '}';
+    Statement query(db, (QByteArray(select) + ' ' + keyColumn + " = ANY (?1::" + arrayType + ')').constData());
+    query.bindUtf8(1, array);
+    while (query.step())
+        row(query);
+}
+
 } // namespace
 
 PgDatabase::PgDatabase(const QString& connectionString)
@@ -389,35 +417,14 @@ std::optional<QString> PgDatabase::sessionLogin()
     return query.text(0);
 }
 
-// A server takes all keys in one array parameter: one round trip, whatever their number.
 void PgDatabase::selectByKeys(const char* select, const char* keyColumn, const QList<int>& keys, const RowReader& row)
 {
-    QByteArray array("{");
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        if (i)
-            array += ',';
-        appendNumber(array, keys[i]);
-    }
-    array += '}';
-    Statement query(*this, (QByteArray(select) + ' ' + keyColumn + " = ANY (?1::integer[])").constData());
-    query.bindUtf8(1, array);
-    while (query.step())
-        row(query);
+    selectByKeyArray(*this, select, keyColumn, keys, "integer[]", row);
 }
 
 void PgDatabase::selectByKeys(const char* select, const char* keyColumn, const QList<QByteArray>& keys, const RowReader& row)
 {
-    QByteArray array("{");
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        if (i)
-            array += ',';
-        appendQuotedElement(array, keys[i]);
-    }
-    array += '}';
-    Statement query(*this, (QByteArray(select) + ' ' + keyColumn + " = ANY (?1::text[])").constData());
-    query.bindUtf8(1, array);
-    while (query.step())
-        row(query);
+    selectByKeyArray(*this, select, keyColumn, keys, "text[]", row);
 }
 
 void PgDatabase::applyAssignments(int, AssignmentSource source, const QDateTime&, const std::vector<Assignment>& assignments)

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace backend {
@@ -161,6 +162,40 @@ public:
 
 private:
     std::unique_ptr<Cursor> m_cursor;
+};
+
+// The statements of a long list of items cut into chunks: every full chunk shares one prepared
+// statement, a shorter one gets its own. `sql` writes the text for a chunk of `count` items.
+class ChunkedStatement {
+public:
+    ChunkedStatement(Database& db, size_t chunk, std::function<QByteArray(size_t count)> sql)
+        : m_db(db)
+        , m_chunk(chunk)
+        , m_sql(std::move(sql))
+    {
+    }
+
+    size_t chunk() const { return m_chunk; }
+
+    // The statement for a chunk of `count` items, at most chunk().
+    Statement& forCount(size_t count)
+    {
+        std::optional<Statement>& kept = count == m_chunk ? m_full : m_shorter;
+        if (!kept || (count != m_chunk && count != m_shorterCount)) {
+            kept.emplace(m_db, m_sql(count).constData());
+            if (count != m_chunk)
+                m_shorterCount = count;
+        }
+        return *kept;
+    }
+
+private:
+    Database& m_db;
+    size_t m_chunk;
+    std::function<QByteArray(size_t)> m_sql;
+    std::optional<Statement> m_full;
+    std::optional<Statement> m_shorter;
+    size_t m_shorterCount = 0;
 };
 
 // Marks a transaction whose method checks every reference it writes (see

@@ -7,7 +7,6 @@
 #include <QtGlobal>
 
 #include <algorithm>
-#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -85,30 +84,24 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
-// A file takes its keys as parameters, up to 500 to a statement (far under SQLite's limit);
-// every statement but the last has the same length and shares one prepared statement.
+// A file takes its keys as parameters, up to 500 to a statement (far under SQLite's limit).
 template <typename Key>
 void selectByKeyChunks(SqliteDb& db, const char* select, const char* keyColumn, const QList<Key>& keys, const RowReader& row)
 {
-    constexpr qsizetype Chunk = 500;
-    std::optional<Statement> full;
-    std::optional<Statement> rest;
-    for (qsizetype from = 0; from < keys.size(); from += Chunk) {
-        const qsizetype count = std::min(Chunk, keys.size() - from);
-        std::optional<Statement>& kept = count == Chunk ? full : rest;
-        if (!kept) {
-            QByteArray sql = QByteArray(select) + ' ' + keyColumn + " IN (";
-            for (qsizetype i = 0; i < count; ++i)
-                sql += i ? ",?" : "?";
-            sql += ')';
-            kept.emplace(db, sql.constData());
-        }
-        Statement& query = *kept;
-        for (qsizetype i = 0; i < count; ++i) {
+    ChunkedStatement queries(db, 500, [&](size_t count) {
+        QByteArray sql = QByteArray(select) + ' ' + keyColumn + " IN (";
+        for (size_t i = 0; i < count; ++i)
+            sql += i ? ",?" : "?";
+        return sql + ')';
+    });
+    for (size_t from = 0; from < size_t(keys.size()); from += queries.chunk()) {
+        const size_t count = std::min(queries.chunk(), size_t(keys.size()) - from);
+        Statement& query = queries.forCount(count);
+        for (size_t i = 0; i < count; ++i) {
             if constexpr (std::is_same_v<Key, int>)
-                query.bind(int(i + 1), keys[from + i]);
+                query.bind(int(i + 1), keys[qsizetype(from + i)]);
             else
-                query.bindUtf8(int(i + 1), keys[from + i]);
+                query.bindUtf8(int(i + 1), keys[qsizetype(from + i)]);
         }
         while (query.step())
             row(query);

@@ -131,15 +131,10 @@ void AssignmentWriter::writeHistory(const std::vector<Assignment>& assignments, 
     };
     // Enough rows that a statement's own cost is spread thin, few enough that preparing one
     // costs little (it grows with its text).
-    constexpr size_t RowsPerStatement = 100;
-    std::optional<Statement> full;
-    for (size_t from = 0; from < assignments.size(); from += RowsPerStatement) {
-        const size_t count = std::min(RowsPerStatement, assignments.size() - from);
-        std::optional<Statement> shorter;
-        std::optional<Statement>& kept = count == RowsPerStatement ? full : shorter;
-        if (!kept)
-            kept.emplace(m_db, sql(count).constData());
-        Statement& statement = *kept;
+    ChunkedStatement inserts(m_db, 100, sql);
+    for (size_t from = 0; from < assignments.size(); from += inserts.chunk()) {
+        const size_t count = std::min(inserts.chunk(), assignments.size() - from);
+        Statement& statement = inserts.forCount(count);
         statement.bind(1, m_userId).bind(2, m_time).bind(3, m_source);
         const auto bindOptional = [&](int index, std::optional<int> value) {
             if (value)
@@ -191,9 +186,8 @@ void AssignmentWriter::writeTrades(const std::vector<const Assignment*>& finals)
     // Shorter runs cost less listed than as a statement each.
     constexpr size_t ShortestRange = 64;
     // A list of trades costs little to prepare, and long lists spare statements.
-    constexpr size_t TradesPerStatement = 500;
+    ChunkedStatement lists(m_db, 500, listSql);
     std::optional<Statement> range;
-    std::optional<Statement> full;
     for (auto& [values, trades] : tradesByValues) {
         const auto bindValues = [&](Statement& statement) {
             statement.bind(1, std::get<0>(values)).bind(2, std::get<1>(values)).bind(3, std::get<2>(values));
@@ -214,16 +208,13 @@ void AssignmentWriter::writeTrades(const std::vector<const Assignment*>& finals)
             }
             from = to;
         }
-        for (size_t from = 0; from < listed.size(); from += TradesPerStatement) {
-            const size_t count = std::min(TradesPerStatement, listed.size() - from);
-            std::optional<Statement> shorter;
-            std::optional<Statement>& kept = count == TradesPerStatement ? full : shorter;
-            if (!kept)
-                kept.emplace(m_db, listSql(count).constData());
-            bindValues(*kept);
+        for (size_t from = 0; from < listed.size(); from += lists.chunk()) {
+            const size_t count = std::min(lists.chunk(), listed.size() - from);
+            Statement& list = lists.forCount(count);
+            bindValues(list);
             for (size_t i = 0; i < count; ++i)
-                kept->bind(int(i + 4), listed[from + i]);
-            kept->run();
+                list.bind(int(i + 4), listed[from + i]);
+            list.run();
         }
     }
 }

@@ -299,7 +299,7 @@ BEGIN
           GROUP BY h.l_id) k
     WHERE b.l_id = k.l_id AND k.hit;
     DELETE FROM bank_trade_history_batch
-    WHERE l_sn_min <= v_max AND l_sn_max >= v_min AND array_position(sn, NULL) IS NOT NULL
+    WHERE l_sn_min <= v_max AND l_sn_max >= v_min
         AND NOT EXISTS (SELECT 1 FROM unnest(sn) AS e (sn) WHERE e.sn IS NOT NULL);
     RETURN NULL;
 END

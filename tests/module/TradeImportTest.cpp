@@ -538,15 +538,12 @@ TEST_F(TradeImportTest, LineBreaksAndTabsInsideACellReachTheHistoryUnchanged)
     EXPECT_EQ(history.text(0), mbb);
 }
 
-TEST(TradeImportItems, ANulInAUsableRowRefusesTheImportNamingTheRow)
+// A recordset of six text columns A to F holding the table's rows.
+ado::RecordsetPtr textTable(const QList<QStringList>& table)
 {
     std::vector<ado::FieldDef> fields;
     for (const char* name : {"A", "B", "C", "D", "E", "F"})
         fields.push_back(testfields::field(name, ado::adVarWChar));
-    // A NUL in the skipped second row (its fifth cell is empty) and in the usable third.
-    const QString withNul = QStringLiteral("C") + QChar(0) + QStringLiteral("D");
-    const QList<QStringList> table{{"2024-03-20", "IMP-1", "0", "2", "A", "0"}, {withNul, "IMP-2", "0", "2", "", "0"},
-        {"2024-03-20", "IMP-3", "0", "2", withNul, "0"}};
     const auto store = std::make_shared<ado::RowStore>(fields);
     for (const QStringList& row : table) {
         store->beginRow();
@@ -554,7 +551,16 @@ TEST(TradeImportItems, ANulInAUsableRowRefusesTheImportNamingTheRow)
             store->setString(c, row[c]);
         store->endRow();
     }
-    const ado::RecordsetPtr rows = ado::Recordset::create(store);
+    return ado::Recordset::create(store);
+}
+
+TEST(TradeImportItems, ANulInAUsableRowRefusesTheImportNamingTheRow)
+{
+    // A NUL in the skipped second row (its fifth cell is empty) and in the usable third.
+    const QString withNul = QStringLiteral("C") + QChar(0) + QStringLiteral("D");
+    const QList<QStringList> table{{"2024-03-20", "IMP-1", "0", "2", "A", "0"}, {withNul, "IMP-2", "0", "2", "", "0"},
+        {"2024-03-20", "IMP-3", "0", "2", withNul, "0"}};
+    const ado::RecordsetPtr rows = textTable(table);
     try {
         ReadImportItems(*rows);
         ADD_FAILURE() << "a NUL was imported";
@@ -569,9 +575,6 @@ TEST(TradeImportItems, ANulInAUsableRowRefusesTheImportNamingTheRow)
 // texts a value lies (the last row ends them).
 TEST(TradeImportItems, PlainAndOtherRowsGiveTheSameItems)
 {
-    std::vector<ado::FieldDef> fields;
-    for (const char* name : {"A", "B", "C", "D", "E", "F"})
-        fields.push_back(testfields::field(name, ado::adVarWChar));
     const QList<QStringList> table{
         {"2024-03-20", "IMP-1", "0", "2", "A", "0"},
         {" 2024-03-21\t", "YH20240102000000000000000000000000000001", "5", "2", "x", "103"},
@@ -582,14 +585,7 @@ TEST(TradeImportItems, PlainAndOtherRowsGiveTheSameItems)
         {"2024-03-20", "IMP-8", "0", "2", QString::fromUtf8("银行间\xF0\x9F\x98\x80"), QString::fromUtf8("货币")},
         {"2024-03-20", "IMP-7", "0", "2", "1234567890123456", "203"},
     };
-    const auto store = std::make_shared<ado::RowStore>(fields);
-    for (const QStringList& row : table) {
-        store->beginRow();
-        for (int c = 0; c < 6; ++c)
-            store->setString(c, row[c]);
-        store->endRow();
-    }
-    const TImportItems items = ReadImportItems(*ado::Recordset::create(store));
+    const TImportItems items = ReadImportItems(*textTable(table));
     EXPECT_EQ(items.count, 7);
     EXPECT_EQ(items.text.toStdString(),
         "<Item rq=\"2024-03-20\" cjbm=\"IMP-1\" tzlx=\"0\" ztbh=\"2\" mbb=\"A\" ccfl=\"0\"/>"

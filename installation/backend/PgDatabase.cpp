@@ -8,6 +8,8 @@
 #include <charconv>
 #include <cstring>
 #include <deque>
+#include <iterator>
+#include <optional>
 #include <utility>
 
 namespace backend {
@@ -187,17 +189,88 @@ void appendNumber(QByteArray& out, int value)
     out.append(digits, qsizetype(end - digits));
 }
 
-// A PostgreSQL array literal of integers: {1,2,3}.
-QByteArray intArray(const std::vector<Assignment>& items, size_t from, size_t to, int Assignment::*member)
-{
-    QByteArray out("{");
-    for (size_t i = from; i < to; ++i) {
-        if (i > from)
-            out += ',';
-        appendNumber(out, items[i].*member);
+// A one-dimensional array in the server's binary form, as its array input reads it: no text to
+// write here and to parse there, for arrays of 100,000 elements.
+class BinaryArray {
+public:
+    // The server's numbers of the types: integer, text and arrays of them.
+    static constexpr unsigned IntegerType = 23;
+    static constexpr unsigned TextType = 25;
+    static constexpr unsigned IntegerArrayType = 1007;
+    static constexpr unsigned TextArrayType = 1009;
+
+    BinaryArray(unsigned elementType, size_t count)
+    {
+        appendWord(count ? 1 : 0); // dimensions
+        appendWord(0); // has nulls: set by the first
+        appendWord(qint32(elementType));
+        if (count) {
+            appendWord(qint32(count));
+            appendWord(1); // lower bound
+        }
+        m_bytes.reserve(m_bytes.size() + qsizetype(count) * 8);
     }
-    out += '}';
-    return out;
+
+    void append(int value)
+    {
+        appendWord(4);
+        appendWord(value);
+    }
+    void append(const std::optional<int>& value)
+    {
+        if (value)
+            append(*value);
+        else
+            appendNull();
+    }
+    void append(const std::optional<QString>& text)
+    {
+        if (!text) {
+            appendNull();
+            return;
+        }
+        const QByteArray utf8 = text->toUtf8();
+        appendWord(qint32(utf8.size()));
+        m_bytes += utf8;
+    }
+
+    const QByteArray& bytes() const { return m_bytes; }
+
+private:
+    void appendNull()
+    {
+        appendWord(-1);
+        m_bytes[7] = 1;
+    }
+    void appendWord(qint32 value)
+    {
+        const quint32 word = quint32(value);
+        const char bytes[4] = {char(word >> 24), char(word >> 16), char(word >> 8), char(word)};
+        m_bytes.append(bytes, 4);
+    }
+
+    QByteArray m_bytes;
+};
+
+template <typename Value>
+QByteArray binaryArray(unsigned elementType, const std::vector<Assignment>& items, size_t from, size_t to,
+    Value Assignment::*member)
+{
+    BinaryArray array(elementType, to - from);
+    for (size_t i = from; i < to; ++i)
+        array.append(items[i].*member);
+    return array.bytes();
+}
+
+// Whether some trade is named by more than one of the items.
+bool namesTradeTwice(const std::vector<Assignment>& items, size_t from, size_t to)
+{
+    std::vector<int> sns;
+    sns.reserve(to - from);
+    for (size_t i = from; i < to; ++i)
+        sns.push_back(items[i].sn);
+    std::sort(sns.begin(), sns.end());
+    return std::adjacent_find(sns.begin(), sns.end()) != sns.end();
 }
 
 // One text of an array literal, quoted: "b\"c".
@@ -210,23 +283,6 @@ void appendQuotedElement(QByteArray& out, const QByteArray& text)
         out += c;
     }
     out += '"';
-}
-
-// A PostgreSQL array literal of texts, each quoted: {"a","b\"c",NULL}.
-QByteArray textArray(const std::vector<Assignment>& items, size_t from, size_t to)
-{
-    QByteArray out("{");
-    for (size_t i = from; i < to; ++i) {
-        if (i > from)
-            out += ',';
-        if (!items[i].mbb) {
-            out += "NULL";
-            continue;
-        }
-        appendQuotedElement(out, items[i].mbb->toUtf8());
-    }
-    out += '}';
-    return out;
 }
 
 void appendElement(QByteArray& out, int value)
@@ -430,17 +486,40 @@ void PgDatabase::selectByKeys(const char* select, const char* keyColumn, const Q
 void PgDatabase::applyAssignments(int, AssignmentSource source, const QDateTime&, const std::vector<Assignment>& assignments)
 {
     // The server function takes the user from the login and the time from the database itself.
-    Statement call(*this, "SELECT fund_assign_trades(?1, ?2, ?3, ?4, ?5, ?6)");
-    const QString sourceName = source == AssignmentSource::Split ? QStringLiteral("split") : QStringLiteral("import");
+    // The values before go along as the checks read them, for the function to hold against the
+    // trades in its update; not for a trade named twice, whose later items start from the
+    // earlier ones' values.
+    constexpr const char* Call = "SELECT fund_assign_trades($1, $2, $3, $4, $5, $6, $7, $8, $9)";
+    constexpr unsigned Integers = BinaryArray::IntegerArrayType;
+    constexpr unsigned Texts = BinaryArray::TextArrayType;
+    constexpr Oid Types[] = {Integers, Integers, Integers, Integers, Texts, BinaryArray::TextType, Integers, Integers, Integers};
+    constexpr int Formats[] = {1, 1, 1, 1, 1, 0, 1, 1, 1}; // binary but for the source's name
+    constexpr int Parameters = int(std::size(Types));
+    const QByteArray sourceName(source == AssignmentSource::Split ? "split" : "import");
     for (size_t from = 0; from < assignments.size(); from += AssignmentBatch) {
         const size_t to = std::min(assignments.size(), from + AssignmentBatch);
-        call.bindUtf8(1, intArray(assignments, from, to, &Assignment::sn));
-        call.bindUtf8(2, intArray(assignments, from, to, &Assignment::ztbh));
-        call.bindUtf8(3, intArray(assignments, from, to, &Assignment::tzlx));
-        call.bindUtf8(4, intArray(assignments, from, to, &Assignment::ccfl));
-        call.bindUtf8(5, source == AssignmentSource::Import ? textArray(assignments, from, to) : QByteArray("{}"));
-        call.bind(6, sourceName);
-        call.run();
+        const size_t mbbTo = source == AssignmentSource::Import ? to : from;
+        const size_t beforeTo = namesTradeTwice(assignments, from, to) ? from : to;
+        constexpr unsigned Integer = BinaryArray::IntegerType;
+        const QByteArray parameters[] = {binaryArray(Integer, assignments, from, to, &Assignment::sn),
+            binaryArray(Integer, assignments, from, to, &Assignment::ztbh),
+            binaryArray(Integer, assignments, from, to, &Assignment::tzlx),
+            binaryArray(Integer, assignments, from, to, &Assignment::ccfl),
+            binaryArray(BinaryArray::TextType, assignments, from, mbbTo, &Assignment::mbb), sourceName,
+            binaryArray(Integer, assignments, from, beforeTo, &Assignment::ztbhBefore),
+            binaryArray(Integer, assignments, from, beforeTo, &Assignment::tzlxBefore),
+            binaryArray(Integer, assignments, from, beforeTo, &Assignment::ccflBefore)};
+        static_assert(std::size(parameters) == std::size(Types) && std::size(Formats) == std::size(Types));
+        const char* values[Parameters];
+        int lengths[Parameters];
+        for (int i = 0; i < Parameters; ++i) {
+            values[i] = parameters[i].constData();
+            lengths[i] = int(parameters[i].size());
+        }
+        PGresult* result = PQexecParams(connection(), Call, Parameters, Types, values, lengths, Formats, 0);
+        if (PQresultStatus(result) != PGRES_TUPLES_OK)
+            fail(result);
+        PQclear(result);
     }
 }
 

@@ -3,7 +3,8 @@
 // (the server infers their types from the columns), results read as text. Passwords, TLS and
 // service files are libpq's own (~/.pgpass, PGPASSWORD, sslmode, PGSERVICE); a password written
 // into the connection string is refused, so that none travels on a command line. The writes of
-// assignments go through the schema's write function, which holds the rights at the server.
+// assignments go through the schema's write function, which holds the rights at the server;
+// their item arrays go in the server's binary form.
 // A connection that dropped is opened again at the next statement. Rows are read as they
 // arrive, not after the whole result.
 

@@ -105,9 +105,60 @@ CREATE TABLE sys_param_encrypt (
 // entry holds the values that the call before it left, the entries' numbers follow the commits,
 // and two calls never wait for each other's trades in opposite orders. A trade assigned twice in
 // one call gets two entries, the second starting from the first's values.
+// The host may pass each trade's values before as it read them (p_*_old): the update then
+// changes only trades that still hold them, and the history takes them once every item has
+// found its trade so, without reading the trades first. Anything else (a trade missing, named
+// twice, changed since the host read it, or values not given) takes the road that reads them.
 constexpr const char* FunctionsSql = R"sql(
+-- Whether an item's values cannot be assigned by a user of these account sets.
+CREATE OR REPLACE FUNCTION fund_assignment_refused(p_ztbh integer, p_tzlx integer, p_ccfl integer,
+    p_sets integer[], p_types text[])
+RETURNS boolean
+LANGUAGE sql
+IMMUTABLE
+AS $fn$
+    SELECT p_ztbh IS NULL OR p_tzlx IS NULL OR p_ccfl IS NULL
+        OR p_ztbh <> ALL (p_sets)
+        OR NOT (p_tzlx IN (0, 5) OR p_tzlx::text = ANY (p_types))
+        OR (p_tzlx = 5 AND p_ccfl NOT IN (103, 203))
+        OR (p_tzlx <> 5 AND p_ccfl <> 0)
+$fn$;
+REVOKE ALL ON FUNCTION fund_assignment_refused(integer, integer, integer, integer[], text[]) FROM PUBLIC;
+
+-- An array as the write function takes its items: one dimension from 1, or empty.
+CREATE OR REPLACE FUNCTION fund_item_array(p_values anyarray)
+RETURNS boolean
+LANGUAGE sql
+IMMUTABLE
+AS $fn$
+    SELECT p_values IS NOT NULL AND (cardinality(p_values) = 0 OR (array_ndims(p_values) = 1 AND array_lower(p_values, 1) = 1))
+$fn$;
+REVOKE ALL ON FUNCTION fund_item_array(anyarray) FROM PUBLIC;
+
+-- Whether every element of an array is its first (nulls alike).
+CREATE OR REPLACE FUNCTION fund_all_first(p_values anyarray)
+RETURNS boolean
+LANGUAGE sql
+IMMUTABLE
+AS $fn$
+    SELECT p_values = array_fill(p_values[1], ARRAY[cardinality(p_values)])
+$fn$;
+REVOKE ALL ON FUNCTION fund_all_first(anyarray) FROM PUBLIC;
+
+-- Whether the trade numbers follow each other up by one, as a whole day does in the list's order.
+CREATE OR REPLACE FUNCTION fund_one_stretch(p_sn integer[])
+RETURNS boolean
+LANGUAGE sql
+IMMUTABLE
+AS $fn$
+    SELECT CASE WHEN p_sn[1]::bigint + cardinality(p_sn) - 1 > 2147483647 THEN false
+        ELSE p_sn = ARRAY(SELECT generate_series(p_sn[1], p_sn[1] + cardinality(p_sn) - 1)) END
+$fn$;
+REVOKE ALL ON FUNCTION fund_one_stretch(integer[]) FROM PUBLIC;
+
 CREATE OR REPLACE FUNCTION fund_assign_trades(p_sn integer[], p_ztbh integer[], p_tzlx integer[],
-    p_ccfl integer[], p_mbb text[], p_source text)
+    p_ccfl integer[], p_mbb text[], p_source text,
+    p_ztbh_old integer[] DEFAULT '{}', p_tzlx_old integer[] DEFAULT '{}', p_ccfl_old integer[] DEFAULT '{}')
 RETURNS integer
 LANGUAGE plpgsql
 SECURITY DEFINER
@@ -128,6 +179,7 @@ DECLARE
     v_invalid bigint;
     v_updated bigint;
     v_uniform boolean;
+    v_verified boolean := false;
     v_ztbh_old integer[];
     v_tzlx_old integer[];
     v_ccfl_old integer[];
@@ -144,9 +196,13 @@ BEGIN
     IF p_source IS NULL OR p_source NOT IN ('split', 'import') THEN
         RAISE EXCEPTION '来源 % 不可用，未作任何修改', p_source USING ERRCODE = '22023';
     END IF;
-    IF p_sn IS NULL OR p_ztbh IS NULL OR p_tzlx IS NULL OR p_ccfl IS NULL OR p_mbb IS NULL
+    IF NOT (fund_item_array(p_sn) AND fund_item_array(p_ztbh) AND fund_item_array(p_tzlx) AND fund_item_array(p_ccfl)
+            AND fund_item_array(p_mbb) AND fund_item_array(p_ztbh_old) AND fund_item_array(p_tzlx_old)
+            AND fund_item_array(p_ccfl_old))
         OR cardinality(p_ztbh) <> cardinality(p_sn) OR cardinality(p_tzlx) <> cardinality(p_sn)
-        OR cardinality(p_ccfl) <> cardinality(p_sn) OR cardinality(p_mbb) NOT IN (0, cardinality(p_sn)) THEN
+        OR cardinality(p_ccfl) <> cardinality(p_sn) OR cardinality(p_mbb) NOT IN (0, cardinality(p_sn))
+        OR cardinality(p_ztbh_old) NOT IN (0, cardinality(p_sn)) OR cardinality(p_tzlx_old) <> cardinality(p_ztbh_old)
+        OR cardinality(p_ccfl_old) <> cardinality(p_ztbh_old) THEN
         RAISE EXCEPTION '各项的值不成套，未作任何修改' USING ERRCODE = '22023';
     END IF;
     IF cardinality(p_sn) = 0 THEN
@@ -161,39 +217,6 @@ BEGIN
         WHERE u.l_user = v_user FOR KEY SHARE OF a);
     v_types := ARRAY(SELECT vc_code FROM dictionary_item WHERE vc_dict = '投资类型');
 
-    -- The trades as they are, in item order: the history's values before, whether any is missing
-    -- or sits in an account set that is not the user's, and whether any item is not valid.
-    SELECT array_agg(t.ztbh_old), array_agg(t.tzlx_old), array_agg(t.ccfl_old), count(t.sn),
-        count(*) FILTER (WHERE t.ztbh_old IS NOT NULL AND t.ztbh_old <> ALL (v_sets)), count(*) FILTER (WHERE t.bad),
-        min(t.ztbh) = max(t.ztbh) AND min(t.tzlx) = max(t.tzlx) AND min(t.ccfl) = max(t.ccfl)
-    INTO v_ztbh_old, v_tzlx_old, v_ccfl_old, v_found, v_foreign, v_invalid, v_uniform
-    FROM (SELECT b.sn, b.l_ztbh AS ztbh_old, b.l_tzlx AS tzlx_old, b.l_ccfl AS ccfl_old, i.ztbh, i.tzlx, i.ccfl,
-              i.ztbh IS NULL OR i.tzlx IS NULL OR i.ccfl IS NULL
-                  OR i.ztbh <> ALL (v_sets)
-                  OR NOT (i.tzlx IN (0, 5) OR i.tzlx::text = ANY (v_types))
-                  OR (i.tzlx = 5 AND i.ccfl NOT IN (103, 203))
-                  OR (i.tzlx <> 5 AND i.ccfl <> 0) AS bad
-          FROM unnest(p_sn, p_ztbh, p_tzlx, p_ccfl) WITH ORDINALITY AS i (sn, ztbh, tzlx, ccfl, ord)
-          LEFT JOIN bank_trade b ON b.sn = i.sn
-          ORDER BY i.ord) t;
-
-    -- Only a call that is refused looks for its first bad item.
-    IF v_found < cardinality(p_sn) OR v_foreign > 0 OR v_invalid > 0 THEN
-        SELECT i.ord, i.sn INTO v_bad
-        FROM unnest(p_sn, p_ztbh, p_tzlx, p_ccfl) WITH ORDINALITY AS i (sn, ztbh, tzlx, ccfl, ord)
-        LEFT JOIN bank_trade t ON t.sn = i.sn
-        WHERE t.sn IS NULL OR i.ztbh IS NULL OR i.tzlx IS NULL OR i.ccfl IS NULL
-            OR i.ztbh <> ALL (v_sets)
-            OR (t.l_ztbh IS NOT NULL AND t.l_ztbh <> ALL (v_sets))
-            OR NOT (i.tzlx IN (0, 5) OR i.tzlx::text = ANY (v_types))
-            OR (i.tzlx = 5 AND i.ccfl NOT IN (103, 203))
-            OR (i.tzlx <> 5 AND i.ccfl <> 0)
-        ORDER BY i.ord
-        LIMIT 1;
-        RAISE EXCEPTION '第 % 项（sn %）不能这样分配：成交不存在、账套不是当前用户的，或投资类型与持仓分类不可用。未作任何修改',
-            v_bad.ord, v_bad.sn USING ERRCODE = '42501';
-    END IF;
-
     SELECT vc_value INTO v_setting FROM sys_setting WHERE vc_key = 'DatabaseDate';
     v_setting := trim(v_setting);
     v_now := CASE
@@ -202,36 +225,111 @@ BEGIN
         ELSE v_setting::timestamp(0)
     END;
 
-    -- The account sets are checked above and held: the trades' own check need not run again.
+    -- The account sets are checked here and held: the trades' own check need not run again.
     PERFORM set_config('fund.account_sets_checked', 'on', true);
-    -- A split, and many an import, gives every trade the same values.
-    IF v_uniform THEN
-        UPDATE bank_trade SET l_ztbh = p_ztbh[1], l_tzlx = p_tzlx[1], l_ccfl = p_ccfl[1] WHERE sn = ANY (p_sn);
-    ELSE
-        UPDATE bank_trade t SET l_ztbh = l.ztbh, l_tzlx = l.tzlx, l_ccfl = l.ccfl
-        FROM unnest(p_sn, p_ztbh, p_tzlx, p_ccfl) AS l (sn, ztbh, tzlx, ccfl)
-        WHERE t.sn = l.sn;
-    END IF;
-    GET DIAGNOSTICS v_updated = ROW_COUNT;
-    -- Fewer trades than items: some trade is named more than once. It takes its last item's
-    -- values, and each of its items starts from the values that the item before left.
-    IF v_updated < cardinality(p_sn) THEN
-        SELECT array_agg(CASE WHEN i.prev IS NULL THEN i.ztbh_old ELSE i.prev_ztbh END),
-            array_agg(CASE WHEN i.prev IS NULL THEN i.tzlx_old ELSE i.prev_tzlx END),
-            array_agg(CASE WHEN i.prev IS NULL THEN i.ccfl_old ELSE i.prev_ccfl END)
-        INTO v_ztbh_old, v_tzlx_old, v_ccfl_old
-        FROM (SELECT u.ord, u.ztbh_old, u.tzlx_old, u.ccfl_old, lag(u.ord) OVER w AS prev, lag(u.ztbh) OVER w AS prev_ztbh,
-                  lag(u.tzlx) OVER w AS prev_tzlx, lag(u.ccfl) OVER w AS prev_ccfl
-              FROM unnest(p_sn, p_ztbh, p_tzlx, p_ccfl, v_ztbh_old, v_tzlx_old, v_ccfl_old) WITH ORDINALITY
-                  AS u (sn, ztbh, tzlx, ccfl, ztbh_old, tzlx_old, ccfl_old, ord)
-              WINDOW w AS (PARTITION BY u.sn ORDER BY u.ord)
-              ORDER BY u.ord) i;
 
-        UPDATE bank_trade t SET l_ztbh = l.ztbh, l_tzlx = l.tzlx, l_ccfl = l.ccfl
-        FROM (SELECT DISTINCT ON (u.sn) u.sn, u.ztbh, u.tzlx, u.ccfl
-              FROM unnest(p_sn, p_ztbh, p_tzlx, p_ccfl) WITH ORDINALITY AS u (sn, ztbh, tzlx, ccfl, ord)
-              ORDER BY u.sn, u.ord DESC) l
-        WHERE t.sn = l.sn;
+    IF cardinality(p_ztbh_old) > 0 THEN
+        -- A split, and many an import, gives every trade the same values from the same values.
+        v_uniform := fund_all_first(p_ztbh) AND fund_all_first(p_tzlx) AND fund_all_first(p_ccfl)
+            AND fund_all_first(p_ztbh_old) AND fund_all_first(p_tzlx_old) AND fund_all_first(p_ccfl_old);
+        IF v_uniform THEN
+            v_invalid := CASE WHEN fund_assignment_refused(p_ztbh[1], p_tzlx[1], p_ccfl[1], v_sets, v_types)
+                OR p_ztbh_old[1] <> ALL (v_sets) THEN 1 ELSE 0 END;
+        ELSE
+            SELECT count(*) FILTER (WHERE fund_assignment_refused(i.ztbh, i.tzlx, i.ccfl, v_sets, v_types)
+                OR i.ztbh_old <> ALL (v_sets))
+            INTO v_invalid
+            FROM unnest(p_ztbh, p_tzlx, p_ccfl, p_ztbh_old) AS i (ztbh, tzlx, ccfl, ztbh_old);
+        END IF;
+        IF v_invalid = 0 THEN
+            BEGIN
+                -- A stretch of trade numbers is one range of the key, without weighing and
+                -- hashing 100,000 numbers.
+                IF v_uniform AND fund_one_stretch(p_sn) THEN
+                    UPDATE bank_trade SET l_ztbh = p_ztbh[1], l_tzlx = p_tzlx[1], l_ccfl = p_ccfl[1]
+                    WHERE sn BETWEEN p_sn[1] AND p_sn[cardinality(p_sn)] AND l_ztbh IS NOT DISTINCT FROM p_ztbh_old[1]
+                        AND l_tzlx IS NOT DISTINCT FROM p_tzlx_old[1] AND l_ccfl IS NOT DISTINCT FROM p_ccfl_old[1];
+                ELSIF v_uniform THEN
+                    UPDATE bank_trade SET l_ztbh = p_ztbh[1], l_tzlx = p_tzlx[1], l_ccfl = p_ccfl[1]
+                    WHERE sn = ANY (p_sn) AND l_ztbh IS NOT DISTINCT FROM p_ztbh_old[1]
+                        AND l_tzlx IS NOT DISTINCT FROM p_tzlx_old[1] AND l_ccfl IS NOT DISTINCT FROM p_ccfl_old[1];
+                ELSE
+                    UPDATE bank_trade t SET l_ztbh = l.ztbh, l_tzlx = l.tzlx, l_ccfl = l.ccfl
+                    FROM unnest(p_sn, p_ztbh, p_tzlx, p_ccfl, p_ztbh_old, p_tzlx_old, p_ccfl_old)
+                        AS l (sn, ztbh, tzlx, ccfl, ztbh_old, tzlx_old, ccfl_old)
+                    WHERE t.sn = l.sn AND t.l_ztbh IS NOT DISTINCT FROM l.ztbh_old
+                        AND t.l_tzlx IS NOT DISTINCT FROM l.tzlx_old AND t.l_ccfl IS NOT DISTINCT FROM l.ccfl_old;
+                END IF;
+                GET DIAGNOSTICS v_updated = ROW_COUNT;
+                -- One trade per item, each holding the values given: else undone, and read.
+                IF v_updated < cardinality(p_sn) THEN
+                    RAISE EXCEPTION USING ERRCODE = 'FN001';
+                END IF;
+                v_verified := true;
+                v_ztbh_old := p_ztbh_old;
+                v_tzlx_old := p_tzlx_old;
+                v_ccfl_old := p_ccfl_old;
+            EXCEPTION WHEN SQLSTATE 'FN001' THEN
+                v_verified := false;
+            END;
+        END IF;
+    END IF;
+
+    IF NOT v_verified THEN
+        -- The trades as they are, in item order: the history's values before, whether any is
+        -- missing or sits in an account set that is not the user's, and whether any item is not
+        -- valid.
+        SELECT array_agg(t.ztbh_old), array_agg(t.tzlx_old), array_agg(t.ccfl_old), count(t.sn),
+            count(*) FILTER (WHERE t.ztbh_old IS NOT NULL AND t.ztbh_old <> ALL (v_sets)), count(*) FILTER (WHERE t.bad),
+            min(t.ztbh) = max(t.ztbh) AND min(t.tzlx) = max(t.tzlx) AND min(t.ccfl) = max(t.ccfl)
+        INTO v_ztbh_old, v_tzlx_old, v_ccfl_old, v_found, v_foreign, v_invalid, v_uniform
+        FROM (SELECT b.sn, b.l_ztbh AS ztbh_old, b.l_tzlx AS tzlx_old, b.l_ccfl AS ccfl_old, i.ztbh, i.tzlx, i.ccfl,
+                  fund_assignment_refused(i.ztbh, i.tzlx, i.ccfl, v_sets, v_types) AS bad
+              FROM unnest(p_sn, p_ztbh, p_tzlx, p_ccfl) WITH ORDINALITY AS i (sn, ztbh, tzlx, ccfl, ord)
+              LEFT JOIN bank_trade b ON b.sn = i.sn
+              ORDER BY i.ord) t;
+
+        -- Only a call that is refused looks for its first bad item.
+        IF v_found < cardinality(p_sn) OR v_foreign > 0 OR v_invalid > 0 THEN
+            SELECT i.ord, i.sn INTO v_bad
+            FROM unnest(p_sn, p_ztbh, p_tzlx, p_ccfl) WITH ORDINALITY AS i (sn, ztbh, tzlx, ccfl, ord)
+            LEFT JOIN bank_trade t ON t.sn = i.sn
+            WHERE t.sn IS NULL OR (t.l_ztbh IS NOT NULL AND t.l_ztbh <> ALL (v_sets))
+                OR fund_assignment_refused(i.ztbh, i.tzlx, i.ccfl, v_sets, v_types)
+            ORDER BY i.ord
+            LIMIT 1;
+            RAISE EXCEPTION '第 % 项（sn %）不能这样分配：成交不存在、账套不是当前用户的，或投资类型与持仓分类不可用。未作任何修改',
+                v_bad.ord, v_bad.sn USING ERRCODE = '42501';
+        END IF;
+
+        IF v_uniform THEN
+            UPDATE bank_trade SET l_ztbh = p_ztbh[1], l_tzlx = p_tzlx[1], l_ccfl = p_ccfl[1] WHERE sn = ANY (p_sn);
+        ELSE
+            UPDATE bank_trade t SET l_ztbh = l.ztbh, l_tzlx = l.tzlx, l_ccfl = l.ccfl
+            FROM unnest(p_sn, p_ztbh, p_tzlx, p_ccfl) AS l (sn, ztbh, tzlx, ccfl)
+            WHERE t.sn = l.sn;
+        END IF;
+        GET DIAGNOSTICS v_updated = ROW_COUNT;
+        -- Fewer trades than items: some trade is named more than once. It takes its last item's
+        -- values, and each of its items starts from the values that the item before left.
+        IF v_updated < cardinality(p_sn) THEN
+            SELECT array_agg(CASE WHEN i.prev IS NULL THEN i.ztbh_old ELSE i.prev_ztbh END),
+                array_agg(CASE WHEN i.prev IS NULL THEN i.tzlx_old ELSE i.prev_tzlx END),
+                array_agg(CASE WHEN i.prev IS NULL THEN i.ccfl_old ELSE i.prev_ccfl END)
+            INTO v_ztbh_old, v_tzlx_old, v_ccfl_old
+            FROM (SELECT u.ord, u.ztbh_old, u.tzlx_old, u.ccfl_old, lag(u.ord) OVER w AS prev, lag(u.ztbh) OVER w AS prev_ztbh,
+                      lag(u.tzlx) OVER w AS prev_tzlx, lag(u.ccfl) OVER w AS prev_ccfl
+                  FROM unnest(p_sn, p_ztbh, p_tzlx, p_ccfl, v_ztbh_old, v_tzlx_old, v_ccfl_old) WITH ORDINALITY
+                      AS u (sn, ztbh, tzlx, ccfl, ztbh_old, tzlx_old, ccfl_old, ord)
+                  WINDOW w AS (PARTITION BY u.sn ORDER BY u.ord)
+                  ORDER BY u.ord) i;
+
+            UPDATE bank_trade t SET l_ztbh = l.ztbh, l_tzlx = l.tzlx, l_ccfl = l.ccfl
+            FROM (SELECT DISTINCT ON (u.sn) u.sn, u.ztbh, u.tzlx, u.ccfl
+                  FROM unnest(p_sn, p_ztbh, p_tzlx, p_ccfl) WITH ORDINALITY AS u (sn, ztbh, tzlx, ccfl, ord)
+                  ORDER BY u.sn, u.ord DESC) l
+            WHERE t.sn = l.sn;
+        END IF;
     END IF;
     PERFORM set_config('fund.account_sets_checked', 'off', true);
 
@@ -386,6 +484,8 @@ CREATE OR REPLACE TRIGGER account_set_trade_guard AFTER DELETE OR UPDATE OF l_zt
 //    more than the trades' update. The trade's account set loses its per-row key check for a
 //    check per statement and a guard on the account sets, for the same reason. The user named
 //    in a call's row is a key again, checked once per call.
+// 7: the write function takes the values before that the host read, and checks them in its
+//    update instead of reading them first.
 constexpr const char* ServerUpgradeSql[] = {
     R"sql(
 ALTER TABLE bank_trade SET (fillfactor = 50);
@@ -446,6 +546,8 @@ EXCEPTION WHEN feature_not_supported THEN
 END
 $do$;
 )sql",
+    // The function of the same name with more parameters comes after the tables.
+    "DROP FUNCTION IF EXISTS fund_assign_trades(integer[], integer[], integer[], integer[], text[], text);",
 };
 static_assert(std::size(ServerUpgradeSql) == SchemaVersion - 3);
 
@@ -474,8 +576,10 @@ END
 $do$;
 REVOKE ALL ON ALL TABLES IN SCHEMA public FROM PUBLIC;
 GRANT SELECT ON ALL TABLES IN SCHEMA public TO fund_clerk;
-REVOKE ALL ON FUNCTION fund_assign_trades(integer[], integer[], integer[], integer[], text[], text) FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION fund_assign_trades(integer[], integer[], integer[], integer[], text[], text) TO fund_clerk;
+REVOKE ALL ON FUNCTION fund_assign_trades(integer[], integer[], integer[], integer[], text[], text, integer[], integer[], integer[])
+    FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION fund_assign_trades(integer[], integer[], integer[], integer[], text[], text, integer[], integer[], integer[])
+    TO fund_clerk;
 )sql";
 
 void writeMarker(PgDatabase& db)

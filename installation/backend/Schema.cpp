@@ -105,6 +105,8 @@ constexpr const char* UpgradeSql[] = {
     nullptr,
     // 6: a server's history and keys only.
     nullptr,
+    // 7: a server's write function only.
+    nullptr,
 };
 static_assert(std::size(UpgradeSql) == SchemaVersion - 1);
 

@@ -132,7 +132,7 @@ TEST(BackendServerDatabaseTest, OlderSchemaIsUpgradedInOneTransactionKeepingItsR
     {
         auto db = backend::openServerDatabase(server.connection(), true, backend::DemoOptions{DemoDay});
         // The tables as the first version made them: a history row per change, its keys and the
-        // trade's account set checked row by row.
+        // trade's account set checked row by row; the write function without values before.
         db->exec("CREATE TABLE history_v1 AS SELECT l_id, sn, l_ztbh_old, l_tzlx_old, l_ccfl_old, l_ztbh, l_tzlx, l_ccfl, "
                  "l_user, d_time, vc_source FROM bank_trade_history; "
                  "DROP VIEW bank_trade_history; DROP TABLE bank_trade_history_batch; "
@@ -142,6 +142,9 @@ TEST(BackendServerDatabaseTest, OlderSchemaIsUpgradedInOneTransactionKeepingItsR
                  "ALTER TABLE bank_trade_history ADD PRIMARY KEY (l_id), "
                  "ADD FOREIGN KEY (sn) REFERENCES bank_trade (sn) ON DELETE CASCADE, ADD FOREIGN KEY (l_user) REFERENCES app_user (l_id); "
                  "ALTER TABLE bank_trade ADD FOREIGN KEY (l_ztbh) REFERENCES account_set (l_ztbh), SET (fillfactor = 80); "
+                 "DROP FUNCTION fund_assign_trades(integer[], integer[], integer[], integer[], text[], text, integer[], integer[], integer[]); "
+                 "CREATE FUNCTION fund_assign_trades(integer[], integer[], integer[], integer[], text[], text) RETURNS integer "
+                 "LANGUAGE sql AS 'SELECT 0'; "
                  "UPDATE sys_schema SET l_version = 1");
         history = count(*db, "SELECT count(*) FROM bank_trade_history");
         ASSERT_GT(history, 1);
@@ -166,6 +169,8 @@ TEST(BackendServerDatabaseTest, OlderSchemaIsUpgradedInOneTransactionKeepingItsR
     EXPECT_EQ(rows(*db, "SELECT l_id, sn, l_user, d_time, l_ztbh FROM bank_trade_history ORDER BY l_id"), ids);
     EXPECT_EQ(count(*db, "SELECT count(*) FROM pg_constraint WHERE conrelid = 'bank_trade'::regclass AND contype = 'f'"), 1);
     EXPECT_EQ(count(*db, "SELECT count(*) FROM pg_class WHERE relname = 'bank_trade' AND 'fillfactor=50' = ANY (reloptions)"), 1);
+    // The write function of the earlier parameters gave way to the new one.
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM pg_proc WHERE proname = 'fund_assign_trades'"), 1);
 }
 
 // The history rows carry no per-row key checks; what those keys did still holds.
@@ -347,6 +352,12 @@ TEST_F(BackendServerRightsTest, ClerkWithAPlainSqlClientCannotGetAroundTheRules)
         {"zhangwei", "SELECT fund_assign_trades(ARRAY[" + own + "], ARRAY[3], ARRAY[5], ARRAY[0], '{}', 'split')"},
         {"zhangwei", "SELECT fund_assign_trades(ARRAY[" + own + "], ARRAY[3], ARRAY[0], ARRAY[0], '{}', 'forged')"},
         {"zhangwei", "SELECT fund_assign_trades(ARRAY[" + own + ", " + foreign + "], ARRAY[3], ARRAY[0], ARRAY[0], '{}', 'split')"},
+        {"wangfang", "SELECT fund_assign_trades('[2:2]={" + own + "}', '[2:2]={3}', '[2:2]={0}', '[2:2]={0}', '{}', 'split')"},
+        {"wangfang", "SELECT fund_assign_trades(ARRAY[" + own + "], ARRAY[3], ARRAY[0], ARRAY[0], '{}', 'split', "
+                     "ARRAY[3, 3], ARRAY[0, 0], ARRAY[0, 0])"},
+        // Values before that make a foreign trade look unassigned.
+        {"wangfang", "SELECT fund_assign_trades(ARRAY[" + foreign + "], ARRAY[3], ARRAY[0], ARRAY[0], '{}', 'split', "
+                     "'{NULL}', '{NULL}', '{NULL}')"},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(refusal(QString::fromLatin1(c.login), c.sql.constData()).isEmpty()) << c.login << ": " << c.sql.constData();
@@ -367,6 +378,67 @@ TEST_F(BackendServerRightsTest, ClerkWithAPlainSqlClientCannotGetAroundTheRules)
     EXPECT_EQ(last.int32(1), 5);
     EXPECT_EQ(last.int32(2), 3);
     EXPECT_EQ(last.int32(3), 5);
+}
+
+// The values before that a caller gives are taken only where the trades hold them; the history
+// has the trades' own values whichever road the write takes.
+TEST_F(BackendServerRightsTest, ValuesBeforeThatTheCallerGivesAreHeldAgainstTheTrades)
+{
+    backend::Database& owner = m_server.db();
+    const qint64 first = count(owner,
+        "SELECT min(sn) FROM bank_trade t WHERE EXISTS (SELECT 1 FROM bank_trade n WHERE n.sn = t.sn + 1) "
+        "AND EXISTS (SELECT 1 FROM bank_trade n WHERE n.sn = t.sn + 2)");
+    const QByteArray s = QByteArray::number(first);
+    const QByteArray stretch = "ARRAY[" + s + ", " + s + " + 1, " + s + " + 2]";
+    owner.exec(("UPDATE bank_trade SET l_ztbh = 3, l_tzlx = 0, l_ccfl = 0 WHERE sn BETWEEN " + s + " AND " + s + " + 2; "
+                "UPDATE bank_trade SET l_tzlx = 5, l_ccfl = 103 WHERE sn = " + s + " + 1")
+                   .constData());
+    struct Case {
+        const char* what;
+        QByteArray call;
+        QStringList history; // offset from the first trade|before|after
+        QStringList trades;
+    };
+    const Case cases[] = {
+        {"a stretch of which one trade holds other values",
+            stretch + ", ARRAY[3, 3, 3], ARRAY[5, 5, 5], ARRAY[203, 203, 203], '{}', 'split', "
+                      "ARRAY[3, 3, 3], ARRAY[0, 0, 0], ARRAY[0, 0, 0]",
+            {"0|3|0|0|3/5/203", "1|3|5|103|3/5/203", "2|3|0|0|3/5/203"}, {"3/5/203", "3/5/203", "3/5/203"}},
+        {"a stretch whose values before are right",
+            stretch + ", ARRAY[3, 3, 3], ARRAY[0, 0, 0], ARRAY[0, 0, 0], '{}', 'split', "
+                      "ARRAY[3, 3, 3], ARRAY[5, 5, 5], ARRAY[203, 203, 203]",
+            {"0|3|5|203|3/0/0", "1|3|5|203|3/0/0", "2|3|5|203|3/0/0"}, {"3/0/0", "3/0/0", "3/0/0"}},
+        {"items of their own values, out of order",
+            "ARRAY[" + s + " + 2, " + s + "], ARRAY[3, 3], ARRAY[5, 0], ARRAY[103, 0], '{}', 'split', "
+                                          "ARRAY[3, 3], ARRAY[0, 0], ARRAY[0, 0]",
+            {"2|3|0|0|3/5/103", "0|3|0|0|3/0/0"}, {"3/0/0", "3/0/0", "3/5/103"}},
+        {"values before that the trades do not hold",
+            "ARRAY[" + s + " + 2, " + s + "], ARRAY[3, 3], ARRAY[5, 5], ARRAY[203, 203], '{}', 'split', "
+                                          "'{NULL, NULL}', '{NULL, NULL}', '{NULL, NULL}'",
+            {"2|3|5|103|3/5/203", "0|3|0|0|3/5/203"}, {"3/5/203", "3/0/0", "3/5/203"}},
+        {"scattered trades whose values before are right",
+            "ARRAY[" + s + " + 2, " + s + "], ARRAY[3, 3], ARRAY[0, 0], ARRAY[0, 0], '{}', 'split', "
+                                          "ARRAY[3, 3], ARRAY[5, 5], ARRAY[203, 203]",
+            {"2|3|5|203|3/0/0", "0|3|5|203|3/0/0"}, {"3/0/0", "3/0/0", "3/0/0"}},
+    };
+    for (const Case& c : cases) {
+        const qint64 last = count(owner, "SELECT coalesce(max(l_id), 0) FROM bank_trade_history");
+        EXPECT_EQ(refusal(QStringLiteral("wangfang"), QByteArray("SELECT fund_assign_trades(" + c.call + ")").constData()), QString())
+            << c.what;
+        const QByteArray since = QByteArray::number(last);
+        EXPECT_EQ(rows(owner,
+                      ("SELECT sn - " + s + ", l_ztbh_old, l_tzlx_old, l_ccfl_old, l_ztbh || '/' || l_tzlx || '/' || l_ccfl "
+                       "FROM bank_trade_history WHERE l_id > " + since + " ORDER BY l_id")
+                          .constData()),
+            c.history)
+            << c.what;
+        EXPECT_EQ(rows(owner,
+                      ("SELECT l_ztbh || '/' || l_tzlx || '/' || l_ccfl, '', '', '', '' FROM bank_trade WHERE sn BETWEEN " + s
+                          + " AND " + s + " + 2 ORDER BY sn")
+                          .constData()),
+            QStringList({c.trades[0] + "||||", c.trades[1] + "||||", c.trades[2] + "||||"}))
+            << c.what;
+    }
 }
 
 TEST_F(BackendServerRightsTest, TheUserIsTheLoginWhateverIdTheCallerNames)

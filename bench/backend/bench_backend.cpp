@@ -337,15 +337,16 @@ BENCHMARK(BM_ListToGrid)->Arg(0)->Arg(1)->Repetitions(3)->Unit(benchmark::kMilli
 
 // The same import over both databases, timed in turns in one benchmark so that both meet the
 // same moments of a shared machine's load; which one goes first alternates from round to round.
+// The ratio is the median of the rounds' ratios, as for the writes against the list below.
 void BM_Import(benchmark::State& state)
 {
     struct Side {
         BenchDatabase& db;
-        const char* sample;
         QString params[2];
+        double seconds = 0;
     };
-    Side sides[] = {{file(), "BM_Import/file", {importParam(file(), DayTrades, 0), importParam(file(), DayTrades, 1)}},
-        {server(), "BM_Import/server", {importParam(server(), DayTrades, 0), importParam(server(), DayTrades, 1)}}};
+    Side sides[] = {{file(), {importParam(file(), DayTrades, 0), importParam(file(), DayTrades, 1)}},
+        {server(), {importParam(server(), DayTrades, 0), importParam(server(), DayTrades, 1)}}};
     int round = 0;
     for (auto _ : state) {
         for (int turn = 0; turn < 2; ++turn) {
@@ -355,8 +356,9 @@ void BM_Import(benchmark::State& state)
             state.ResumeTiming();
             const auto start = std::chrono::steady_clock::now();
             side.db.call("DataSperateImport", side.params[round % 2]);
-            wallTimes()[side.sample].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            side.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }
+        roundRatios()["BM_Import"].push_back(sides[1].seconds / sides[0].seconds);
         ++round;
     }
 }
@@ -444,7 +446,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     checkWall(reporter, "list 100,000 trades to the grid / bare SQLite query", "BM_ListToGrid/0", "BM_BareQuery", 2.5);
     checkWall(reporter, "list 100,000 trades PostgreSQL / SQLite", "BM_ListToGrid/1", "BM_ListToGrid/0", 1.5);
-    checkWall(reporter, "import 100,000 items PostgreSQL / SQLite", "BM_Import/server", "BM_Import/file", 1.5);
+    checkRounds(reporter, "import 100,000 items PostgreSQL / SQLite", "BM_Import", 1.5);
     checkRounds(reporter, "split 100,000 ticked and list again / list", "BM_SplitAllThenList", 3.0);
     checkRounds(reporter, "import 60,000 items and list again / list", "BM_ImportThenList", 3.0);
     checkWall(reporter, "split 10,000 items / 100 items", "BM_SplitItems/10000", "BM_SplitItems/100", 150.0);

@@ -3,6 +3,8 @@
 #include <libpq-fe.h>
 
 #include <QRegularExpression>
+#include <QStringEncoder>
+#include <QtEndian>
 
 #include <algorithm>
 #include <charconv>
@@ -190,7 +192,8 @@ void appendNumber(QByteArray& out, int value)
 }
 
 // A one-dimensional array in the server's binary form, as its array input reads it: no text to
-// write here and to parse there, for arrays of 100,000 elements.
+// write here and to parse there, for arrays of 100,000 elements. Written in place: a word of
+// length and the element's bytes each.
 class BinaryArray {
 public:
     // The server's numbers of the types: integer, text and arrays of them.
@@ -199,22 +202,24 @@ public:
     static constexpr unsigned IntegerArrayType = 1007;
     static constexpr unsigned TextArrayType = 1009;
 
-    BinaryArray(unsigned elementType, size_t count)
+    // `elementBytes`: room to keep for each element's bytes; texts take more where they need it.
+    BinaryArray(unsigned elementType, size_t count, size_t elementBytes)
+        : m_bytes(qsizetype(5 + count) * 4 + qsizetype(count * elementBytes), Qt::Uninitialized)
+        , m_out(m_bytes.data())
     {
-        appendWord(count ? 1 : 0); // dimensions
-        appendWord(0); // has nulls: set by the first
-        appendWord(qint32(elementType));
+        write(count ? 1 : 0); // dimensions
+        write(0); // has nulls: set by the first
+        write(qint32(elementType));
         if (count) {
-            appendWord(qint32(count));
-            appendWord(1); // lower bound
+            write(qint32(count));
+            write(1); // lower bound
         }
-        m_bytes.reserve(m_bytes.size() + qsizetype(count) * 8);
     }
 
     void append(int value)
     {
-        appendWord(4);
-        appendWord(value);
+        write(4);
+        write(value);
     }
     void append(const std::optional<int>& value)
     {
@@ -229,42 +234,66 @@ public:
             appendNull();
             return;
         }
-        const QByteArray utf8 = text->toUtf8();
-        appendWord(qint32(utf8.size()));
-        m_bytes += utf8;
+        room(4 + size_t(m_encoder.requiredSpace(text->size())));
+        char* length = m_out;
+        m_out = m_encoder.appendToBuffer(m_out + 4, *text);
+        qToBigEndian(qint32(m_out - length - 4), length);
     }
 
-    const QByteArray& bytes() const { return m_bytes; }
+    QByteArray take()
+    {
+        m_bytes.truncate(m_out - m_bytes.constData());
+        return std::move(m_bytes);
+    }
 
 private:
     void appendNull()
     {
-        appendWord(-1);
+        write(-1);
         m_bytes[7] = 1;
     }
-    void appendWord(qint32 value)
+    void write(qint32 value)
     {
-        const quint32 word = quint32(value);
-        const char bytes[4] = {char(word >> 24), char(word >> 16), char(word >> 8), char(word)};
-        m_bytes.append(bytes, 4);
+        room(4);
+        qToBigEndian(value, m_out);
+        m_out += 4;
+    }
+    void room(size_t bytes)
+    {
+        const qsizetype used = m_out - m_bytes.constData();
+        if (used + qsizetype(bytes) > m_bytes.size()) {
+            m_bytes.resize(std::max(m_bytes.size() * 2, used + qsizetype(bytes)));
+            m_out = m_bytes.data() + used;
+        }
     }
 
     QByteArray m_bytes;
+    char* m_out;
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
 };
 
 template <typename Value>
 QByteArray binaryArray(unsigned elementType, const std::vector<Assignment>& items, size_t from, size_t to,
     Value Assignment::*member)
 {
-    BinaryArray array(elementType, to - from);
+    BinaryArray array(elementType, to - from, 4);
     for (size_t i = from; i < to; ++i)
         array.append(items[i].*member);
-    return array.bytes();
+    return array.take();
 }
 
-// Whether some trade is named by more than one of the items.
+// Whether some trade is named by more than one of the items; items in trade order need no sort.
 bool namesTradeTwice(const std::vector<Assignment>& items, size_t from, size_t to)
 {
+    const auto ascending = [&] {
+        for (size_t i = from + 1; i < to; ++i) {
+            if (items[i].sn <= items[i - 1].sn)
+                return false;
+        }
+        return true;
+    };
+    if (ascending())
+        return false;
     std::vector<int> sns;
     sns.reserve(to - from);
     for (size_t i = from; i < to; ++i)

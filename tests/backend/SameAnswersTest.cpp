@@ -42,7 +42,7 @@ TEST(BackendSameAnswersTest, SevenMethodsAnswerTheSameBytesOverBothEngines)
                                   {"sys_DatabaseDate", QString()},
                                   {"Bank_DataSeperate_Add", QStringLiteral("<Param sjcf=\"0\"><Item FundID=\"2\" rq=\"%1\" Type=\"1\" sqbh=\"999999\" tzlx=\"0\" ccfl=\"0\"/></Param>").arg(day)},
                                   {"DataSperateImport", QStringLiteral("<param><Item rq=\"%1\" cjbm=\"CBT20240315000002\" tzlx=\"5\" ztbh=\"3\" mbb=\"M\" ccfl=\"203\"/>"
-                                                                       "<Item rq=\"%1\" cjbm=\"CBT20240315000003\" tzlx=\"1\" ztbh=\"5\" mbb=\"M\" ccfl=\"0\"/></param>")
+                                                                       "<Item rq=\"%1\" cjbm=\"CBT20240315000003\" tzlx=\"1\" ztbh=\"5\" mbb=\"备注 &amp; 𠀋\" ccfl=\"0\"/></param>")
                                                             .arg(day)},
                                   {"DataSperateImport", QStringLiteral("<param><Item rq=\"%1\" cjbm=\"NONE\" tzlx=\"0\" ztbh=\"3\" mbb=\"M\" ccfl=\"0\"/></param>").arg(day)},
                                   {"bank_DataSeperate_List", listParam(0, DemoDay, 1)},
@@ -67,6 +67,23 @@ TEST(BackendSameAnswersTest, SevenMethodsAnswerTheSameBytesOverBothEngines)
         EXPECT_EQ(fileResult.toByteArray(), serverResult.toByteArray()) << c.method << " " << qPrintable(c.param);
         EXPECT_EQ(fileResult.typeId(), serverResult.typeId());
     }
+    // And the same history, the import's texts as they came.
+    const auto history = [](backend::Database& db) {
+        QStringList rows;
+        backend::Statement query(db,
+            "SELECT sn, l_ztbh_old, l_tzlx_old, l_ccfl_old, l_ztbh, l_tzlx, l_ccfl, l_user, vc_source, vc_mbb "
+            "FROM bank_trade_history ORDER BY l_id");
+        while (query.step()) {
+            QStringList cells;
+            for (int column = 0; column < 10; ++column)
+                cells.append(query.isNull(column) ? QStringLiteral("NULL") : query.text(column));
+            rows.append(cells.join(QLatin1Char('|')));
+        }
+        return rows;
+    };
+    const QStringList fileHistory = history(file.db());
+    EXPECT_TRUE(fileHistory.join(QLatin1Char('\n')).contains(QStringLiteral("|import|备注 & 𠀋")));
+    EXPECT_EQ(fileHistory, history(server.db()));
 }
 
 // A session whose connection the server drops: the call in flight fails with a clear message

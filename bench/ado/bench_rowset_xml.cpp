@@ -2,10 +2,13 @@
 // the same bytes (the lower bound of a DOM reader), plus the heap peak of the conversion against
 // the text size. Both readers run with their memory warm: freed memory stays with the process
 // (no trimming, no separate mappings), so neither pays for pages handed back to the system and
-// faulted in again, and each runs once before it is timed. Prints the ratios after the runs.
+// faulted in again, and each runs once before it is timed. Both are timed in turns in one
+// benchmark (see Interleaved.h), so that they meet the same moments of a shared machine's load.
+// Prints the ratios after the runs.
 
 #include "HeapCounter.h"
 
+#include "bench/support/Interleaved.h"
 #include "bench/support/RatioReporter.h"
 #include "platform/ado/Decimal.h"
 #include "platform/ado/RowsetXml.h"
@@ -97,45 +100,31 @@ bool toRecordset(const QByteArray& xml, int rows)
     return rs->recordCount() == rows;
 }
 
-void PugixmlParse(benchmark::State& state)
-{
-    const QByteArray& xml = text(int(state.range(0)));
-    pugixmlParse(xml);
-    for (auto _ : state) {
-        if (!pugixmlParse(xml))
-            state.SkipWithError("pugixml refused the text");
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * xml.size());
-}
-
 void RowsetXmlToRecordset(benchmark::State& state)
 {
     const int rows = int(state.range(0));
     const QByteArray& xml = text(rows);
-    toRecordset(xml, rows);
-    for (auto _ : state) {
-        if (!toRecordset(xml, rows))
-            state.SkipWithError("wrong row count");
-    }
+    benchsupport::interleave(
+        state,
+        [&] {
+            if (!toRecordset(xml, rows))
+                state.SkipWithError("wrong row count");
+        },
+        [&] {
+            if (!pugixmlParse(xml))
+                state.SkipWithError("pugixml refused the text");
+        });
     state.SetBytesProcessed(std::int64_t(state.iterations()) * xml.size());
 }
-
-// Seven repetitions of each side, run in random order (see main) and compared by their medians:
-// the other work on a shared machine comes and goes, and should not fall on one side only.
-BENCHMARK(PugixmlParse)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(RowsetXmlToRecordset)->Arg(Sizes[0])->Arg(Sizes[1])->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(RowsetXmlToRecordset)->Arg(Sizes[0])->Iterations(41)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(RowsetXmlToRecordset)->Arg(Sizes[1])->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchsupport::keepFreedMemory();
-    // The repetitions of ours and of the peer's run in random order (the command line may say otherwise).
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    std::vector<char*> args(argv, argv + argc);
-    args.insert(args.begin() + 1, interleave);
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
+    benchmark::Initialize(&argc, argv);
 
     // Heap peak of one conversion above what was held before, against the text.
     std::map<int, double> peaks;
@@ -152,10 +141,9 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     for (const int rows : Sizes) {
-        const std::string n = "/" + std::to_string(rows) + "/min_time:0.500";
         const std::string at = rows == Sizes[0] ? "100,000 rows" : "1,000,000 rows";
-        reporter.check("rowset XML to recordset / pugixml parse, warm, " + at, "RowsetXmlToRecordset" + n,
-            "PugixmlParse" + n, 2.0);
+        reporter.checkInterleaved("rowset XML to recordset / pugixml parse, warm, " + at,
+            "RowsetXmlToRecordset/" + std::to_string(rows), 2.0);
         reporter.checkValue("heap peak of the conversion / rowset text, " + at, peaks[rows], 1.0);
     }
     return reporter.exitCode();

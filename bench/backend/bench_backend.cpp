@@ -5,8 +5,8 @@
 //   query of the same rows through the SQLite C API reading every column;
 // - the same list over PostgreSQL against SQLite's, and an import of 100,000 items likewise;
 // - a split of all 100,000 trades and an import of 60,000 items, each with the list reloaded
-//   afterwards, against the list load alone timed in turns with it (the median of the rounds'
-//   ratios); every timed write changes every trade it names;
+//   afterwards, against the list load alone; every timed write changes every trade it names;
+// each timed in turns with its peer in one benchmark, the median of the rounds' ratios;
 // - a split of 10,000 items against one of 100 (the cost grows with the items, no faster).
 // The PostgreSQL server is one of the run's own (see tests/support/PgTestServer.h), with durable
 // commits as the file has them (SQLite's default full sync). Ratios compare wall time, the time
@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -217,11 +218,6 @@ BenchDatabase& server()
     return db;
 }
 
-BenchDatabase& database(const benchmark::State& state)
-{
-    return state.range(0) == 0 ? file() : server();
-}
-
 // The grid the list lands in: the trade list's columns over a dataset.
 struct ListGrid {
     ListGrid()
@@ -279,61 +275,87 @@ QString importParam(BenchDatabase& db, int count, int round)
 
 // The lower bound: the list's query through the SQLite C API, every column of every row read
 // as the cheapest type it has.
-void BM_BareQuery(benchmark::State& state)
-{
-    BenchDatabase& db = file();
-    sqlite3* handle = nullptr;
-    if (sqlite3_open_v2(db.filePath().toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        state.SkipWithError("cannot open the database");
-        return;
+class BareQuery {
+public:
+    explicit BareQuery(BenchDatabase& db)
+        : m_day(db.day().toUtf8())
+    {
+        if (sqlite3_open_v2(db.filePath().toUtf8().constData(), &m_handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            throw std::runtime_error("cannot open the database");
+        sqlite3_prepare_v2(m_handle,
+            "SELECT sn, l_ztbh, l_tzlx, l_ccfl, vc_jylb, l_sclb, vc_isin, d_cjsj, orddt, clrdt, vc_cjbh, en_sl, cjje, "
+            "vc_jyds, vc_bz FROM bank_trade WHERE d_ywrq = ?1 AND l_ywlb = ?2 AND (?3 = 0 OR l_wtztbh = ?3) ORDER BY sn",
+            -1, &m_stmt, nullptr);
     }
-    WallTimer wall(std::string("BM_BareQuery"));
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(handle,
-        "SELECT sn, l_ztbh, l_tzlx, l_ccfl, vc_jylb, l_sclb, vc_isin, d_cjsj, orddt, clrdt, vc_cjbh, en_sl, cjje, "
-        "vc_jyds, vc_bz FROM bank_trade WHERE d_ywrq = ?1 AND l_ywlb = ?2 AND (?3 = 0 OR l_wtztbh = ?3) ORDER BY sn",
-        -1, &stmt, nullptr);
-    const QByteArray day = db.day().toUtf8();
-    for (auto _ : state) {
-        wall.time([&] {
-            sqlite3_bind_text(stmt, 1, day.constData(), int(day.size()), SQLITE_STATIC);
-            sqlite3_bind_int(stmt, 2, 1);
-            sqlite3_bind_int(stmt, 3, 1);
-            qint64 sum = 0;
-            int rows = 0;
-            while (sqlite3_step(stmt) == SQLITE_ROW) {
-                ++rows;
-                for (int column = 0; column < 15; ++column) {
-                    if (sqlite3_column_type(stmt, column) == SQLITE_INTEGER)
-                        sum += sqlite3_column_int64(stmt, column);
-                    else if (sqlite3_column_type(stmt, column) == SQLITE_TEXT)
-                        sum += sqlite3_column_bytes(stmt, column) + *sqlite3_column_text(stmt, column);
-                }
-            }
-            sqlite3_reset(stmt);
-            if (rows < DayTrades)
-                state.SkipWithError("the query did not find the day's trades");
-            benchmark::DoNotOptimize(sum);
-        });
+    ~BareQuery()
+    {
+        sqlite3_finalize(m_stmt);
+        sqlite3_close(m_handle);
     }
-    sqlite3_finalize(stmt);
-    sqlite3_close(handle);
-}
-BENCHMARK(BM_BareQuery)->Repetitions(3)->Unit(benchmark::kMillisecond);
+    BareQuery(const BareQuery&) = delete;
+    BareQuery& operator=(const BareQuery&) = delete;
 
-// Arg 0: the file; 1: the server.
+    void run()
+    {
+        sqlite3_bind_text(m_stmt, 1, m_day.constData(), int(m_day.size()), SQLITE_STATIC);
+        sqlite3_bind_int(m_stmt, 2, 1);
+        sqlite3_bind_int(m_stmt, 3, 1);
+        qint64 sum = 0;
+        int rows = 0;
+        while (sqlite3_step(m_stmt) == SQLITE_ROW) {
+            ++rows;
+            for (int column = 0; column < 15; ++column) {
+                if (sqlite3_column_type(m_stmt, column) == SQLITE_INTEGER)
+                    sum += sqlite3_column_int64(m_stmt, column);
+                else if (sqlite3_column_type(m_stmt, column) == SQLITE_TEXT)
+                    sum += sqlite3_column_bytes(m_stmt, column) + *sqlite3_column_text(m_stmt, column);
+            }
+        }
+        sqlite3_reset(m_stmt);
+        if (rows < DayTrades)
+            throw std::runtime_error("the query did not find the day's trades");
+        benchmark::DoNotOptimize(sum);
+    }
+
+private:
+    QByteArray m_day;
+    sqlite3* m_handle = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+// The list to the grid over the file and over the server, and the bare query, timed in turns in
+// one benchmark so that all three meet the same moments of a shared machine's load; the order
+// turns from round to round. Each round gives its own two ratios; their medians are compared.
 void BM_ListToGrid(benchmark::State& state)
 {
-    BenchDatabase& db = database(state);
-    ListGrid grid;
-    const QVariant first = db.list();
-    grid.load(first);
-    WallTimer wall(std::string("BM_ListToGrid/") + std::to_string(state.range(0)));
-    for (auto _ : state)
-        wall.time([&] { grid.load(db.list()); });
+    BareQuery bare(file());
+    ListGrid fileGrid;
+    ListGrid serverGrid;
+    const QVariant first = file().list();
+    fileGrid.load(first);
+    serverGrid.load(server().list());
+    bare.run();
+    const auto seconds = [](const auto& work) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    const std::function<void()> sides[] = {[&] { bare.run(); }, [&] { fileGrid.load(file().list()); },
+        [&] { serverGrid.load(server().list()); }};
+    int round = 0;
+    for (auto _ : state) {
+        double times[3] = {};
+        for (int turn = 0; turn < 3; ++turn) {
+            const int side = (round + turn) % 3;
+            times[side] = seconds(sides[side]);
+        }
+        roundRatios()["BM_ListToGrid/file"].push_back(times[1] / times[0]);
+        roundRatios()["BM_ListToGrid/server"].push_back(times[2] / times[1]);
+        ++round;
+    }
     state.counters["text_MB"] = double(first.toByteArray().size()) / 1e6;
 }
-BENCHMARK(BM_ListToGrid)->Arg(0)->Arg(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListToGrid)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 // The same import over both databases, timed in turns in one benchmark so that both meet the
 // same moments of a shared machine's load; which one goes first alternates from round to round.
@@ -444,8 +466,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    checkWall(reporter, "list 100,000 trades to the grid / bare SQLite query", "BM_ListToGrid/0", "BM_BareQuery", 2.5);
-    checkWall(reporter, "list 100,000 trades PostgreSQL / SQLite", "BM_ListToGrid/1", "BM_ListToGrid/0", 1.5);
+    checkRounds(reporter, "list 100,000 trades to the grid / bare SQLite query", "BM_ListToGrid/file", 2.5);
+    checkRounds(reporter, "list 100,000 trades PostgreSQL / SQLite", "BM_ListToGrid/server", 1.5);
     checkRounds(reporter, "import 100,000 items PostgreSQL / SQLite", "BM_Import", 1.5);
     checkRounds(reporter, "split 100,000 ticked and list again / list", "BM_SplitAllThenList", 3.0);
     checkRounds(reporter, "import 60,000 items and list again / list", "BM_ImportThenList", 3.0);

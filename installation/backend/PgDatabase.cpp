@@ -282,6 +282,16 @@ QByteArray binaryArray(unsigned elementType, const std::vector<Assignment>& item
     return array.take();
 }
 
+// The same, or one element when every item has the same value: the write function gives it to
+// each item.
+template <typename Value>
+QByteArray valueArray(const std::vector<Assignment>& items, size_t from, size_t to, Value Assignment::*member)
+{
+    const bool same = std::all_of(items.begin() + std::ptrdiff_t(from), items.begin() + std::ptrdiff_t(to),
+        [&](const Assignment& item) { return item.*member == items[from].*member; });
+    return binaryArray(BinaryArray::IntegerType, items, from, same && to > from ? from + 1 : to, member);
+}
+
 // Whether some trade is named by more than one of the items; items in trade order need no sort.
 bool namesTradeTwice(const std::vector<Assignment>& items, size_t from, size_t to)
 {
@@ -529,15 +539,13 @@ void PgDatabase::applyAssignments(int, AssignmentSource source, const QDateTime&
         const size_t to = std::min(assignments.size(), from + AssignmentBatch);
         const size_t mbbTo = source == AssignmentSource::Import ? to : from;
         const size_t beforeTo = namesTradeTwice(assignments, from, to) ? from : to;
-        constexpr unsigned Integer = BinaryArray::IntegerType;
-        const QByteArray parameters[] = {binaryArray(Integer, assignments, from, to, &Assignment::sn),
-            binaryArray(Integer, assignments, from, to, &Assignment::ztbh),
-            binaryArray(Integer, assignments, from, to, &Assignment::tzlx),
-            binaryArray(Integer, assignments, from, to, &Assignment::ccfl),
+        const QByteArray parameters[] = {binaryArray(BinaryArray::IntegerType, assignments, from, to, &Assignment::sn),
+            valueArray(assignments, from, to, &Assignment::ztbh), valueArray(assignments, from, to, &Assignment::tzlx),
+            valueArray(assignments, from, to, &Assignment::ccfl),
             binaryArray(BinaryArray::TextType, assignments, from, mbbTo, &Assignment::mbb), sourceName,
-            binaryArray(Integer, assignments, from, beforeTo, &Assignment::ztbhBefore),
-            binaryArray(Integer, assignments, from, beforeTo, &Assignment::tzlxBefore),
-            binaryArray(Integer, assignments, from, beforeTo, &Assignment::ccflBefore)};
+            valueArray(assignments, from, beforeTo, &Assignment::ztbhBefore),
+            valueArray(assignments, from, beforeTo, &Assignment::tzlxBefore),
+            valueArray(assignments, from, beforeTo, &Assignment::ccflBefore)};
         static_assert(std::size(parameters) == std::size(Types) && std::size(Formats) == std::size(Types));
         const char* values[Parameters];
         int lengths[Parameters];

@@ -105,10 +105,11 @@ CREATE TABLE sys_param_encrypt (
 // entry holds the values that the call before it left, the entries' numbers follow the commits,
 // and two calls never wait for each other's trades in opposite orders. A trade assigned twice in
 // one call gets two entries, the second starting from the first's values.
-// The host may pass each trade's values before as it read them (p_*_old): the update then
-// changes only trades that still hold them, and the history takes them once every item has
-// found its trade so, without reading the trades first. Anything else (a trade missing, named
-// twice, changed since the host read it, or values not given) takes the road that reads them.
+// A value array of one element gives that value to every item. The host may pass each trade's
+// values before as it read them (p_*_old): the update then changes only trades that still hold
+// them, and the history takes them once every item has found its trade so, without reading the
+// trades first. Anything else (a trade missing, named twice, changed since the host read it, or
+// values not given) takes the road that reads them.
 constexpr const char* FunctionsSql = R"sql(
 -- Whether an item's values cannot be assigned by a user of these account sets.
 CREATE OR REPLACE FUNCTION fund_assignment_refused(p_ztbh integer, p_tzlx integer, p_ccfl integer,
@@ -134,6 +135,16 @@ AS $fn$
     SELECT p_values IS NOT NULL AND (cardinality(p_values) = 0 OR (array_ndims(p_values) = 1 AND array_lower(p_values, 1) = 1))
 $fn$;
 REVOKE ALL ON FUNCTION fund_item_array(anyarray) FROM PUBLIC;
+
+-- The one value of a one-element array for each of `p_count` items; any other array as it is.
+CREATE OR REPLACE FUNCTION fund_for_each(p_values anyarray, p_count integer)
+RETURNS anyarray
+LANGUAGE sql
+IMMUTABLE
+AS $fn$
+    SELECT CASE WHEN cardinality(p_values) = 1 AND p_count > 1 THEN array_fill(p_values[1], ARRAY[p_count]) ELSE p_values END
+$fn$;
+REVOKE ALL ON FUNCTION fund_for_each(anyarray, integer) FROM PUBLIC;
 
 -- Whether every element of an array is its first (nulls alike).
 CREATE OR REPLACE FUNCTION fund_all_first(p_values anyarray)
@@ -198,8 +209,17 @@ BEGIN
     END IF;
     IF NOT (fund_item_array(p_sn) AND fund_item_array(p_ztbh) AND fund_item_array(p_tzlx) AND fund_item_array(p_ccfl)
             AND fund_item_array(p_mbb) AND fund_item_array(p_ztbh_old) AND fund_item_array(p_tzlx_old)
-            AND fund_item_array(p_ccfl_old))
-        OR cardinality(p_ztbh) <> cardinality(p_sn) OR cardinality(p_tzlx) <> cardinality(p_sn)
+            AND fund_item_array(p_ccfl_old)) THEN
+        RAISE EXCEPTION '各项的值不成套，未作任何修改' USING ERRCODE = '22023';
+    END IF;
+    -- A value given once stands for every item.
+    p_ztbh := fund_for_each(p_ztbh, cardinality(p_sn));
+    p_tzlx := fund_for_each(p_tzlx, cardinality(p_sn));
+    p_ccfl := fund_for_each(p_ccfl, cardinality(p_sn));
+    p_ztbh_old := fund_for_each(p_ztbh_old, cardinality(p_sn));
+    p_tzlx_old := fund_for_each(p_tzlx_old, cardinality(p_sn));
+    p_ccfl_old := fund_for_each(p_ccfl_old, cardinality(p_sn));
+    IF cardinality(p_ztbh) <> cardinality(p_sn) OR cardinality(p_tzlx) <> cardinality(p_sn)
         OR cardinality(p_ccfl) <> cardinality(p_sn) OR cardinality(p_mbb) NOT IN (0, cardinality(p_sn))
         OR cardinality(p_ztbh_old) NOT IN (0, cardinality(p_sn)) OR cardinality(p_tzlx_old) <> cardinality(p_ztbh_old)
         OR cardinality(p_ccfl_old) <> cardinality(p_ztbh_old) THEN

@@ -351,7 +351,7 @@ TEST_F(BackendServerRightsTest, ClerkWithAPlainSqlClientCannotGetAroundTheRules)
         // Invalid values, and arrays that do not match.
         {"zhangwei", "SELECT fund_assign_trades(ARRAY[" + own + "], ARRAY[3], ARRAY[5], ARRAY[0], '{}', 'split')"},
         {"zhangwei", "SELECT fund_assign_trades(ARRAY[" + own + "], ARRAY[3], ARRAY[0], ARRAY[0], '{}', 'forged')"},
-        {"zhangwei", "SELECT fund_assign_trades(ARRAY[" + own + ", " + foreign + "], ARRAY[3], ARRAY[0], ARRAY[0], '{}', 'split')"},
+        {"zhangwei", "SELECT fund_assign_trades(ARRAY[" + own + ", " + foreign + "], ARRAY[3, 3, 3], ARRAY[0], ARRAY[0], '{}', 'split')"},
         {"wangfang", "SELECT fund_assign_trades('[2:2]={" + own + "}', '[2:2]={3}', '[2:2]={0}', '[2:2]={0}', '{}', 'split')"},
         {"wangfang", "SELECT fund_assign_trades(ARRAY[" + own + "], ARRAY[3], ARRAY[0], ARRAY[0], '{}', 'split', "
                      "ARRAY[3, 3], ARRAY[0, 0], ARRAY[0, 0])"},
@@ -404,9 +404,8 @@ TEST_F(BackendServerRightsTest, ValuesBeforeThatTheCallerGivesAreHeldAgainstTheT
             stretch + ", ARRAY[3, 3, 3], ARRAY[5, 5, 5], ARRAY[203, 203, 203], '{}', 'split', "
                       "ARRAY[3, 3, 3], ARRAY[0, 0, 0], ARRAY[0, 0, 0]",
             {"0|3|0|0|3/5/203", "1|3|5|103|3/5/203", "2|3|0|0|3/5/203"}, {"3/5/203", "3/5/203", "3/5/203"}},
-        {"a stretch whose values before are right",
-            stretch + ", ARRAY[3, 3, 3], ARRAY[0, 0, 0], ARRAY[0, 0, 0], '{}', 'split', "
-                      "ARRAY[3, 3, 3], ARRAY[5, 5, 5], ARRAY[203, 203, 203]",
+        {"a stretch whose values before are right, each value given once for all",
+            stretch + ", ARRAY[3], ARRAY[0], ARRAY[0], '{}', 'split', ARRAY[3], ARRAY[5], ARRAY[203]",
             {"0|3|5|203|3/0/0", "1|3|5|203|3/0/0", "2|3|5|203|3/0/0"}, {"3/0/0", "3/0/0", "3/0/0"}},
         {"items of their own values, out of order",
             "ARRAY[" + s + " + 2, " + s + "], ARRAY[3, 3], ARRAY[5, 0], ARRAY[103, 0], '{}', 'split', "

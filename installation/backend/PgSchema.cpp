@@ -191,6 +191,9 @@ DECLARE
     v_updated bigint;
     v_uniform boolean;
     v_verified boolean := false;
+    v_stretch boolean := false;
+    v_sn_min integer;
+    v_sn_max integer;
     v_ztbh_old integer[];
     v_tzlx_old integer[];
     v_ccfl_old integer[];
@@ -261,11 +264,12 @@ BEGIN
             INTO v_invalid
             FROM unnest(p_ztbh, p_tzlx, p_ccfl, p_ztbh_old) AS i (ztbh, tzlx, ccfl, ztbh_old);
         END IF;
+        -- A stretch of trade numbers is one range of the key, without weighing and hashing
+        -- 100,000 numbers.
+        v_stretch := v_uniform AND fund_one_stretch(p_sn);
         IF v_invalid = 0 THEN
             BEGIN
-                -- A stretch of trade numbers is one range of the key, without weighing and
-                -- hashing 100,000 numbers.
-                IF v_uniform AND fund_one_stretch(p_sn) THEN
+                IF v_stretch THEN
                     UPDATE bank_trade SET l_ztbh = p_ztbh[1], l_tzlx = p_tzlx[1], l_ccfl = p_ccfl[1]
                     WHERE sn BETWEEN p_sn[1] AND p_sn[cardinality(p_sn)] AND l_ztbh IS NOT DISTINCT FROM p_ztbh_old[1]
                         AND l_tzlx IS NOT DISTINCT FROM p_tzlx_old[1] AND l_ccfl IS NOT DISTINCT FROM p_ccfl_old[1];
@@ -353,11 +357,16 @@ BEGIN
     END IF;
     PERFORM set_config('fund.account_sets_checked', 'off', true);
 
+    IF v_stretch THEN
+        v_sn_min := p_sn[1];
+        v_sn_max := p_sn[cardinality(p_sn)];
+    ELSE
+        SELECT min(i.sn), max(i.sn) INTO v_sn_min, v_sn_max FROM unnest(p_sn) AS i (sn);
+    END IF;
     INSERT INTO bank_trade_history_batch (l_id, l_user, d_time, vc_source, l_sn_min, l_sn_max, sn,
         l_ztbh_old, l_tzlx_old, l_ccfl_old, l_ztbh, l_tzlx, l_ccfl, vc_mbb)
-    SELECT fund_next_history_id(), v_user, v_now, p_source, min(i.sn), max(i.sn), p_sn,
-        v_ztbh_old, v_tzlx_old, v_ccfl_old, p_ztbh, p_tzlx, p_ccfl, p_mbb
-    FROM unnest(p_sn) AS i (sn);
+    VALUES (fund_next_history_id(), v_user, v_now, p_source, v_sn_min, v_sn_max, p_sn,
+        v_ztbh_old, v_tzlx_old, v_ccfl_old, p_ztbh, p_tzlx, p_ccfl, p_mbb);
     RETURN cardinality(p_sn);
 END
 $fn$;

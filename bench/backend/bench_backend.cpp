@@ -193,6 +193,9 @@ public:
         clearHistory();
         backend::Statement reset(*m_owner, "UPDATE bank_trade SET l_ztbh = 1, l_tzlx = 5, l_ccfl = 103 WHERE l_scale = 1 AND sn <= ?1");
         reset.bind(1, m_trades[size_t(count - 1)].sn).run();
+        // The list is read after the write, as in use: on a server that read also clears the old
+        // row versions from their pages, which the next write would meet otherwise.
+        list();
     }
 
 private:

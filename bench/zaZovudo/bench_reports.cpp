@@ -3,8 +3,10 @@
 // cells, prepared in memory beforehand, straight to a file in its constant-memory mode. To .xls,
 // the default format, with 65,534 rows (all a sheet of that format holds below its two title
 // rows), against reading those cells from the grid as the export does (the floor: the shared
-// strings and the records may add twice as much). The ratios are printed at the end.
+// strings and the records may add twice as much). Each is timed in turns with its peer in one
+// benchmark (see Interleaved.h). The ratios are printed at the end.
 
+#include "bench/support/Interleaved.h"
 #include "bench/support/WidgetBenchmarks.h"
 #include "installation/zaZovudo/ExcelExport.h"
 #include "installation/zaZovudo/ReportTable.h"
@@ -111,82 +113,77 @@ const PreparedCells& preparedCells(int rows)
     return made.emplace(rows, cells).first->second;
 }
 
-void countRows(benchmark::State& state)
+void writeReport(TradeGrid& g, const QString& file)
 {
-    state.counters["rows_per_s"] = benchmark::Counter(double(state.range(0)) * double(state.iterations()), benchmark::Counter::kIsRate);
-}
-
-void reportLibrary(benchmark::State& state, const QString& fileName)
-{
-    TradeGrid& g = tradeGrid(int(state.range(0)));
-    QTemporaryDir dir;
-    const QString file = dir.filePath(fileName);
-    for (auto _ : state) {
-        const reports::ReportTable table(g.grid);
-        reports::ExcelExport::write(table, QStringLiteral("银行间交易"), file);
-    }
-    countRows(state);
-}
-
-void BM_ReportLibraryXlsx(benchmark::State& state)
-{
-    reportLibrary(state, QStringLiteral("trades.xlsx"));
-}
-
-void BM_ReportLibraryXls(benchmark::State& state)
-{
-    reportLibrary(state, QStringLiteral("trades.xls"));
+    const reports::ReportTable table(g.grid);
+    reports::ExcelExport::write(table, QStringLiteral("银行间交易"), file);
 }
 
 // The cells of the export read from the grid, workbook values as the writers take them.
-void BM_ReadEveryCell(benchmark::State& state)
+void readEveryCell(TradeGrid& g)
+{
+    const reports::ReportTable table(g.grid);
+    for (int r = 0; r < table.rowCount(); ++r) {
+        for (int c = 0; c < int(table.columns().size()); ++c)
+            benchmark::DoNotOptimize(table.cell(r, c));
+    }
+}
+
+bool writeDirect(const PreparedCells& cells, const QByteArray& file)
+{
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook* workbook = workbook_new_opt(file.constData(), &options);
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
+    lxw_format* money = workbook_add_format(workbook);
+    format_set_num_format(money, "#,##0.00");
+    lxw_format* when = workbook_add_format(workbook);
+    format_set_num_format(when, "yyyy-mm-dd hh:mm:ss");
+    worksheet_write_string(sheet, 0, 0, "银行间交易", nullptr);
+    for (size_t c = 0; c < cells.titles.size(); ++c)
+        worksheet_write_string(sheet, 1, lxw_col_t(c), cells.titles[c].c_str(), nullptr);
+    for (size_t r = 0; r < cells.texts.size(); ++r) {
+        const lxw_row_t row = lxw_row_t(r + 2);
+        for (int c = 0; c < 3; ++c)
+            worksheet_write_string(sheet, row, lxw_col_t(c), cells.texts[r][size_t(c)].c_str(), nullptr);
+        worksheet_write_number(sheet, row, 3, cells.numbers[r][0], money);
+        worksheet_write_number(sheet, row, 4, cells.numbers[r][1], money);
+        worksheet_write_number(sheet, row, 5, cells.numbers[r][2], when);
+    }
+    return workbook_close(workbook) == LXW_NO_ERROR;
+}
+
+// The report library's .xlsx against libxlsxwriter writing the same cells, timed in turns.
+void BM_XlsxExport(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    TradeGrid& g = tradeGrid(rows);
+    const PreparedCells& cells = preparedCells(rows);
+    QTemporaryDir dir;
+    const QString ours = dir.filePath(QStringLiteral("trades.xlsx"));
+    const QByteArray direct = QFile::encodeName(dir.filePath(QStringLiteral("direct.xlsx")));
+    benchsupport::interleave(
+        state, [&] { writeReport(g, ours); },
+        [&] {
+            if (!writeDirect(cells, direct))
+                state.SkipWithError("libxlsxwriter failed");
+        },
+        benchsupport::Clock::Process);
+}
+
+// The report library's .xls (the default format) against reading every cell it writes.
+void BM_XlsExport(benchmark::State& state)
 {
     TradeGrid& g = tradeGrid(int(state.range(0)));
-    for (auto _ : state) {
-        const reports::ReportTable table(g.grid);
-        for (int r = 0; r < table.rowCount(); ++r) {
-            for (int c = 0; c < int(table.columns().size()); ++c)
-                benchmark::DoNotOptimize(table.cell(r, c));
-        }
-    }
-    countRows(state);
-}
-
-void BM_LibxlsxwriterDirect(benchmark::State& state)
-{
-    const PreparedCells& cells = preparedCells(int(state.range(0)));
     QTemporaryDir dir;
-    const QByteArray file = QFile::encodeName(dir.filePath(QStringLiteral("direct.xlsx")));
-    for (auto _ : state) {
-        lxw_workbook_options options{};
-        options.constant_memory = LXW_TRUE;
-        lxw_workbook* workbook = workbook_new_opt(file.constData(), &options);
-        lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
-        lxw_format* money = workbook_add_format(workbook);
-        format_set_num_format(money, "#,##0.00");
-        lxw_format* when = workbook_add_format(workbook);
-        format_set_num_format(when, "yyyy-mm-dd hh:mm:ss");
-        worksheet_write_string(sheet, 0, 0, "银行间交易", nullptr);
-        for (size_t c = 0; c < cells.titles.size(); ++c)
-            worksheet_write_string(sheet, 1, lxw_col_t(c), cells.titles[c].c_str(), nullptr);
-        for (size_t r = 0; r < cells.texts.size(); ++r) {
-            const lxw_row_t row = lxw_row_t(r + 2);
-            for (int c = 0; c < 3; ++c)
-                worksheet_write_string(sheet, row, lxw_col_t(c), cells.texts[r][size_t(c)].c_str(), nullptr);
-            worksheet_write_number(sheet, row, 3, cells.numbers[r][0], money);
-            worksheet_write_number(sheet, row, 4, cells.numbers[r][1], money);
-            worksheet_write_number(sheet, row, 5, cells.numbers[r][2], when);
-        }
-        if (workbook_close(workbook) != LXW_NO_ERROR)
-            state.SkipWithError("libxlsxwriter failed");
-    }
-    countRows(state);
+    const QString file = dir.filePath(QStringLiteral("trades.xls"));
+    benchsupport::interleave(
+        state, [&] { writeReport(g, file); }, [&] { readEveryCell(g); }, benchsupport::Clock::Process);
 }
 
-BENCHMARK(BM_ReportLibraryXlsx)->Arg(XlsxRows)->Arg(XlsxRowsLarge)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_ReportLibraryXls)->Arg(XlsRows)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_ReadEveryCell)->Arg(XlsRows)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_LibxlsxwriterDirect)->Arg(XlsxRows)->Arg(XlsxRowsLarge)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_XlsxExport)->Arg(XlsxRows)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XlsxExport)->Arg(XlsxRowsLarge)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XlsExport)->Arg(XlsRows)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -199,12 +196,9 @@ int main(int argc, char** argv)
     for (const int rows : {XlsxRows, XlsxRowsLarge})
         preparedCells(rows); // the peer's cells are made before timing
     const int exitCode = benchmarks.run([](benchsupport::RatioReporter& reporter) {
-        reporter.check(".xlsx export of 100,000 rows: report library / libxlsxwriter direct", "BM_ReportLibraryXlsx/100000/min_time:3.000",
-            "BM_LibxlsxwriterDirect/100000/min_time:3.000", 1.5);
-        reporter.check(".xlsx export of 1,000,000 rows: report library / libxlsxwriter direct", "BM_ReportLibraryXlsx/1000000/min_time:3.000",
-            "BM_LibxlsxwriterDirect/1000000/min_time:3.000", 1.5);
-        reporter.check(".xls export of 65,534 rows: report library / reading every cell", "BM_ReportLibraryXls/65534/min_time:3.000",
-            "BM_ReadEveryCell/65534/min_time:3.000", 3.0);
+        reporter.checkInterleaved(".xlsx export of 100,000 rows: report library / libxlsxwriter direct", "BM_XlsxExport/100000", 1.5);
+        reporter.checkInterleaved(".xlsx export of 1,000,000 rows: report library / libxlsxwriter direct", "BM_XlsxExport/1000000", 1.5);
+        reporter.checkInterleaved(".xls export of 65,534 rows: report library / reading every cell", "BM_XlsExport/65534", 3.0);
     });
     grids.clear();
     return exitCode;

@@ -4,6 +4,7 @@
 // after painting many pages against after the first, which stays flat when pages are painted
 // as they are looked at and not kept.
 
+#include "bench/support/Interleaved.h"
 #include "bench/support/RatioReporter.h"
 #include "installation/zaZovudo/PrintRenderer.h"
 #include "installation/zaZovudo/ReportTable.h"
@@ -92,34 +93,31 @@ void paint(const reports::PrintRenderer& renderer, int page, QImage& screen)
     renderer.paintPage(painter, page);
 }
 
+// The preview's first page against reading every text, timed in turns (see Interleaved.h).
 void BM_PreviewFirstPage(benchmark::State& state)
 {
     const reports::ReportTable table(theGrid->grid);
     QImage screen(1000, 700, QImage::Format_RGB32);
     int pages = 0;
-    for (auto _ : state) {
-        reports::PrintRenderer renderer(table, {});
-        renderer.layout(a4Landscape(), Dpi);
-        paint(renderer, 0, screen);
-        pages = renderer.pageCount();
-    }
+    benchsupport::interleave(
+        state,
+        [&] {
+            reports::PrintRenderer renderer(table, {});
+            renderer.layout(a4Landscape(), Dpi);
+            paint(renderer, 0, screen);
+            pages = renderer.pageCount();
+        },
+        [&] {
+            qsizetype length = 0;
+            for (int r = 0; r < table.rowCount(); ++r)
+                for (int c = 0; c < int(table.columns().size()); ++c)
+                    length += table.text(r, c).size();
+            benchmark::DoNotOptimize(length);
+        },
+        benchsupport::Clock::Process);
     state.counters["pages"] = pages;
 }
-
-void BM_ReadEveryText(benchmark::State& state)
-{
-    const reports::ReportTable table(theGrid->grid);
-    for (auto _ : state) {
-        qsizetype length = 0;
-        for (int r = 0; r < table.rowCount(); ++r)
-            for (int c = 0; c < int(table.columns().size()); ++c)
-                length += table.text(r, c).size();
-        benchmark::DoNotOptimize(length);
-    }
-}
-
-BENCHMARK(BM_PreviewFirstPage)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_ReadEveryText)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_PreviewFirstPage)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 double residentMegabytes()
 {
@@ -162,8 +160,7 @@ int main(int argc, char** argv)
     benchsupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // Reading is the floor; measuring and painting may add as much again.
-    reporter.check("preview first page / reading every text", "BM_PreviewFirstPage/min_time:2.000",
-        "BM_ReadEveryText/min_time:2.000", 2.0);
+    reporter.checkInterleaved("preview first page / reading every text", "BM_PreviewFirstPage", 2.0);
     measureMemory();
     benchmark::Shutdown();
     return reporter.exitCode();

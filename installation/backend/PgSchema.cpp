@@ -215,7 +215,10 @@ BEGIN
             AND fund_item_array(p_ccfl_old)) THEN
         RAISE EXCEPTION '各项的值不成套，未作任何修改' USING ERRCODE = '22023';
     END IF;
-    -- A value given once stands for every item.
+    -- A split, and many an import, gives every trade the same values from the same values; such
+    -- a value may be given once, and then stands for every item.
+    v_uniform := fund_all_first(p_ztbh) AND fund_all_first(p_tzlx) AND fund_all_first(p_ccfl)
+        AND fund_all_first(p_ztbh_old) AND fund_all_first(p_tzlx_old) AND fund_all_first(p_ccfl_old);
     p_ztbh := fund_for_each(p_ztbh, cardinality(p_sn));
     p_tzlx := fund_for_each(p_tzlx, cardinality(p_sn));
     p_ccfl := fund_for_each(p_ccfl, cardinality(p_sn));
@@ -252,9 +255,6 @@ BEGIN
     PERFORM set_config('fund.account_sets_checked', 'on', true);
 
     IF cardinality(p_ztbh_old) > 0 THEN
-        -- A split, and many an import, gives every trade the same values from the same values.
-        v_uniform := fund_all_first(p_ztbh) AND fund_all_first(p_tzlx) AND fund_all_first(p_ccfl)
-            AND fund_all_first(p_ztbh_old) AND fund_all_first(p_tzlx_old) AND fund_all_first(p_ccfl_old);
         IF v_uniform THEN
             v_invalid := CASE WHEN fund_assignment_refused(p_ztbh[1], p_tzlx[1], p_ccfl[1], v_sets, v_types)
                 OR p_ztbh_old[1] <> ALL (v_sets) THEN 1 ELSE 0 END;

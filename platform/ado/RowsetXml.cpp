@@ -265,6 +265,7 @@ void Reader::beginRow()
     }
     if (std::size_t(rows + 1) * m_fields.size() > m_cellBudget)
         m_scanner.fail(m_scanner.tagPosition(), QStringLiteral("the rowset has more cells (%1 fields by %2 rows) than its text can fill").arg(m_fields.size()).arg(rows + 1));
+    m_columns->beginRow();
 }
 
 void Reader::readRow()

@@ -1,5 +1,7 @@
 #include "platform/ado/RowsetXmlColumns.h"
 
+#include <algorithm>
+
 namespace ado::rowsetxml {
 
 ColumnFill::ColumnFill(std::vector<FieldDef> fields)
@@ -9,30 +11,63 @@ ColumnFill::ColumnFill(std::vector<FieldDef> fields)
         RowStore::Column c;
         c.kind = valueKind(def.type);
         c.def = std::move(def);
-        if (c.kind == ValueKind::String)
+        if (c.kind == ValueKind::String) {
             c.offsets.push_back(0);
+            m_textColumns.push_back(m_columns.size());
+        }
         m_columns.push_back(std::move(c));
     }
 }
 
 void ColumnFill::reserve(int rows)
 {
+    if (rows <= m_room)
+        return;
     for (RowStore::Column& c : m_columns)
         RowStore::reserve(c, rows, m_rowCount);
+    resize(rows);
 }
 
-void ColumnFill::endRow()
+void ColumnFill::grow()
 {
-    const std::size_t filled = std::size_t(m_rowCount) + 1;
+    reserve(std::max(64, m_room * 2));
+}
+
+void ColumnFill::resize(int rows)
+{
+    const std::size_t n = std::size_t(rows);
     for (RowStore::Column& c : m_columns) {
-        if (c.nulls.size() != filled)
-            RowStore::appendNull(c);
+        c.nulls.resize(n, 1);
+        switch (c.kind) {
+        case ValueKind::Decimal:
+            c.scales.resize(n);
+            c.ints.resize(n);
+            break;
+        case ValueKind::Integer:
+        case ValueKind::Unsigned:
+        case ValueKind::Boolean:
+        case ValueKind::DateTime:
+        case ValueKind::Date:
+        case ValueKind::Time:
+            c.ints.resize(n);
+            break;
+        case ValueKind::Float:
+            c.doubles.resize(n);
+            break;
+        case ValueKind::String:
+            c.offsets.resize(n + 1);
+            break;
+        case ValueKind::Binary:
+            c.bytes.resize(n);
+            break;
+        }
     }
-    m_rowCount = int(filled);
+    m_room = rows;
 }
 
 std::shared_ptr<RowStore> ColumnFill::finish()
 {
+    resize(m_rowCount);
     return std::make_shared<RowStore>(std::move(m_columns), m_rowCount);
 }
 

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace ado::rowsetxml {
@@ -31,6 +33,54 @@ unsigned digitsAt(const char* p, bool& bad)
         value = value * 10 + d;
     }
     return value;
+}
+
+// The n bytes at p (1 to 8) as one number, the first byte in the lowest bits; nothing past
+// either end is read.
+std::uint64_t bytesAt(const char* p, std::size_t n)
+{
+    const auto byte = [p](std::size_t i) { return std::uint64_t(static_cast<unsigned char>(p[i])) << (8 * i); };
+    if (n < 4)
+        return byte(0) | byte(n / 2) | byte(n - 1);
+    std::uint32_t head;
+    std::uint32_t tail;
+    std::memcpy(&head, p, 4);
+    std::memcpy(&tail, p + n - 4, 4);
+    if constexpr (std::endian::native == std::endian::big) {
+        head = __builtin_bswap32(head);
+        tail = __builtin_bswap32(tail);
+    }
+    return head | (std::uint64_t(tail) << (8 * (n - 4)));
+}
+
+// The n digits at p (1 to 8) as a number, eight at a time: a loop per digit would mispredict
+// its end at every value, whose lengths vary. False when a byte is no digit.
+bool digitsValue(const char* p, std::size_t n, std::uint64_t& value)
+{
+    constexpr std::uint64_t Zeros = 0x3030303030303030ull;
+    constexpr std::uint64_t HighNibbles = 0xF0F0F0F0F0F0F0F0ull;
+    // '0'..'9' become 0..9; any other byte keeps a high nibble or becomes 10..15.
+    std::uint64_t x = bytesAt(p, n) ^ (Zeros >> (64 - 8 * n));
+    if ((x & HighNibbles) | ((x + 0x0606060606060606ull) & HighNibbles))
+        return false;
+    x <<= 8 * (8 - n); // leading zeros in the low bytes, the first digit's place
+    x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFull;
+    x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFull;
+    value = (x * 10000 + (x >> 32)) & 0xFFFFFFFFull;
+    return true;
+}
+
+// The same for 1 to 16 digits.
+bool digitsValue16(const char* p, std::size_t n, std::uint64_t& value)
+{
+    if (n <= 8)
+        return digitsValue(p, n, value);
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+    if (!digitsValue(p, n - 8, high) || !digitsValue(p + n - 8, 8, low))
+        return false;
+    value = high * 100000000 + low;
+    return true;
 }
 
 constexpr auto PowersOf10 = [] {
@@ -632,13 +682,43 @@ bool readFloat(std::string_view v, bool, const FieldRule& r, ColumnFill& fill, i
     return true;
 }
 
+// [-]digits.digits with as many digits after the point as the field's scale (no point for a scale
+// of 0), at most 16 before it: what a writer gives such a field. False for any other text.
+bool readWithScale(std::string_view t, int scale, std::int64_t& mantissa)
+{
+    const bool negative = !t.empty() && t.front() == '-';
+    if (negative)
+        t.remove_prefix(1);
+    if (scale < 0 || scale > 8)
+        return false;
+    const std::size_t fraction = std::size_t(scale);
+    const std::size_t tail = fraction ? fraction + 1 : 0;
+    if (t.size() <= tail || t.size() - tail > 16)
+        return false;
+    const std::size_t whole = t.size() - tail;
+    if (whole + fraction > std::size_t(Decimal::MaxDigits))
+        return false;
+    std::uint64_t wholeValue = 0;
+    std::uint64_t fractionValue = 0;
+    if (!digitsValue16(t.data(), whole, wholeValue)
+        || (fraction && (t[whole] != '.' || !digitsValue(t.data() + whole + 1, fraction, fractionValue))))
+        return false;
+    const std::uint64_t m = wholeValue * PowersOf10[fraction] + fractionValue;
+    mantissa = negative ? -std::int64_t(m) : std::int64_t(m);
+    return true;
+}
+
 [[gnu::flatten]] bool readDecimal(std::string_view v, bool, const FieldRule& r, ColumnFill& fill, int col)
 {
     // Most values come in plain digits with the field's scale: those are read without a Decimal.
     const std::string_view t = trimmed(v);
     std::int64_t mantissa = 0;
     int scale = 0;
-    if (Decimal::parsePlain(t.data(), t.data() + t.size(), mantissa, scale) && (r.scale < 0 || scale == r.scale)) {
+    if (readWithScale(t, r.scale, mantissa)) {
+        scale = r.scale;
+        if (!fitsIntegerDigits(mantissa, scale, r))
+            return false;
+    } else if (Decimal::parsePlain(t.data(), t.data() + t.size(), mantissa, scale) && (r.scale < 0 || scale == r.scale)) {
         if (!fitsIntegerDigits(mantissa, scale, r))
             return false;
     } else {

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
+#include <string>
 #include <vector>
 
 using namespace rowsettest;
@@ -359,6 +361,53 @@ TEST(RowsetXmlLoader, RowsPastTheSizingSampleLoad)
             EXPECT_EQ(rs->value(0), i);
             const bool longRow = (i <= 1024) == longFirst;
             EXPECT_EQ(rs->value(1).toString().size(), (longRow ? 200 : 0) + QString::number(i).size()) << i;
+        }
+    }
+}
+
+// Decimals written with their field's scale are read on a quicker road than other texts: every
+// text must read as the general parse reads it, the same value or a refusal. Digits of each count,
+// signs, and a wrong byte at each place.
+TEST(RowsetXmlLoader, DecimalsOfTheFieldsScaleReadAsAnyOtherDecimal)
+{
+    for (const int scale : {0, 2, 4, 8}) {
+        const QByteArray type = "dt:type='number' rs:dbtype='numeric' rs:precision='18' rs:scale='" + QByteArray::number(scale) + "'";
+        std::vector<QByteArray> texts;
+        for (int whole = 0; whole <= 18; ++whole) {
+            QByteArray t = QByteArray("918273645546372819").left(whole);
+            if (scale)
+                t += "." + QByteArray("10345678").left(scale);
+            for (const QByteArray& sign : {QByteArray(), QByteArray("-"), QByteArray("+")})
+                texts.push_back(sign + t);
+            for (int i = 0; i < t.size(); ++i) {
+                for (const char wrong : {'/', ':', '.', ' ', 'e', '-'}) {
+                    QByteArray w = t;
+                    w[i] = wrong;
+                    texts.push_back(w);
+                }
+            }
+            texts.push_back(t + "0");
+            texts.push_back(t.left(t.size() - 1));
+        }
+        for (const QByteArray& text : texts) {
+            SCOPED_TRACE(std::to_string(scale) + " <- '" + text.toStdString() + "'");
+            const QByteArray bare = text.trimmed();
+            std::optional<Decimal> expected = Decimal::parse(bare.constData(), bare.constData() + bare.size());
+            if (expected && expected->scale() != scale) {
+                const std::optional<Decimal> rescaled = expected->rescaled(scale);
+                expected = rescaled && (expected->scale() < scale || *rescaled == *expected) ? rescaled : std::nullopt;
+            }
+            if (expected && (expected->mantissa() >= 1000000000000000000 || expected->mantissa() <= -1000000000000000000))
+                expected.reset();
+            const QByteArray xml = rowset(column("amt", 1, type), "<z:row amt='" + text + "'/>");
+            if (!expected) {
+                EXPECT_FALSE(loadError(xml).isEmpty());
+                continue;
+            }
+            const auto rs = load(xml);
+            const Decimal read = rs->value(0).value<Decimal>();
+            EXPECT_EQ(read.mantissa(), expected->mantissa());
+            EXPECT_EQ(read.scale(), scale);
         }
     }
 }

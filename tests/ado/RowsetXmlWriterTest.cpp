@@ -120,6 +120,40 @@ TEST(RowsetXmlWriter, EveryTypeAndNullRoundTrips)
     EXPECT_EQ(rewritten, streamed);
 }
 
+// Each kind with nulls at changing places, over more rows than the reader sizes its store for at
+// first: rows of long texts first, so that it outgrows the room it took after its sample too.
+TEST(RowsetXmlWriter, EveryTypeAndNullRoundTripsOverManyRows)
+{
+    const auto& cells = everyType();
+    const int count = 3000;
+    const auto isNull = [](int row, size_t col) { return (row + int(col)) % 3 == 0; };
+    std::vector<FieldDef> fields = fieldsOf(cells);
+    fields.push_back(testfields::field("note", ado::adVarWChar));
+    ado::RowsetXmlWriter writer(fields);
+    for (int r = 0; r < count; ++r) {
+        writer.beginRow();
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (!isNull(r, i))
+                writer.setValue(int(i), cells[i].value);
+        }
+        writer.setValue(int(cells.size()), r < 1500 ? QString(300, QLatin1Char('n')) : QString::number(r));
+        writer.endRow();
+    }
+    const auto rs = ado::readRowsetXml(writer.finish());
+    ASSERT_EQ(rs->recordCount(), count);
+    for (int r = 0; r < count; ++r) {
+        rs->setAbsolutePosition(r + 1);
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (isNull(r, i)) {
+                ASSERT_TRUE(rs->isNull(int(i))) << r << " " << i;
+            } else {
+                ASSERT_EQ(rs->value(int(i)), cells[i].expected) << r << " " << i;
+            }
+        }
+        ASSERT_EQ(rs->value(int(cells.size())).toString(), r < 1500 ? QString(300, QLatin1Char('n')) : QString::number(r));
+    }
+}
+
 TEST(RowsetXmlWriter, TextHasAdoShape)
 {
     const QByteArray xml = writeEveryType();

@@ -569,9 +569,42 @@ bool parseBoolean(std::string_view text, bool& out)
     return true;
 }
 
+namespace {
+
+// yyyy-mm-ddThh:mm:ss, the form writers give, read eight bytes at a time: each byte against the
+// form, digits then as numbers 0 to 9 and the separators 0.
+bool parseWholeSeconds(const char* p, std::int64_t& ms)
+{
+    constexpr std::uint64_t HighNibbles = 0xF0F0F0F0F0F0F0F0ull;
+    constexpr std::uint64_t Nines = 0x0606060606060606ull;
+    const std::uint64_t date = bytesAt(p, 8) ^ 0x2D30302D30303030ull; // yyyy-mm-
+    const std::uint64_t day = bytesAt(p + 8, 8) ^ 0x30303A3030543030ull; // ddThh:mm
+    const std::uint64_t clock = bytesAt(p + 11, 8) ^ 0x30303A30303A3030ull; // hh:mm:ss
+    const std::uint64_t any = date | day | clock;
+    const std::uint64_t separators = (date & 0xFF0000FF00000000ull) | ((day | clock) & 0x0000FF0000FF0000ull);
+    if (separators || (any & HighNibbles) || (((date + Nines) | (day + Nines) | (clock + Nines)) & HighNibbles))
+        return false;
+    const auto digit = [](std::uint64_t x, int i) { return unsigned((x >> (8 * i)) & 0xFF); };
+    const auto two = [&](std::uint64_t x, int i) { return digit(x, i) * 10 + digit(x, i + 1); };
+    const unsigned y = two(date, 0) * 100 + two(date, 2);
+    const unsigned m = two(date, 5);
+    const unsigned d = two(day, 0);
+    const unsigned h = two(clock, 0);
+    const unsigned mi = two(clock, 3);
+    const unsigned sec = two(clock, 6);
+    if (y < 1 || m < 1 || m > 12 || d < 1 || (d > 28 && d > unsigned(daysInMonth(int(y), int(m)))) || h > 23 || mi > 59 || sec > 59)
+        return false;
+    ms = daysFromCivil(int(y), int(m), int(d)) * MsPerDay + ((std::int64_t(h) * 60 + mi) * 60 + sec) * 1000;
+    return true;
+}
+
+} // namespace
+
 bool parseDateTime(std::string_view text, std::int64_t& ms)
 {
     const std::string_view t = trimmed(text);
+    if (t.size() == 19)
+        return parseWholeSeconds(t.data(), ms);
     std::int64_t days = 0;
     if (!parseCalendarDate(t, days))
         return false;

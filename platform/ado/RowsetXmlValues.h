@@ -42,6 +42,9 @@ DataTypeEnum typeOfPair(std::string_view dtType, std::string_view dbType, bool f
 
 inline std::string_view trimmed(std::string_view t)
 {
+    // Most values have no blank around them: two comparisons tell.
+    if (!t.empty() && static_cast<unsigned char>(t.front()) > ' ' && static_cast<unsigned char>(t.back()) > ' ')
+        return t;
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     while (!t.empty() && blank(t.front()))
         t.remove_prefix(1);

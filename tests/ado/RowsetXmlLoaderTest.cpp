@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTime>
 
 #include <gtest/gtest.h>
@@ -409,6 +410,46 @@ TEST(RowsetXmlLoader, DecimalsOfTheFieldsScaleReadAsAnyOtherDecimal)
             EXPECT_EQ(read.mantissa(), expected->mantissa());
             EXPECT_EQ(read.scale(), scale);
         }
+    }
+}
+
+// Moments in whole seconds, the form writers give, are read on a quicker road too: a wrong byte
+// at any place is refused, and every day and time the calendar has reads as that moment.
+TEST(RowsetXmlLoader, MomentsInWholeSecondsReadByTheCalendar)
+{
+    const QByteArray bases[] = {"2024-02-29T23:59:59", "1999-12-31T00:00:00", "0001-01-01T00:00:00",
+        "9999-12-31T23:59:59", "2023-02-29T12:00:00", "2024-04-31T08:00:00", "0000-06-15T08:00:00",
+        "2024-13-01T08:00:00", "2024-00-10T08:00:00", "2024-01-00T08:00:00", "2024-01-09T24:00:00",
+        "2024-01-09T23:60:00", "2024-01-09T23:59:60"};
+    const QRegularExpression form(QStringLiteral("^(\\d{4})-(\\d\\d)-(\\d\\d)T(\\d\\d):(\\d\\d):(\\d\\d)$"));
+    std::vector<QByteArray> texts;
+    for (const QByteArray& base : bases) {
+        texts.push_back(base);
+        for (int i = 0; i < base.size(); ++i) {
+            for (const char wrong : {'/', ':', '-', 'T', ' ', 'x', '5', '\x80'}) {
+                QByteArray w = base;
+                w[i] = wrong;
+                texts.push_back(w);
+            }
+        }
+    }
+    for (const QByteArray& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        QDateTime expected;
+        const QRegularExpressionMatch m = form.match(QString::fromLatin1(text));
+        if (m.hasMatch()) {
+            const auto part = [&](int i) { return m.captured(i).toInt(); };
+            const QDate day(part(1), part(2), part(3));
+            const QTime time(part(4), part(5), part(6));
+            if (part(1) >= 1 && day.isValid() && time.isValid())
+                expected = QDateTime(day, time, Qt::UTC);
+        }
+        const QByteArray xml = rowset(column("at", 1, "dt:type='dateTime'"), "<z:row at='" + text + "'/>");
+        if (!expected.isValid()) {
+            EXPECT_FALSE(loadError(xml).isEmpty());
+            continue;
+        }
+        EXPECT_EQ(load(xml)->value(0), QVariant(expected));
     }
 }
 

@@ -1,8 +1,8 @@
 // The list frame's multi-selection at scale: select all over 100,000 rows against 1,000 rows
-// (linear: at most 150 times) and over 1,000,000 against 100,000, each pair timed in turns, and
-// the highlight lookup of a painted cell with 100,000 ticked
-// rows against 10 (the same cost), for plain integer keys and for wide decimal keys read through
-// the recordset. The ratios are printed at the end.
+// (linear: at most 150 times) and over 1,000,000 against 100,000, and the highlight lookup of a
+// painted cell with 100,000 and 1,000,000 ticked rows against 10 (the same cost), for plain
+// integer keys and for wide decimal keys read through the recordset; each pair timed in turns.
+// The ratios are printed at the end.
 
 #include "bench/support/Interleaved.h"
 #include "bench/support/WidgetBenchmarks.h"
@@ -90,37 +90,49 @@ void BM_SelectAllGrowth(benchmark::State& state)
 BENCHMARK(BM_SelectAllGrowth)->Args({100000, 1000, 100})->Iterations(41)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SelectAllGrowth)->Args({1000000, 100000, 1})->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// One painted window: 40 rows of four cells, each asking whether its row is ticked (a list of
-// 100,000 rows, or as many as are ticked).
-void highlightLookup(benchmark::State& state, const char* key)
+// One painted window: 40 rows of four cells, each asking whether its row is ticked, painted
+// `Paints` times, so that a round is long enough for the clock.
+constexpr int Paints = 50;
+
+void paintLookups(ShownFrame& shown, grid::TColCellParamsEh& params)
 {
-    const int ticked = int(state.range(0));
-    ShownFrame shown(std::max(100000, ticked), key);
-    shown.tick(ticked);
-    grid::TColCellParamsEh params;
-    for (auto _ : state) {
+    for (int paint = 0; paint < Paints; ++paint) {
         for (int recNo = 50001; recNo <= 50040; ++recNo) {
             data::TDataSet::ActiveRecordScope row(&shown.adoData, recNo);
             params.RecNo = recNo;
             for (int cell = 0; cell < 4; ++cell)
                 shown.frame.DBGridEh1GetCellParams(shown.select, params);
         }
-        benchmark::DoNotOptimize(params.Background);
     }
-    state.counters["ticked"] = double(state.range(0));
+    benchmark::DoNotOptimize(params.Background);
+}
+
+// A list with as many ticked rows as the argument (and at least 100,000 rows) in turns with a list
+// of 100,000 rows and 10 ticked.
+void highlightLookup(benchmark::State& state, const char* key)
+{
+    const int ticked = int(state.range(0));
+    ShownFrame many(std::max(100000, ticked), key);
+    many.tick(ticked);
+    ShownFrame few(100000, key);
+    few.tick(10);
+    grid::TColCellParamsEh params;
+    benchsupport::interleave(
+        state, [&] { paintLookups(many, params); }, [&] { paintLookups(few, params); }, benchsupport::Clock::Process);
+    state.counters["ticked"] = double(ticked);
 }
 
 void BM_HighlightLookup(benchmark::State& state)
 {
     highlightLookup(state, "sn");
 }
-BENCHMARK(BM_HighlightLookup)->Arg(10)->Arg(100000)->Arg(1000000)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HighlightLookup)->Arg(100000)->Arg(1000000)->Iterations(41)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_HighlightLookupWideKey(benchmark::State& state)
 {
     highlightLookup(state, "k");
 }
-BENCHMARK(BM_HighlightLookupWideKey)->Arg(10)->Arg(100000)->Arg(1000000)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HighlightLookupWideKey)->Arg(100000)->Arg(1000000)->Iterations(41)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -136,10 +148,9 @@ int main(int argc, char** argv)
         for (const char* ticked : {"100000", "1000000"}) {
             const std::string n = std::string("/") + ticked;
             const std::string many = ticked[1] == '0' && ticked[6] == '0' ? "1,000,000" : "100,000";
-            reporter.check("highlight lookup " + many + " ticked / 10 ticked", "BM_HighlightLookup" + n,
-                "BM_HighlightLookup/10", 2.0);
-            reporter.check("highlight lookup, keys from the recordset, " + many + " ticked / 10 ticked",
-                "BM_HighlightLookupWideKey" + n, "BM_HighlightLookupWideKey/10", 2.0);
+            reporter.checkInterleaved("highlight lookup " + many + " ticked / 10 ticked", "BM_HighlightLookup" + n, 2.0);
+            reporter.checkInterleaved("highlight lookup, keys from the recordset, " + many + " ticked / 10 ticked",
+                "BM_HighlightLookupWideKey" + n, 2.0);
         }
     });
 }

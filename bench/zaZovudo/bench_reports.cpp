@@ -181,8 +181,8 @@ void BM_XlsExport(benchmark::State& state)
         state, [&] { writeReport(g, file); }, [&] { readEveryCell(g); }, benchsupport::Clock::Process);
 }
 
-BENCHMARK(BM_XlsxExport)->Arg(XlsxRows)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_XlsxExport)->Arg(XlsxRowsLarge)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XlsxExport)->Arg(XlsxRows)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XlsxExport)->Arg(XlsxRowsLarge)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XlsExport)->Arg(XlsRows)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -336,14 +336,17 @@ void RowStore::reserve(int rows)
         reserve(c, rows, m_rowCount);
 }
 
-void RowStore::reserve(Column& c, int rows, int filled)
+namespace {
+
+// Calls f with each vector of the column's kind that holds a value per row, and how many entries
+// it holds beyond the rows (a text's end is its successor's start: one more offset than texts).
+template <class F>
+void eachValueVector(RowStore::Column& c, F f)
 {
-    const size_t n = size_t(std::max(rows, 0));
-    c.nulls.reserve(n);
     switch (c.kind) {
     case ValueKind::Decimal:
-        c.scales.reserve(n);
-        c.ints.reserve(n);
+        f(c.scales, 0);
+        f(c.ints, 0);
         break;
     case ValueKind::Integer:
     case ValueKind::Unsigned:
@@ -351,20 +354,36 @@ void RowStore::reserve(Column& c, int rows, int filled)
     case ValueKind::DateTime:
     case ValueKind::Date:
     case ValueKind::Time:
-        c.ints.reserve(n);
+        f(c.ints, 0);
         break;
     case ValueKind::Float:
-        c.doubles.reserve(n);
+        f(c.doubles, 0);
         break;
     case ValueKind::String:
-        c.offsets.reserve(n + 1);
-        if (filled > 0 && n > size_t(filled))
-            c.utf8.reserve(size_t(double(c.utf8.size()) / filled * double(n)));
+        f(c.offsets, 1);
         break;
     case ValueKind::Binary:
-        c.bytes.reserve(n);
+        f(c.bytes, 0);
         break;
     }
+}
+
+} // namespace
+
+void RowStore::reserve(Column& c, int rows, int filled)
+{
+    const size_t n = size_t(std::max(rows, 0));
+    c.nulls.reserve(n);
+    eachValueVector(c, [n](auto& values, size_t extra) { values.reserve(n + extra); });
+    if (c.kind == ValueKind::String && filled > 0 && n > size_t(filled))
+        c.utf8.reserve(size_t(double(c.utf8.size()) / filled * double(n)));
+}
+
+void RowStore::resize(Column& c, int rows)
+{
+    const size_t n = size_t(std::max(rows, 0));
+    c.nulls.resize(n, 1);
+    eachValueVector(c, [n](auto& values, size_t extra) { values.resize(n + extra); });
 }
 
 void RowStore::misplaced(int col) const

@@ -84,10 +84,11 @@ public:
     void reserve(int rows);
 
     // For readers that fill the columns themselves (see the constructor from columns):
-    // a null of the column's kind appended, and room for `rows` values, texts in proportion to
-    // the `filled` rows stored so far.
+    // a null of the column's kind appended; room for `rows` values, texts in proportion to the
+    // `filled` rows stored so far; the column made `rows` long, the rows it gains null.
     static void appendNull(Column& column);
     static void reserve(Column& column, int rows, int filled);
+    static void resize(Column& column, int rows);
 
 private:
     Column& current(int col)

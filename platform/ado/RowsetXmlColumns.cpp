@@ -35,33 +35,8 @@ void ColumnFill::grow()
 
 void ColumnFill::resize(int rows)
 {
-    const std::size_t n = std::size_t(rows);
-    for (RowStore::Column& c : m_columns) {
-        c.nulls.resize(n, 1);
-        switch (c.kind) {
-        case ValueKind::Decimal:
-            c.scales.resize(n);
-            c.ints.resize(n);
-            break;
-        case ValueKind::Integer:
-        case ValueKind::Unsigned:
-        case ValueKind::Boolean:
-        case ValueKind::DateTime:
-        case ValueKind::Date:
-        case ValueKind::Time:
-            c.ints.resize(n);
-            break;
-        case ValueKind::Float:
-            c.doubles.resize(n);
-            break;
-        case ValueKind::String:
-            c.offsets.resize(n + 1);
-            break;
-        case ValueKind::Binary:
-            c.bytes.resize(n);
-            break;
-        }
-    }
+    for (RowStore::Column& c : m_columns)
+        RowStore::resize(c, rows);
     m_room = rows;
 }
 

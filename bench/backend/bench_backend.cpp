@@ -387,7 +387,7 @@ void BM_Import(benchmark::State& state)
         ++round;
     }
 }
-BENCHMARK(BM_Import)->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Import)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 // What the user waits for after a write, the write and the list back in the grid, against the
 // list alone, timed in turns in one benchmark so that both meet the same moments of a shared

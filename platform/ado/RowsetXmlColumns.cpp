@@ -23,9 +23,11 @@ void ColumnFill::reserve(int rows)
 {
     if (rows <= m_room)
         return;
-    for (RowStore::Column& c : m_columns)
+    for (RowStore::Column& c : m_columns) {
         RowStore::reserve(c, rows, m_rowCount);
-    resize(rows);
+        RowStore::resize(c, rows);
+    }
+    m_room = rows;
 }
 
 void ColumnFill::grow()

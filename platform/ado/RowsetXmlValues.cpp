@@ -53,15 +53,21 @@ std::uint64_t bytesAt(const char* p, std::size_t n)
     return head | (std::uint64_t(tail) << (8 * (n - 4)));
 }
 
+// Whether each of the eight bytes is 0 to 9: bytes of text exclusive-or'ed with '0', which turns
+// '0'..'9' into 0..9 and leaves any other byte a high nibble or 10..15.
+bool holdsDigitValues(std::uint64_t x)
+{
+    constexpr std::uint64_t HighNibbles = 0xF0F0F0F0F0F0F0F0ull;
+    return ((x & HighNibbles) | ((x + 0x0606060606060606ull) & HighNibbles)) == 0;
+}
+
 // The n digits at p (1 to 8) as a number, eight at a time: a loop per digit would mispredict
 // its end at every value, whose lengths vary. False when a byte is no digit.
 bool digitsValue(const char* p, std::size_t n, std::uint64_t& value)
 {
     constexpr std::uint64_t Zeros = 0x3030303030303030ull;
-    constexpr std::uint64_t HighNibbles = 0xF0F0F0F0F0F0F0F0ull;
-    // '0'..'9' become 0..9; any other byte keeps a high nibble or becomes 10..15.
     std::uint64_t x = bytesAt(p, n) ^ (Zeros >> (64 - 8 * n));
-    if ((x & HighNibbles) | ((x + 0x0606060606060606ull) & HighNibbles))
+    if (!holdsDigitValues(x))
         return false;
     x <<= 8 * (8 - n); // leading zeros in the low bytes, the first digit's place
     x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFull;
@@ -575,14 +581,11 @@ namespace {
 // form, digits then as numbers 0 to 9 and the separators 0.
 bool parseWholeSeconds(const char* p, std::int64_t& ms)
 {
-    constexpr std::uint64_t HighNibbles = 0xF0F0F0F0F0F0F0F0ull;
-    constexpr std::uint64_t Nines = 0x0606060606060606ull;
     const std::uint64_t date = bytesAt(p, 8) ^ 0x2D30302D30303030ull; // yyyy-mm-
     const std::uint64_t day = bytesAt(p + 8, 8) ^ 0x30303A3030543030ull; // ddThh:mm
     const std::uint64_t clock = bytesAt(p + 11, 8) ^ 0x30303A30303A3030ull; // hh:mm:ss
-    const std::uint64_t any = date | day | clock;
     const std::uint64_t separators = (date & 0xFF0000FF00000000ull) | ((day | clock) & 0x0000FF0000FF0000ull);
-    if (separators || (any & HighNibbles) || (((date + Nines) | (day + Nines) | (clock + Nines)) & HighNibbles))
+    if (separators || !holdsDigitValues(date) || !holdsDigitValues(day) || !holdsDigitValues(clock))
         return false;
     const auto digit = [](std::uint64_t x, int i) { return unsigned((x >> (8 * i)) & 0xFF); };
     const auto two = [&](std::uint64_t x, int i) { return digit(x, i) * 10 + digit(x, i + 1); };
@@ -747,11 +750,14 @@ bool readWithScale(std::string_view t, int scale, std::int64_t& mantissa)
     const std::string_view t = trimmed(v);
     std::int64_t mantissa = 0;
     int scale = 0;
-    if (readWithScale(t, r.scale, mantissa)) {
-        scale = r.scale;
-        if (!fitsIntegerDigits(mantissa, scale, r))
-            return false;
-    } else if (Decimal::parsePlain(t.data(), t.data() + t.size(), mantissa, scale) && (r.scale < 0 || scale == r.scale)) {
+    const auto plain = [&] {
+        if (readWithScale(t, r.scale, mantissa)) {
+            scale = r.scale;
+            return true;
+        }
+        return Decimal::parsePlain(t.data(), t.data() + t.size(), mantissa, scale) && (r.scale < 0 || scale == r.scale);
+    };
+    if (plain()) {
         if (!fitsIntegerDigits(mantissa, scale, r))
             return false;
     } else {

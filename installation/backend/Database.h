@@ -93,11 +93,15 @@ public:
     // user is who logged on; nullopt when the host names the user (a file).
     virtual std::optional<QString> sessionLogin() = 0;
 
-    // The rows that `select` (a statement up to its WHERE: "SELECT a, b FROM t WHERE") finds
-    // whose `keyColumn` holds one of the keys, in as few statements as the engine takes keys
-    // in (a server is a round trip away); `row` reads each. Keys that find nothing give no row.
-    virtual void selectByKeys(const char* select, const char* keyColumn, const QList<int>& keys, const RowReader& row) = 0;
-    virtual void selectByKeys(const char* select, const char* keyColumn, const QList<QByteArray>& keys, const RowReader& row) = 0;
+    // The `columns` ("a, b") of the rows of `table` whose `keyColumn` holds one of the keys, in
+    // as few statements as the engine takes keys in (a server is a round trip away); `row`
+    // reads each. Keys that find nothing give no row.
+    virtual void selectByKeys(const char* table, const char* columns, const char* keyColumn, const QList<int>& keys,
+        const RowReader& row)
+        = 0;
+    virtual void selectByKeys(const char* table, const char* columns, const char* keyColumn, const QList<QByteArray>& keys,
+        const RowReader& row)
+        = 0;
 
     // Applies checked assignments in item order, each change with its history row (values
     // before and after, the user, `time`). Inside the caller's transaction. A server that

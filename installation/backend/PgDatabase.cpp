@@ -334,10 +334,32 @@ void appendElement(QByteArray& out, const QByteArray& text)
     appendQuotedElement(out, text);
 }
 
-// A server takes all keys in one array parameter: one round trip, whatever their number.
+// Keys from which on the planner's weighing of each key costs more than a look at the table's size.
+constexpr qsizetype LongKeyList = 10000;
+
+// Whether the keys name a quarter or more of the table's rows, as its statistics count them:
+// a scan of the whole table, each row's key sought among the keys hashed once, then costs
+// less than looking each key up.
+bool namesMuchOfTable(Database& db, const char* table, qsizetype keys)
+{
+    if (keys < LongKeyList)
+        return false;
+    Statement size(db, "SELECT reltuples FROM pg_class WHERE oid = ?1::regclass");
+    size.bind(1, QString::fromLatin1(table));
+    if (!size.step())
+        return false;
+    const double rows = size.text(0).toDouble();
+    return rows >= 0 && double(keys) * 4 >= rows;
+}
+
+// A server takes all keys in one array parameter: one round trip, whatever their number. Its
+// planner weighs a condition on an array key by key (half a microsecond each, near half the
+// statement's time at 100,000 keys) to choose between a scan and lookups; where a scan is the
+// choice, the condition goes inside CASE, which the planner does not weigh, and the server
+// still hashes the keys once for the scan.
 template <typename Key>
-void selectByKeyArray(Database& db, const char* select, const char* keyColumn, const QList<Key>& keys, const char* arrayType,
-    const RowReader& row)
+void selectByKeyArray(Database& db, const char* table, const char* columns, const char* keyColumn, const QList<Key>& keys,
+    const char* arrayType, const RowReader& row)
 {
     QByteArray array("{");
     for (qsizetype i = 0; i < keys.size(); ++i) {
@@ -346,7 +368,9 @@ void selectByKeyArray(Database& db, const char* select, const char* keyColumn, c
         appendElement(array, keys[i]);
     }
     array += '}';
-    Statement query(db, (QByteArray(select) + ' ' + keyColumn + " = ANY (?1::" + arrayType + ')').constData());
+    const QByteArray condition = QByteArray(keyColumn) + " = ANY (?1::" + arrayType + ')';
+    const QByteArray where = namesMuchOfTable(db, table, keys.size()) ? "CASE WHEN " + condition + " THEN true END" : condition;
+    Statement query(db, (QByteArray("SELECT ") + columns + " FROM " + table + " WHERE " + where).constData());
     query.bindUtf8(1, array);
     while (query.step())
         row(query);
@@ -512,14 +536,16 @@ std::optional<QString> PgDatabase::sessionLogin()
     return query.text(0);
 }
 
-void PgDatabase::selectByKeys(const char* select, const char* keyColumn, const QList<int>& keys, const RowReader& row)
+void PgDatabase::selectByKeys(
+    const char* table, const char* columns, const char* keyColumn, const QList<int>& keys, const RowReader& row)
 {
-    selectByKeyArray(*this, select, keyColumn, keys, "integer[]", row);
+    selectByKeyArray(*this, table, columns, keyColumn, keys, "integer[]", row);
 }
 
-void PgDatabase::selectByKeys(const char* select, const char* keyColumn, const QList<QByteArray>& keys, const RowReader& row)
+void PgDatabase::selectByKeys(
+    const char* table, const char* columns, const char* keyColumn, const QList<QByteArray>& keys, const RowReader& row)
 {
-    selectByKeyArray(*this, select, keyColumn, keys, "text[]", row);
+    selectByKeyArray(*this, table, columns, keyColumn, keys, "text[]", row);
 }
 
 void PgDatabase::applyAssignments(int, AssignmentSource source, const QDateTime&, const std::vector<Assignment>& assignments)

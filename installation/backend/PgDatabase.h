@@ -32,8 +32,10 @@ public:
     void commit() override;
     void rollback() noexcept override;
     std::optional<QString> sessionLogin() override;
-    void selectByKeys(const char* select, const char* keyColumn, const QList<int>& keys, const RowReader& row) override;
-    void selectByKeys(const char* select, const char* keyColumn, const QList<QByteArray>& keys, const RowReader& row) override;
+    void selectByKeys(const char* table, const char* columns, const char* keyColumn, const QList<int>& keys,
+        const RowReader& row) override;
+    void selectByKeys(const char* table, const char* columns, const char* keyColumn, const QList<QByteArray>& keys,
+        const RowReader& row) override;
     void applyAssignments(int userId, AssignmentSource source, const QDateTime& time,
         const std::vector<Assignment>& assignments) override;
 

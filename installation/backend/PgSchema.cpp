@@ -434,8 +434,11 @@ $fn$;
 CREATE OR REPLACE TRIGGER bank_trade_history_cascade AFTER DELETE ON bank_trade
     REFERENCING OLD TABLE AS removed FOR EACH STATEMENT EXECUTE FUNCTION fund_trade_history_cascade();
 
--- A trade's account set exists, checked once per statement for all its rows (a key checked row
--- by row cost as much as the rows' update), with the account sets held to commit.
+-- A trade's account set exists, checked once per statement (a key checked row by row cost as
+-- much as the rows' update), with the account sets held to commit: those of the new trades, or
+-- after an update those of all trades. An update's check per row fetched every trade it changed
+-- once more, a tenth of the write function's update; that function checks its own account sets
+-- and holds them, and says so around its updates.
 CREATE OR REPLACE FUNCTION fund_trade_account_set_check()
 RETURNS trigger
 LANGUAGE plpgsql
@@ -443,10 +446,18 @@ SECURITY DEFINER
 SET search_path = public, pg_temp
 AS $fn$
 DECLARE
+    v_sets integer[];
     v_missing integer;
 BEGIN
+    IF TG_OP = 'INSERT' THEN
+        v_sets := ARRAY(SELECT DISTINCT l_ztbh FROM changed WHERE l_ztbh IS NOT NULL);
+    ELSIF current_setting('fund.account_sets_checked', true) = 'on' THEN
+        RETURN NULL;
+    ELSE
+        v_sets := ARRAY(SELECT DISTINCT l_ztbh FROM bank_trade WHERE l_ztbh IS NOT NULL);
+    END IF;
     SELECT min(c.l_ztbh) INTO v_missing
-    FROM (SELECT DISTINCT l_ztbh FROM changed WHERE l_ztbh IS NOT NULL) c
+    FROM unnest(v_sets) AS c (l_ztbh)
     LEFT JOIN LATERAL (SELECT 1 AS found FROM account_set a WHERE a.l_ztbh = c.l_ztbh FOR KEY SHARE) a ON true
     WHERE a.found IS NULL;
     IF v_missing IS NOT NULL THEN
@@ -457,27 +468,8 @@ END
 $fn$;
 CREATE OR REPLACE TRIGGER bank_trade_account_set_insert AFTER INSERT ON bank_trade
     REFERENCING NEW TABLE AS changed FOR EACH STATEMENT EXECUTE FUNCTION fund_trade_account_set_check();
-
--- A trade moved to another account set by hand: that account set exists. The write function
--- checks its own account sets and holds them, and says so around its updates.
-CREATE OR REPLACE FUNCTION fund_trade_account_set_row_check()
-RETURNS trigger
-LANGUAGE plpgsql
-SECURITY DEFINER
-SET search_path = public, pg_temp
-AS $fn$
-BEGIN
-    PERFORM 1 FROM account_set WHERE l_ztbh = NEW.l_ztbh FOR KEY SHARE;
-    IF NOT FOUND THEN
-        RAISE EXCEPTION '账套 % 不存在，成交不能分配到它', NEW.l_ztbh USING ERRCODE = '23503';
-    END IF;
-    RETURN NULL;
-END
-$fn$;
-CREATE OR REPLACE TRIGGER bank_trade_account_set_change AFTER UPDATE OF l_ztbh ON bank_trade
-    FOR EACH ROW WHEN (NEW.l_ztbh IS DISTINCT FROM OLD.l_ztbh AND NEW.l_ztbh IS NOT NULL
-        AND current_setting('fund.account_sets_checked', true) IS DISTINCT FROM 'on')
-    EXECUTE FUNCTION fund_trade_account_set_row_check();
+CREATE OR REPLACE TRIGGER bank_trade_account_set_update AFTER UPDATE OF l_ztbh ON bank_trade
+    FOR EACH STATEMENT EXECUTE FUNCTION fund_trade_account_set_check();
 
 -- An account set that trades are assigned to stays.
 CREATE OR REPLACE FUNCTION fund_account_set_guard()
@@ -515,6 +507,7 @@ CREATE OR REPLACE TRIGGER account_set_trade_guard AFTER DELETE OR UPDATE OF l_zt
 //    in a call's row is a key again, checked once per call.
 // 7: the write function takes the values before that the host read, and checks them in its
 //    update instead of reading them first.
+// 8: a trade's account set is checked once per update statement instead of once per trade.
 constexpr const char* ServerUpgradeSql[] = {
     R"sql(
 ALTER TABLE bank_trade SET (fillfactor = 50);
@@ -577,6 +570,10 @@ $do$;
 )sql",
     // The function of the same name with more parameters comes after the tables.
     "DROP FUNCTION IF EXISTS fund_assign_trades(integer[], integer[], integer[], integer[], text[], text);",
+    R"sql(
+DROP TRIGGER IF EXISTS bank_trade_account_set_change ON bank_trade;
+DROP FUNCTION IF EXISTS fund_trade_account_set_row_check();
+)sql",
 };
 static_assert(std::size(ServerUpgradeSql) == SchemaVersion - 3);
 

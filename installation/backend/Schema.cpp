@@ -107,6 +107,8 @@ constexpr const char* UpgradeSql[] = {
     nullptr,
     // 7: a server's write function only.
     nullptr,
+    // 8: a server's checks of the trades' account sets only.
+    nullptr,
 };
 static_assert(std::size(UpgradeSql) == SchemaVersion - 1);
 

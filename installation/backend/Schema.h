@@ -7,7 +7,7 @@
 namespace backend {
 
 inline constexpr int ApplicationId = 0x464E4448; // "FNDH"
-inline constexpr int SchemaVersion = 7;
+inline constexpr int SchemaVersion = 8;
 
 // Account-set kinds.
 inline constexpr int FundAccountSet = 1;

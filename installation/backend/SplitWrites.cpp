@@ -164,8 +164,8 @@ private:
             }
         }
         m_scattered.reserve(keys.size());
-        db.selectByKeys((QByteArray("SELECT sn, ") + TradeFactsReader::Columns + " FROM bank_trade WHERE").constData(), "sn",
-            keys, [&](const Statement& query) { m_scattered.insert(query.int32(0), m_reader.read(query)); });
+        db.selectByKeys("bank_trade", (QByteArray("sn, ") + TradeFactsReader::Columns).constData(), "sn", keys,
+            [&](const Statement& query) { m_scattered.insert(query.int32(0), m_reader.read(query)); });
     }
 
     TradeFactsReader m_reader;
@@ -181,8 +181,8 @@ public:
     TradesByNumber(Database& db, const QList<QByteArray>& numbers)
     {
         m_trades.reserve(numbers.size());
-        db.selectByKeys((QByteArray("SELECT vc_cjbh, ") + TradeFactsReader::Columns + " FROM bank_trade WHERE").constData(),
-            "vc_cjbh", numbers, [&](const Statement& query) {
+        db.selectByKeys("bank_trade", (QByteArray("vc_cjbh, ") + TradeFactsReader::Columns).constData(), "vc_cjbh",
+            numbers, [&](const Statement& query) {
                 const std::string_view bytes = query.utf8(0);
                 m_trades.insert(QByteArray(bytes.data(), qsizetype(bytes.size())), m_reader.read(query));
             });

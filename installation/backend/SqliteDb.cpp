@@ -86,10 +86,11 @@ private:
 
 // A file takes its keys as parameters, up to 500 to a statement (far under SQLite's limit).
 template <typename Key>
-void selectByKeyChunks(SqliteDb& db, const char* select, const char* keyColumn, const QList<Key>& keys, const RowReader& row)
+void selectByKeyChunks(SqliteDb& db, const char* table, const char* columns, const char* keyColumn, const QList<Key>& keys,
+    const RowReader& row)
 {
     ChunkedStatement queries(db, 500, [&](size_t count) {
-        QByteArray sql = QByteArray(select) + ' ' + keyColumn + " IN (";
+        QByteArray sql = QByteArray("SELECT ") + columns + " FROM " + table + " WHERE " + keyColumn + " IN (";
         for (size_t i = 0; i < count; ++i)
             sql += i ? ",?" : "?";
         return sql + ')';
@@ -185,14 +186,16 @@ void SqliteDb::restoreReferenceChecks() noexcept
         qWarning("foreign key checks of %s could not be restored: %s", qPrintable(m_path), sqlite3_errmsg(m_db));
 }
 
-void SqliteDb::selectByKeys(const char* select, const char* keyColumn, const QList<int>& keys, const RowReader& row)
+void SqliteDb::selectByKeys(
+    const char* table, const char* columns, const char* keyColumn, const QList<int>& keys, const RowReader& row)
 {
-    selectByKeyChunks(*this, select, keyColumn, keys, row);
+    selectByKeyChunks(*this, table, columns, keyColumn, keys, row);
 }
 
-void SqliteDb::selectByKeys(const char* select, const char* keyColumn, const QList<QByteArray>& keys, const RowReader& row)
+void SqliteDb::selectByKeys(
+    const char* table, const char* columns, const char* keyColumn, const QList<QByteArray>& keys, const RowReader& row)
 {
-    selectByKeyChunks(*this, select, keyColumn, keys, row);
+    selectByKeyChunks(*this, table, columns, keyColumn, keys, row);
 }
 
 void SqliteDb::applyAssignments(

@@ -123,6 +123,20 @@ int BackendFixture::addTrade(QDate day, int type, int accountSet, const QString&
     return insert.int32(0);
 }
 
+void BackendFixture::addTrades(QDate day, int type, const QString& prefix, int count)
+{
+    // The first as addTrade writes it, copied under the next numbers: no value to convert.
+    const int first = addTrade(day, type, 1, prefix + QLatin1Char('0'));
+    backend::Statement copies(db(),
+        "WITH RECURSIVE n(i) AS (SELECT 1 WHERE 1 < ?2 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?2) "
+        "INSERT INTO bank_trade (d_ywrq, l_ywlb, l_wtztbh, vc_jylb, l_sclb, vc_isin, d_cjsj, orddt, clrdt, vc_cjbh, "
+        "en_sl, cjje, vc_jyds) SELECT t.d_ywrq, t.l_ywlb, t.l_wtztbh, t.vc_jylb, t.l_sclb, t.vc_isin, t.d_cjsj, t.orddt, "
+        "t.clrdt, CAST(?3 AS TEXT) || n.i, t.en_sl, t.cjje, t.vc_jyds FROM bank_trade t CROSS JOIN n WHERE t.sn = ?1 "
+        "ORDER BY n.i");
+    copies.bind(1, first).bind(2, count).bind(3, prefix);
+    copies.run();
+}
+
 QStringList BackendFixture::tableText()
 {
     QStringList rows;

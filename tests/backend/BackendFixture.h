@@ -53,6 +53,8 @@ protected:
 
     // Adds a trade that only the test knows, with the key fields it asks for.
     int addTrade(QDate day, int type, int accountSet, const QString& number);
+    // Adds `count` such trades of account set 1, numbered `prefix`0, `prefix`1, … in trade order.
+    void addTrades(QDate day, int type, const QString& prefix, int count);
     // Every trade's assignment and every history row as text: what a refused call must leave
     // exactly as it was.
     QStringList tableText();

@@ -32,18 +32,6 @@ struct Contents {
 
 class BackendFaultsTest : public BackendFixture {
 protected:
-    // Trades "KILL0" to "KILL<count - 1>" on Day, placed by account set 1, in one statement.
-    void addTrades(int count)
-    {
-        backend::Statement insert(db(),
-            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?2) "
-            "INSERT INTO bank_trade (d_ywrq, l_ywlb, l_wtztbh, vc_jylb, l_sclb, vc_isin, d_cjsj, orddt, clrdt, vc_cjbh, "
-            "en_sl, cjje, vc_jyds) SELECT ?1, 1, 1, '买入', 3, 'IB010215', ?1 || 'T10:00:00', ?1, ?1, 'KILL' || i, "
-            "10000000, 1000000, '对手' FROM n");
-        insert.bind(1, Day.toString(Qt::ISODate)).bind(2, count);
-        insert.run();
-    }
-
     Contents contents()
     {
         backend::Statement trades(db(),
@@ -69,7 +57,7 @@ protected:
 TEST_P(BackendFaultsTest, WriterKilledInTheMiddleOfALargeImportLeavesTheDatabaseAsItWas)
 {
     constexpr int Count = 60000;
-    addTrades(Count);
+    addTrades(Day, 1, QStringLiteral("KILL"), Count);
     const Contents before = contents();
     const QString journal = path() + QStringLiteral("-journal");
 
@@ -104,7 +92,7 @@ TEST_P(BackendFaultsTest, WriterKilledInTheMiddleOfALargeImportLeavesTheDatabase
 TEST_P(BackendFaultsTest, FullDiskDuringAWriteIsReportedAndChangesNothing)
 {
     constexpr int Count = 2000;
-    addTrades(Count);
+    addTrades(Day, 1, QStringLiteral("KILL"), Count);
     const Contents before = contents();
     const QString mbb(2000, QChar(0x6807));
     QString imported = QStringLiteral("<param > ");

@@ -136,7 +136,7 @@ TEST(BackendServerDatabaseTest, OlderSchemaIsUpgradedInOneTransactionKeepingItsR
         db->exec("CREATE TABLE history_v1 AS SELECT l_id, sn, l_ztbh_old, l_tzlx_old, l_ccfl_old, l_ztbh, l_tzlx, l_ccfl, "
                  "l_user, d_time, vc_source FROM bank_trade_history; "
                  "DROP VIEW bank_trade_history; DROP TABLE bank_trade_history_batch; "
-                 "DROP TRIGGER bank_trade_account_set_insert ON bank_trade; DROP TRIGGER bank_trade_account_set_change ON bank_trade; "
+                 "DROP TRIGGER bank_trade_account_set_insert ON bank_trade; DROP TRIGGER bank_trade_account_set_update ON bank_trade; "
                  "DROP TRIGGER account_set_trade_guard ON account_set; DROP TRIGGER bank_trade_history_cascade ON bank_trade; "
                  "ALTER TABLE history_v1 RENAME TO bank_trade_history; "
                  "ALTER TABLE bank_trade_history ADD PRIMARY KEY (l_id), "
@@ -214,6 +214,32 @@ TEST(BackendServerDatabaseTest, AccountSetsOfTradesExistAndStay)
     db.exec("INSERT INTO account_set (l_ztbh, vc_ztmc, l_kind) VALUES (77, 'unused', 1)");
     db.exec("UPDATE account_set SET l_ztbh = 78 WHERE l_ztbh = 77; DELETE FROM account_set WHERE l_ztbh = 78");
     EXPECT_EQ(count(db, "SELECT count(*) FROM account_set WHERE l_ztbh IN (77, 78)"), 0);
+}
+
+// Version 7 checked an updated trade's account set trade by trade; the upgrade leaves no check
+// per trade on the trades, and the check per statement holds.
+TEST(BackendServerDatabaseTest, UpgradeChecksUpdatedTradesAccountSetsPerStatement)
+{
+    const EmptyServerDatabase server;
+    {
+        auto db = backend::openServerDatabase(server.connection(), true, backend::DemoOptions{DemoDay});
+        db->exec("DROP TRIGGER bank_trade_account_set_update ON bank_trade; "
+                 "CREATE FUNCTION fund_trade_account_set_row_check() RETURNS trigger LANGUAGE plpgsql "
+                 "AS 'BEGIN RETURN NULL; END'; "
+                 "CREATE TRIGGER bank_trade_account_set_change AFTER UPDATE OF l_ztbh ON bank_trade FOR EACH ROW "
+                 "EXECUTE FUNCTION fund_trade_account_set_row_check(); "
+                 "UPDATE sys_schema SET l_version = 7");
+    }
+    auto db = backend::openServerDatabase(server.connection(), false);
+    EXPECT_EQ(backend::pgSchemaVersion(*db), backend::SchemaVersion);
+    // tgtype's lowest bit: a trigger per row.
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM pg_trigger WHERE tgrelid = 'bank_trade'::regclass AND NOT tgisinternal "
+                         "AND tgtype & 1 = 1"),
+        0);
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM pg_proc WHERE proname = 'fund_trade_account_set_row_check'"), 0);
+    EXPECT_THROW(db->exec("UPDATE bank_trade SET l_ztbh = 999 WHERE sn = (SELECT min(sn) FROM bank_trade)"),
+        backend::DatabaseError);
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM bank_trade WHERE l_ztbh = 999"), 0);
 }
 
 // Rows come off the connection as they are read: a statement sent meanwhile, a failure half

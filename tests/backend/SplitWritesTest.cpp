@@ -1,12 +1,15 @@
 #include "BackendFixture.h"
 
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
 
 const QDate Day(2031, 6, 2); // no demo trades on this day
 const QString DayText = Day.toString(Qt::ISODate);
+const QDate BulkDay = Day.addDays(2);
+const QString BulkDayText = BulkDay.toString(Qt::ISODate);
 
 struct Split {
     QString fundId;
@@ -83,6 +86,29 @@ protected:
     }
 
     QString sn(int value) const { return QString::number(value); }
+
+    // `count` trades of BulkDay in category 2, numbered BULK0, BULK1, …, with their statistics
+    // current, as a server's own upkeep soon has them; their sn in order.
+    std::vector<int> addBulkTrades(int count)
+    {
+        addTrades(BulkDay, 2, QStringLiteral("BULK"), count);
+        db().exec("ANALYZE bank_trade");
+        std::vector<int> trades;
+        backend::Statement query(db(), "SELECT sn FROM bank_trade WHERE vc_cjbh LIKE 'BULK%' ORDER BY sn");
+        while (query.step())
+            trades.push_back(query.int32(0));
+        return trades;
+    }
+
+    // Of the bulk trades, how many are in the account set, and how many of those of type 5, class 203.
+    std::pair<int, int> bulkAssignedTo(int ztbh)
+    {
+        backend::Statement applied(db(), "SELECT count(*), sum(CASE WHEN l_tzlx = 5 AND l_ccfl = 203 THEN 1 ELSE 0 END) "
+                                         "FROM bank_trade WHERE l_ztbh = ?1 AND vc_cjbh LIKE 'BULK%'");
+        applied.bind(1, ztbh);
+        applied.step();
+        return {applied.int32(0), applied.int32(1)};
+    }
 
     int m_a = 0;
     int m_b = 0;
@@ -232,33 +258,46 @@ TEST_P(BackendWritesTest, SplitAppliesEveryItemAndRecordsEachChange)
 TEST_P(BackendWritesTest, TenThousandItemsInOneCall)
 {
     constexpr int Count = 10007; // full batches of rows and a short last one
-    std::vector<int> trades;
-    {
-        backend::Transaction transaction(db());
-        for (int i = 0; i < Count; ++i)
-            trades.push_back(addTrade(Day.addDays(2), 2, 1, QStringLiteral("BULK%1").arg(i)));
-        transaction.commit();
-    }
+    const std::vector<int> trades = addBulkTrades(Count);
     QString items;
     for (int i = 0; i < Count; ++i)
-        items += Split{"8", sn(trades[i]), i % 2 ? "5" : "0", i % 2 ? "203" : "0", Day.addDays(2).toString(Qt::ISODate), "2"}.xml();
+        items += Split{"8", sn(trades[i]), i % 2 ? "5" : "0", i % 2 ? "203" : "0", BulkDayText, "2"}.xml();
     const int historyBefore = historyCount();
 
     const Answer answer = call(QStringLiteral("Bank_DataSeperate_Add"), splitParam(items));
     ASSERT_EQ(answer.status, 0) << qPrintable(answer.error);
     EXPECT_EQ(historyCount(), historyBefore + Count);
-    backend::Statement applied(db(), "SELECT count(*), sum(CASE WHEN l_tzlx = 5 AND l_ccfl = 203 THEN 1 ELSE 0 END) FROM bank_trade WHERE l_ztbh = 8 AND vc_cjbh LIKE 'BULK%'");
-    applied.step();
-    EXPECT_EQ(applied.int32(0), Count);
-    EXPECT_EQ(applied.int32(1), Count / 2);
+    EXPECT_EQ(bulkAssignedTo(8), std::make_pair(Count, Count / 2));
 
     // The same load with its last item bad changes none of them.
     const QStringList before = tableText();
     const Answer refused = call(QStringLiteral("Bank_DataSeperate_Add"),
         splitParam(items.replace(QStringLiteral("FundID=\"8\""), QStringLiteral("FundID=\"5\""))
-            + Split{"5", "999999", "0", "0", Day.addDays(2).toString(Qt::ISODate), "2"}.xml()));
+            + Split{"5", "999999", "0", "0", BulkDayText, "2"}.xml()));
     expectRefused(refused, {"第 10008 项", "sqbh 999999"}, "bad last item");
     EXPECT_EQ(tableText(), before);
+}
+
+// A busy day's workbook names most of the database's trades by their numbers.
+TEST_P(BackendWritesTest, TenThousandImportedRowsInOneCall)
+{
+    constexpr int Count = 10007;
+    addBulkTrades(Count);
+    QString items;
+    for (int i = 0; i < Count; ++i) {
+        const QString number = QStringLiteral("BULK%1").arg(i);
+        items += Imported{BulkDayText, number, i % 2 ? "5" : "0", "8", QStringLiteral("M%1").arg(i), i % 2 ? "203" : "0"}.xml();
+    }
+    const int historyBefore = historyCount();
+    const QStringList before = tableText();
+    expectRefused(call(QStringLiteral("DataSperateImport"), importParam(items + Imported{BulkDayText, "NOSUCH"}.xml())),
+        {"第 10008 项", "NOSUCH"}, "unknown last trade number");
+    EXPECT_EQ(tableText(), before);
+
+    const Answer answer = call(QStringLiteral("DataSperateImport"), importParam(items));
+    ASSERT_EQ(answer.status, 0) << qPrintable(answer.error);
+    EXPECT_EQ(historyCount(), historyBefore + Count);
+    EXPECT_EQ(bulkAssignedTo(8), std::make_pair(Count, Count / 2));
 }
 
 // A day's trades ticked together are read and written by their stretch of trade numbers: the

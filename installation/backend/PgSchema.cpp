@@ -434,11 +434,12 @@ $fn$;
 CREATE OR REPLACE TRIGGER bank_trade_history_cascade AFTER DELETE ON bank_trade
     REFERENCING OLD TABLE AS removed FOR EACH STATEMENT EXECUTE FUNCTION fund_trade_history_cascade();
 
--- A trade's account set exists, checked once per statement (a key checked row by row cost as
--- much as the rows' update), with the account sets held to commit: those of the new trades, or
--- after an update those of all trades. An update's check per row fetched every trade it changed
--- once more, a tenth of the write function's update; that function checks its own account sets
--- and holds them, and says so around its updates.
+-- A trade's account sets (the one it is assigned to and the one that placed it) exist, checked
+-- once per statement (a key checked row by row cost as much as the rows' update), with the
+-- account sets held to commit: those of the new trades, or after an update those of all trades.
+-- Any check per row of an update, a key's included, fetched every trade it changed once more, a
+-- quarter of the write function's update; that function checks the account sets it assigns and
+-- holds them, changes no placing account set, and says so around its updates.
 CREATE OR REPLACE FUNCTION fund_trade_account_set_check()
 RETURNS trigger
 LANGUAGE plpgsql
@@ -450,28 +451,28 @@ DECLARE
     v_missing integer;
 BEGIN
     IF TG_OP = 'INSERT' THEN
-        v_sets := ARRAY(SELECT DISTINCT l_ztbh FROM changed WHERE l_ztbh IS NOT NULL);
+        v_sets := ARRAY(SELECT l_ztbh FROM changed WHERE l_ztbh IS NOT NULL UNION SELECT l_wtztbh FROM changed);
     ELSIF current_setting('fund.account_sets_checked', true) = 'on' THEN
         RETURN NULL;
     ELSE
-        v_sets := ARRAY(SELECT DISTINCT l_ztbh FROM bank_trade WHERE l_ztbh IS NOT NULL);
+        v_sets := ARRAY(SELECT l_ztbh FROM bank_trade WHERE l_ztbh IS NOT NULL UNION SELECT l_wtztbh FROM bank_trade);
     END IF;
     SELECT min(c.l_ztbh) INTO v_missing
     FROM unnest(v_sets) AS c (l_ztbh)
     LEFT JOIN LATERAL (SELECT 1 AS found FROM account_set a WHERE a.l_ztbh = c.l_ztbh FOR KEY SHARE) a ON true
     WHERE a.found IS NULL;
     IF v_missing IS NOT NULL THEN
-        RAISE EXCEPTION '账套 % 不存在，成交不能分配到它', v_missing USING ERRCODE = '23503';
+        RAISE EXCEPTION '账套 % 不存在，成交不能记在它名下', v_missing USING ERRCODE = '23503';
     END IF;
     RETURN NULL;
 END
 $fn$;
 CREATE OR REPLACE TRIGGER bank_trade_account_set_insert AFTER INSERT ON bank_trade
     REFERENCING NEW TABLE AS changed FOR EACH STATEMENT EXECUTE FUNCTION fund_trade_account_set_check();
-CREATE OR REPLACE TRIGGER bank_trade_account_set_update AFTER UPDATE OF l_ztbh ON bank_trade
+CREATE OR REPLACE TRIGGER bank_trade_account_set_update AFTER UPDATE OF l_ztbh, l_wtztbh ON bank_trade
     FOR EACH STATEMENT EXECUTE FUNCTION fund_trade_account_set_check();
 
--- An account set that trades are assigned to stays.
+-- An account set that trades are assigned to or were placed by stays.
 CREATE OR REPLACE FUNCTION fund_account_set_guard()
 RETURNS trigger
 LANGUAGE plpgsql
@@ -480,8 +481,8 @@ SET search_path = public, pg_temp
 AS $fn$
 BEGIN
     IF (TG_OP = 'DELETE' OR NEW.l_ztbh <> OLD.l_ztbh)
-        AND EXISTS (SELECT 1 FROM bank_trade WHERE l_ztbh = OLD.l_ztbh) THEN
-        RAISE EXCEPTION '账套 % 有分配到它的成交，不能删除或更改其编号', OLD.l_ztbh USING ERRCODE = '23503';
+        AND EXISTS (SELECT 1 FROM bank_trade WHERE l_ztbh = OLD.l_ztbh OR l_wtztbh = OLD.l_ztbh) THEN
+        RAISE EXCEPTION '账套 % 有记在它名下的成交，不能删除或更改其编号', OLD.l_ztbh USING ERRCODE = '23503';
     END IF;
     RETURN NULL;
 END
@@ -507,7 +508,8 @@ CREATE OR REPLACE TRIGGER account_set_trade_guard AFTER DELETE OR UPDATE OF l_zt
 //    in a call's row is a key again, checked once per call.
 // 7: the write function takes the values before that the host read, and checks them in its
 //    update instead of reading them first.
-// 8: a trade's account set is checked once per update statement instead of once per trade.
+// 8: a trade's account sets are checked once per update statement instead of once per trade,
+//    the one that placed it too (its key goes).
 constexpr const char* ServerUpgradeSql[] = {
     R"sql(
 ALTER TABLE bank_trade SET (fillfactor = 50);
@@ -573,6 +575,7 @@ $do$;
     R"sql(
 DROP TRIGGER IF EXISTS bank_trade_account_set_change ON bank_trade;
 DROP FUNCTION IF EXISTS fund_trade_account_set_row_check();
+ALTER TABLE bank_trade DROP CONSTRAINT IF EXISTS bank_trade_l_wtztbh_fkey;
 )sql",
 };
 static_assert(std::size(ServerUpgradeSql) == SchemaVersion - 3);

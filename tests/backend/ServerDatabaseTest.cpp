@@ -141,7 +141,8 @@ TEST(BackendServerDatabaseTest, OlderSchemaIsUpgradedInOneTransactionKeepingItsR
                  "ALTER TABLE history_v1 RENAME TO bank_trade_history; "
                  "ALTER TABLE bank_trade_history ADD PRIMARY KEY (l_id), "
                  "ADD FOREIGN KEY (sn) REFERENCES bank_trade (sn) ON DELETE CASCADE, ADD FOREIGN KEY (l_user) REFERENCES app_user (l_id); "
-                 "ALTER TABLE bank_trade ADD FOREIGN KEY (l_ztbh) REFERENCES account_set (l_ztbh), SET (fillfactor = 80); "
+                 "ALTER TABLE bank_trade ADD FOREIGN KEY (l_ztbh) REFERENCES account_set (l_ztbh), "
+                 "ADD FOREIGN KEY (l_wtztbh) REFERENCES account_set (l_ztbh), SET (fillfactor = 80); "
                  "DROP FUNCTION fund_assign_trades(integer[], integer[], integer[], integer[], text[], text, integer[], integer[], integer[]); "
                  "CREATE FUNCTION fund_assign_trades(integer[], integer[], integer[], integer[], text[], text) RETURNS integer "
                  "LANGUAGE sql AS 'SELECT 0'; "
@@ -167,7 +168,7 @@ TEST(BackendServerDatabaseTest, OlderSchemaIsUpgradedInOneTransactionKeepingItsR
     EXPECT_EQ(count(*db, "SELECT count(*) FROM bank_trade_history WHERE vc_mbb IS NULL"), history);
     // Each entry keeps its number and its values.
     EXPECT_EQ(rows(*db, "SELECT l_id, sn, l_user, d_time, l_ztbh FROM bank_trade_history ORDER BY l_id"), ids);
-    EXPECT_EQ(count(*db, "SELECT count(*) FROM pg_constraint WHERE conrelid = 'bank_trade'::regclass AND contype = 'f'"), 1);
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM pg_constraint WHERE conrelid = 'bank_trade'::regclass AND contype = 'f'"), 0);
     EXPECT_EQ(count(*db, "SELECT count(*) FROM pg_class WHERE relname = 'bank_trade' AND 'fillfactor=50' = ANY (reloptions)"), 1);
     // The write function of the earlier parameters gave way to the new one.
     EXPECT_EQ(count(*db, "SELECT count(*) FROM pg_proc WHERE proname = 'fund_assign_trades'"), 1);
@@ -194,30 +195,39 @@ TEST(BackendServerDatabaseTest, TradesTakeTheirHistoryWithThemAndUsersWithHistor
     EXPECT_EQ(count(db, "SELECT count(*) FROM bank_trade_history"), others);
 }
 
-// The trade's account set is checked per statement and by the write function, not by a key of
-// its own; what the key did still holds.
+// A trade's account sets are checked per statement and by the write function, not by keys of
+// their own; what the keys did still holds, for the account set a trade is assigned to and for
+// the one that placed it.
 TEST(BackendServerDatabaseTest, AccountSetsOfTradesExistAndStay)
 {
     TemporaryServerDatabase server{backend::DemoOptions{DemoDay}};
     backend::PgDatabase& db = server.db();
     const qint64 assigned = count(db, "SELECT min(l_ztbh) FROM bank_trade WHERE l_ztbh IS NOT NULL");
     const QByteArray trade = QByteArray::number(count(db, "SELECT min(sn) FROM bank_trade"));
+    const auto copyOfTrade = [&](const char* number, const char* placedBy, const char* assignedTo) {
+        return QByteArray("INSERT INTO bank_trade (d_ywrq, l_ywlb, l_wtztbh, l_ztbh, vc_jylb, l_sclb, vc_isin, d_cjsj, orddt, "
+                          "clrdt, vc_cjbh, en_sl, cjje, vc_jyds) SELECT d_ywrq, l_ywlb, ")
+            + placedBy + ", " + assignedTo + ", vc_jylb, l_sclb, vc_isin, d_cjsj, orddt, clrdt, '" + number
+            + "', en_sl, cjje, vc_jyds FROM bank_trade WHERE sn = " + trade;
+    };
     for (const QByteArray& sql : {"UPDATE bank_trade SET l_ztbh = 999 WHERE sn = " + trade,
-             "INSERT INTO bank_trade (d_ywrq, l_ywlb, l_wtztbh, l_ztbh, vc_jylb, l_sclb, vc_isin, d_cjsj, orddt, clrdt, "
-             "vc_cjbh, en_sl, cjje, vc_jyds) SELECT d_ywrq, l_ywlb, l_wtztbh, 999, vc_jylb, l_sclb, vc_isin, d_cjsj, orddt, "
-             "clrdt, 'NEW1', en_sl, cjje, vc_jyds FROM bank_trade WHERE sn = " + trade,
-             "DELETE FROM account_set WHERE l_ztbh = " + QByteArray::number(assigned),
+             "UPDATE bank_trade SET l_wtztbh = 999 WHERE sn = " + trade, copyOfTrade("NEW1", "l_wtztbh", "999"),
+             copyOfTrade("NEW2", "999", "NULL"), "DELETE FROM account_set WHERE l_ztbh = " + QByteArray::number(assigned),
              "UPDATE account_set SET l_ztbh = 999 WHERE l_ztbh = " + QByteArray::number(assigned)})
         EXPECT_THROW(db.exec(sql.constData()), backend::DatabaseError) << sql.constData();
-    EXPECT_EQ(count(db, "SELECT count(*) FROM bank_trade WHERE l_ztbh = 999 OR vc_cjbh = 'NEW1'"), 0);
+    EXPECT_EQ(count(db, "SELECT count(*) FROM bank_trade WHERE 999 IN (l_ztbh, l_wtztbh) OR vc_cjbh LIKE 'NEW%'"), 0);
+    // An account set that only placed a trade stays too.
+    db.exec("INSERT INTO account_set (l_ztbh, vc_ztmc, l_kind) VALUES (76, 'placing', 1)");
+    db.exec(copyOfTrade("NEW3", "76", "NULL").constData());
+    EXPECT_THROW(db.exec("DELETE FROM account_set WHERE l_ztbh = 76"), backend::DatabaseError);
     // An account set that no trade names may go.
     db.exec("INSERT INTO account_set (l_ztbh, vc_ztmc, l_kind) VALUES (77, 'unused', 1)");
     db.exec("UPDATE account_set SET l_ztbh = 78 WHERE l_ztbh = 77; DELETE FROM account_set WHERE l_ztbh = 78");
-    EXPECT_EQ(count(db, "SELECT count(*) FROM account_set WHERE l_ztbh IN (77, 78)"), 0);
+    EXPECT_EQ(count(db, "SELECT count(*) FROM account_set WHERE l_ztbh IN (76, 77, 78)"), 1);
 }
 
-// Version 7 checked an updated trade's account set trade by trade; the upgrade leaves no check
-// per trade on the trades, and the check per statement holds.
+// Version 7 checked an updated trade's account set trade by trade and its placing account set by
+// a key; the upgrade leaves no check per trade on the trades, and the checks per statement hold.
 TEST(BackendServerDatabaseTest, UpgradeChecksUpdatedTradesAccountSetsPerStatement)
 {
     const EmptyServerDatabase server;
@@ -228,18 +238,21 @@ TEST(BackendServerDatabaseTest, UpgradeChecksUpdatedTradesAccountSetsPerStatemen
                  "AS 'BEGIN RETURN NULL; END'; "
                  "CREATE TRIGGER bank_trade_account_set_change AFTER UPDATE OF l_ztbh ON bank_trade FOR EACH ROW "
                  "EXECUTE FUNCTION fund_trade_account_set_row_check(); "
+                 "ALTER TABLE bank_trade ADD FOREIGN KEY (l_wtztbh) REFERENCES account_set (l_ztbh); "
                  "UPDATE sys_schema SET l_version = 7");
     }
     auto db = backend::openServerDatabase(server.connection(), false);
     EXPECT_EQ(backend::pgSchemaVersion(*db), backend::SchemaVersion);
-    // tgtype's lowest bit: a trigger per row.
-    EXPECT_EQ(count(*db, "SELECT count(*) FROM pg_trigger WHERE tgrelid = 'bank_trade'::regclass AND NOT tgisinternal "
-                         "AND tgtype & 1 = 1"),
-        0);
+    // tgtype's lowest bit: a trigger per row, a key's own among them.
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM pg_trigger WHERE tgrelid = 'bank_trade'::regclass AND tgtype & 1 = 1"), 0);
     EXPECT_EQ(count(*db, "SELECT count(*) FROM pg_proc WHERE proname = 'fund_trade_account_set_row_check'"), 0);
-    EXPECT_THROW(db->exec("UPDATE bank_trade SET l_ztbh = 999 WHERE sn = (SELECT min(sn) FROM bank_trade)"),
-        backend::DatabaseError);
-    EXPECT_EQ(count(*db, "SELECT count(*) FROM bank_trade WHERE l_ztbh = 999"), 0);
+    for (const char* column : {"l_ztbh", "l_wtztbh"}) {
+        EXPECT_THROW(db->exec((QByteArray("UPDATE bank_trade SET ") + column + " = 999 WHERE sn = (SELECT min(sn) FROM bank_trade)")
+                                  .constData()),
+            backend::DatabaseError)
+            << column;
+    }
+    EXPECT_EQ(count(*db, "SELECT count(*) FROM bank_trade WHERE 999 IN (l_ztbh, l_wtztbh)"), 0);
 }
 
 // Rows come off the connection as they are read: a statement sent meanwhile, a failure half

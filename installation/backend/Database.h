@@ -96,11 +96,11 @@ public:
     // The `columns` ("a, b") of the rows of `table` whose `keyColumn` holds one of the keys, in
     // as few statements as the engine takes keys in (a server is a round trip away); `row`
     // reads each. Keys that find nothing give no row.
-    virtual void selectByKeys(const char* table, const char* columns, const char* keyColumn, const QList<int>& keys,
-        const RowReader& row)
+    virtual void selectByKeys(
+        const char* table, const char* columns, const char* keyColumn, const QList<int>& keys, const RowReader& row)
         = 0;
-    virtual void selectByKeys(const char* table, const char* columns, const char* keyColumn, const QList<QByteArray>& keys,
-        const RowReader& row)
+    virtual void selectByKeys(
+        const char* table, const char* columns, const char* keyColumn, const QList<QByteArray>& keys, const RowReader& row)
         = 0;
 
     // Applies checked assignments in item order, each change with its history row (values

@@ -36,23 +36,32 @@ inline int runOverWorkbook(int argc, char** argv, QString& path, const QString& 
     return runAndCheckRatios(checks);
 }
 
-// The whole import of the workbook at `path` in each iteration, as the module runs it: the file
-// read into rows of texts, the recordset, the items for the host and their parameter text.
+// The whole import of the workbook at `path`, as the module runs it: the file read into rows of
+// texts, the recordset, the items for the host and their parameter text. False, with the run
+// marked failed, when the workbook did not give `rows` items.
+inline bool importOnce(benchmark::State& state, const QString& path, int rows)
+{
+    const auto result = workbook::WorkbookReader::read(QStringLiteral("select * from [$A2:IU65535]"), path);
+    if (!result.ok()) {
+        state.SkipWithError(result.error.toStdString().c_str());
+        return false;
+    }
+    const ado::RecordsetPtr recordset = ado::Recordset::create(result.rows);
+    TImportItems items = ReadImportItems(*recordset);
+    if (items.count != rows) {
+        state.SkipWithError("not every trade became an item");
+        return false;
+    }
+    benchmark::DoNotOptimize(ImportParamText(std::move(items.text)).size());
+    return true;
+}
+
+// The import in each iteration.
 inline void timeImport(benchmark::State& state, const QString& path, int rows)
 {
     for (auto _ : state) {
-        const auto result = workbook::WorkbookReader::read(QStringLiteral("select * from [$A2:IU65535]"), path);
-        if (!result.ok()) {
-            state.SkipWithError(result.error.toStdString().c_str());
+        if (!importOnce(state, path, rows))
             break;
-        }
-        const ado::RecordsetPtr recordset = ado::Recordset::create(result.rows);
-        TImportItems items = ReadImportItems(*recordset);
-        if (items.count != rows) {
-            state.SkipWithError("not every trade became an item");
-            break;
-        }
-        benchmark::DoNotOptimize(ImportParamText(std::move(items.text)).size());
     }
 }
 

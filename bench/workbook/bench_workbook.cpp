@@ -3,8 +3,11 @@
 // cells in the same run: FreeXL reading each cell (an independent peer), and the reader's own
 // decode (the file read, the container and the record stream decoded into cells, each cell's
 // value taken as its text; nothing kept), the raw read that the import must stay within 1.5
-// times of: what the rows, the recordset and the items cost on top.
+// times of: what the rows, the recordset and the items cost on top. The import and its own
+// decode are timed in turns in one benchmark, so that both meet the same moments of a shared
+// machine's load.
 
+#include "bench/support/Interleaved.h"
 #include "bench/workbook/WorkbookBench.h"
 #include "installation/workbook/CellText.h"
 #include "installation/workbook/XlsCells.h"
@@ -46,30 +49,37 @@ void writeTrades(const QString& path)
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
 }
 
-void BM_RawCells(benchmark::State& state)
+// The file read, its cells decoded and each one's value taken as its text, nothing kept. False,
+// with the run marked failed, when the workbook cannot be opened.
+bool decodeRawCells(benchmark::State& state)
 {
     const workbook::SheetQuery query{QString(), {1, 0, 65534, 254}};
-    for (auto _ : state) {
-        QFile file(workbookPath);
-        if (!file.open(QIODevice::ReadOnly)) {
-            state.SkipWithError("cannot open the workbook");
-            break;
-        }
-        const workbook::SheetCells cells = workbook::readXlsCells(file.readAll(), workbookPath, query, nullptr);
-        size_t touched = 0;
-        workbook::CellTextBuffer buffer;
-        for (const workbook::XlsCell& cell : cells.cells)
-            touched += workbook::cellText(cell, buffer).size();
-        benchmark::DoNotOptimize(touched);
+    QFile file(workbookPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("cannot open the workbook");
+        return false;
     }
+    const workbook::SheetCells cells = workbook::readXlsCells(file.readAll(), workbookPath, query, nullptr);
+    size_t touched = 0;
+    workbook::CellTextBuffer buffer;
+    for (const workbook::XlsCell& cell : cells.cells)
+        touched += workbook::cellText(cell, buffer).size();
+    benchmark::DoNotOptimize(touched);
+    return true;
 }
-BENCHMARK(BM_RawCells)->Iterations(1)->Repetitions(15)->Unit(benchmark::kMillisecond);
+
+void BM_ImportAndOwnDecode(benchmark::State& state)
+{
+    benchsupport::interleave(
+        state, [&] { benchsupport::importOnce(state, workbookPath, TradeRows); }, [&] { decodeRawCells(state); });
+}
+BENCHMARK(BM_ImportAndOwnDecode)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_Import(benchmark::State& state)
 {
     benchsupport::timeImport(state, workbookPath, TradeRows);
 }
-BENCHMARK(BM_Import)->Iterations(1)->Repetitions(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Import)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 void BM_FreeXlCells(benchmark::State& state)
 {
@@ -103,7 +113,6 @@ int main(int argc, char** argv)
             // Medians: other work on the machine moves single runs.
             reporter.check("xls import / FreeXL reading the same cells", "BM_Import/iterations:1",
                 "BM_FreeXlCells/iterations:1", 1.5);
-            reporter.check("xls import / own decode of the same cells (lower bound)", "BM_Import/iterations:1",
-                "BM_RawCells/iterations:1", 1.5);
+            reporter.checkInterleaved("xls import / own decode of the same cells (lower bound)", "BM_ImportAndOwnDecode", 1.5);
         });
 }

@@ -3,7 +3,10 @@
 // libzip and parsed by pugixml into a document, each cell's attributes and value looked at once,
 // nothing converted. The import adds the relationships, the styles, the typing of each cell, the
 // rows, the recordset and the items for the host; the target is at most 1.5 times the raw read.
+// Both are timed in turns in one benchmark: run apart, they met different moments of a shared
+// machine's load (1.03 to 1.48 in runs of the same code).
 
+#include "bench/support/Interleaved.h"
 #include "bench/workbook/WorkbookBench.h"
 
 #include <QFile>
@@ -59,41 +62,40 @@ std::string inflate(zip_t* archive, const char* name)
     return bytes;
 }
 
-void BM_RawXlsxCells(benchmark::State& state)
+// Each cell's place, type, style and value looked at once, nothing converted. False, with the
+// run marked failed, when the workbook cannot be opened.
+bool readRawCells(benchmark::State& state)
 {
-    const QByteArray path = QFile::encodeName(workbookPath);
-    for (auto _ : state) {
-        int error = 0;
-        zip_t* archive = zip_open(path.constData(), ZIP_RDONLY, &error);
-        if (archive == nullptr) {
-            state.SkipWithError("libzip cannot open the workbook");
-            break;
-        }
-        const std::string strings = inflate(archive, "xl/sharedStrings.xml");
-        const std::string sheet = inflate(archive, "xl/worksheets/sheet1.xml");
-        zip_discard(archive);
-        pugi::xml_document stringsDoc;
-        pugi::xml_document sheetDoc;
-        stringsDoc.load_buffer(strings.data(), strings.size());
-        sheetDoc.load_buffer(sheet.data(), sheet.size());
-        // Each cell's place, type, style and value looked at once, nothing converted.
-        std::size_t touched = 0;
-        for (const pugi::xml_node& row : sheetDoc.document_element().child("sheetData").children("row")) {
-            for (const pugi::xml_node& cell : row.children("c")) {
-                touched += std::strlen(cell.attribute("r").value()) + std::strlen(cell.attribute("t").value())
-                    + std::strlen(cell.attribute("s").value()) + std::strlen(cell.child_value("v"));
-            }
-        }
-        benchmark::DoNotOptimize(touched);
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(workbookPath).constData(), ZIP_RDONLY, &error);
+    if (archive == nullptr) {
+        state.SkipWithError("libzip cannot open the workbook");
+        return false;
     }
+    const std::string strings = inflate(archive, "xl/sharedStrings.xml");
+    const std::string sheet = inflate(archive, "xl/worksheets/sheet1.xml");
+    zip_discard(archive);
+    pugi::xml_document stringsDoc;
+    pugi::xml_document sheetDoc;
+    stringsDoc.load_buffer(strings.data(), strings.size());
+    sheetDoc.load_buffer(sheet.data(), sheet.size());
+    std::size_t touched = 0;
+    for (const pugi::xml_node& row : sheetDoc.document_element().child("sheetData").children("row")) {
+        for (const pugi::xml_node& cell : row.children("c")) {
+            touched += std::strlen(cell.attribute("r").value()) + std::strlen(cell.attribute("t").value())
+                + std::strlen(cell.attribute("s").value()) + std::strlen(cell.child_value("v"));
+        }
+    }
+    benchmark::DoNotOptimize(touched);
+    return true;
 }
-BENCHMARK(BM_RawXlsxCells)->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
 
 void BM_XlsxImport(benchmark::State& state)
 {
-    benchsupport::timeImport(state, workbookPath, TradeRows);
+    benchsupport::interleave(
+        state, [&] { benchsupport::importOnce(state, workbookPath, TradeRows); }, [&] { readRawCells(state); });
 }
-BENCHMARK(BM_XlsxImport)->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XlsxImport)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -101,7 +103,6 @@ int main(int argc, char** argv)
 {
     return benchsupport::runOverWorkbook(argc, argv, workbookPath, QStringLiteral("trades.xlsx"), writeTrades,
         [](benchsupport::RatioReporter& reporter) {
-            reporter.check("xlsx import / raw xlsx cells", "BM_XlsxImport/iterations:1",
-                "BM_RawXlsxCells/iterations:1", 1.5);
+            reporter.checkInterleaved("xlsx import / raw xlsx cells", "BM_XlsxImport", 1.5);
         });
 }

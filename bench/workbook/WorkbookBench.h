@@ -2,6 +2,7 @@
 // The main of a workbook benchmark: the workbook written once into a temporary folder, the runs
 // over it, then the ratios of those runs; and the import timed the same way for every kind.
 
+#include "bench/support/Interleaved.h"
 #include "bench/support/RatioReporter.h"
 #include "installation/workbook/WorkbookReader.h"
 #include "module/TradeImport.h"
@@ -63,6 +64,13 @@ inline void timeImport(benchmark::State& state, const QString& path, int rows)
         if (!importOnce(state, path, rows))
             break;
     }
+}
+
+// The import and the raw read it is held to, timed in turns (Interleaved.h).
+inline void importInTurnsWith(benchmark::State& state, const QString& path, int rows, const std::function<void()>& rawRead)
+{
+    interleave(
+        state, [&] { importOnce(state, path, rows); }, rawRead);
 }
 
 } // namespace benchsupport

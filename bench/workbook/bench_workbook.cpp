@@ -7,7 +7,6 @@
 // decode are timed in turns in one benchmark, so that both meet the same moments of a shared
 // machine's load.
 
-#include "bench/support/Interleaved.h"
 #include "bench/workbook/WorkbookBench.h"
 #include "installation/workbook/CellText.h"
 #include "installation/workbook/XlsCells.h"
@@ -70,8 +69,7 @@ bool decodeRawCells(benchmark::State& state)
 
 void BM_ImportAndOwnDecode(benchmark::State& state)
 {
-    benchsupport::interleave(
-        state, [&] { benchsupport::importOnce(state, workbookPath, TradeRows); }, [&] { decodeRawCells(state); });
+    benchsupport::importInTurnsWith(state, workbookPath, TradeRows, [&] { decodeRawCells(state); });
 }
 BENCHMARK(BM_ImportAndOwnDecode)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
 

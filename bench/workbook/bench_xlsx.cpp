@@ -6,7 +6,6 @@
 // Both are timed in turns in one benchmark: run apart, they met different moments of a shared
 // machine's load (1.03 to 1.48 in runs of the same code).
 
-#include "bench/support/Interleaved.h"
 #include "bench/workbook/WorkbookBench.h"
 
 #include <QFile>
@@ -92,8 +91,7 @@ bool readRawCells(benchmark::State& state)
 
 void BM_XlsxImport(benchmark::State& state)
 {
-    benchsupport::interleave(
-        state, [&] { benchsupport::importOnce(state, workbookPath, TradeRows); }, [&] { readRawCells(state); });
+    benchsupport::importInTurnsWith(state, workbookPath, TradeRows, [&] { readRawCells(state); });
 }
 BENCHMARK(BM_XlsxImport)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 

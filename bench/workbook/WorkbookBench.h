@@ -69,8 +69,8 @@ inline void timeImport(benchmark::State& state, const QString& path, int rows)
 // The import and the raw read it is held to, timed in turns (Interleaved.h).
 inline void importInTurnsWith(benchmark::State& state, const QString& path, int rows, const std::function<void()>& rawRead)
 {
-    interleave(
-        state, [&] { importOnce(state, path, rows); }, rawRead);
+    const auto import = [&] { importOnce(state, path, rows); };
+    interleave(state, import, rawRead);
 }
 
 } // namespace benchsupport

@@ -48,15 +48,15 @@ void writeTrades(const QString& path)
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
 }
 
-// The file read, its cells decoded and each one's value taken as its text, nothing kept. False,
-// with the run marked failed, when the workbook cannot be opened.
-bool decodeRawCells(benchmark::State& state)
+// The file read, its cells decoded and each one's value taken as its text, nothing kept. The
+// run is marked failed when the workbook cannot be opened.
+void decodeRawCells(benchmark::State& state)
 {
     const workbook::SheetQuery query{QString(), {1, 0, 65534, 254}};
     QFile file(workbookPath);
     if (!file.open(QIODevice::ReadOnly)) {
         state.SkipWithError("cannot open the workbook");
-        return false;
+        return;
     }
     const workbook::SheetCells cells = workbook::readXlsCells(file.readAll(), workbookPath, query, nullptr);
     size_t touched = 0;
@@ -64,7 +64,6 @@ bool decodeRawCells(benchmark::State& state)
     for (const workbook::XlsCell& cell : cells.cells)
         touched += workbook::cellText(cell, buffer).size();
     benchmark::DoNotOptimize(touched);
-    return true;
 }
 
 void BM_ImportAndOwnDecode(benchmark::State& state)

@@ -61,15 +61,15 @@ std::string inflate(zip_t* archive, const char* name)
     return bytes;
 }
 
-// Each cell's place, type, style and value looked at once, nothing converted. False, with the
-// run marked failed, when the workbook cannot be opened.
-bool readRawCells(benchmark::State& state)
+// Each cell's place, type, style and value looked at once, nothing converted. The run is
+// marked failed when the workbook cannot be opened.
+void readRawCells(benchmark::State& state)
 {
     int error = 0;
     zip_t* archive = zip_open(QFile::encodeName(workbookPath).constData(), ZIP_RDONLY, &error);
     if (archive == nullptr) {
         state.SkipWithError("libzip cannot open the workbook");
-        return false;
+        return;
     }
     const std::string strings = inflate(archive, "xl/sharedStrings.xml");
     const std::string sheet = inflate(archive, "xl/worksheets/sheet1.xml");
@@ -86,7 +86,6 @@ bool readRawCells(benchmark::State& state)
         }
     }
     benchmark::DoNotOptimize(touched);
-    return true;
 }
 
 void BM_XlsxImport(benchmark::State& state)
